@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Velmora::Platform {
+
+// A failed transfer: a non-success status (the message names it), a network error, or a timeout.
+class HttpError : public Error
+{
+public:
+    HttpError(QString message, int status = 0) : Error(std::move(message)), _status(status) {}
+    int Status() const noexcept { return _status; } // 0 when no HTTP status was received
+private:
+    int _status;
+};
+
+// A response whose status was a success; its body is read as a stream, chunk by chunk.
+class HttpResponse
+{
+public:
+    ~HttpResponse();
+    HttpResponse(const HttpResponse&) = delete;
+    HttpResponse& operator=(const HttpResponse&) = delete;
+
+    int StatusCode() const noexcept { return _status; }
+    std::optional<qint64> ContentLength() const noexcept { return _contentLength; }
+
+    // The next part of the body, at most maxSize bytes; an empty result means the body has ended.
+    // Throws HttpError when the transfer fails midway.
+    QCoro::Task<QByteArray> ReadChunkAsync(qint64 maxSize);
+
+private:
+    friend class HttpClient;
+    HttpResponse(std::shared_ptr<QNetworkAccessManager> manager, QNetworkReply* reply);
+    std::shared_ptr<QNetworkAccessManager> _manager;
+    QPointer<QNetworkReply> _reply;
+    int _status = 0;
+    std::optional<qint64> _contentLength;
+};
+
+// HTTP GET over Qt's network stack. Redirects are followed (never from https to http); a transfer that receives
+// nothing for the timeout (default 30 seconds) fails. Use an instance on the thread that created it.
+class HttpClient
+{
+public:
+    HttpClient();
+    ~HttpClient();
+
+    static constexpr std::chrono::milliseconds DefaultTimeout{30000};
+    // The inactivity timeout of new clients; tests shorten it.
+    static void SetDefaultTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds DefaultTimeoutValue();
+    // The User-Agent header, "Velmora/<version>".
+    static QByteArray UserAgent();
+
+    // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
+    QCoro::Task<QByteArray> GetUtf8Async(QString url);
+    QCoro::Task<QString> GetStringAsync(QString url);
+    // The response once its headers have arrived with a success status; the body is read from it.
+    QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
+
+private:
+    QNetworkReply* Start(const QString& url);
+    std::shared_ptr<QNetworkAccessManager> _manager;
+    std::chrono::milliseconds _timeout;
+};
+
+} // namespace Velmora::Platform

@@ -1,0 +1,453 @@
+#include "Json.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace Velmora::Json {
+
+struct DocumentHolder
+{
+    simdjson::dom::parser parser;
+};
+
+namespace {
+
+using Element = simdjson::dom::element;
+using ObjectIter = simdjson::dom::object::iterator;
+using ArrayIter = simdjson::dom::array::iterator;
+
+static_assert(sizeof(Element) == 16 && std::is_trivially_copyable_v<Element>);
+static_assert(sizeof(ObjectIter) == 16 && std::is_trivially_copyable_v<ObjectIter>);
+static_assert(sizeof(ArrayIter) == 16 && std::is_trivially_copyable_v<ArrayIter>);
+
+template <typename T>
+T Load(const unsigned char* storage) noexcept
+{
+    T value;
+    std::memcpy(static_cast<void*>(&value), storage, sizeof(T));
+    return value;
+}
+
+template <typename T>
+void Store(unsigned char* storage, const T& value) noexcept
+{
+    std::memcpy(static_cast<void*>(storage), static_cast<const void*>(&value), sizeof(T));
+}
+
+[[noreturn]] void WrongKind(const char* expected)
+{
+    throw JsonError(QStringLiteral("JSON value is not %1").arg(QLatin1String(expected)));
+}
+
+} // namespace
+
+// The handles keep the parser's own element and iterators in opaque storage, so the header needs no parser include.
+struct Access
+{
+    static Element Get(const Value& v) noexcept { return Load<Element>(v._element); }
+    static Value Make(std::shared_ptr<const DocumentHolder> doc, Element element) noexcept
+    {
+        Value v;
+        v._doc = std::move(doc);
+        Store(v._element, element);
+        return v;
+    }
+    static const std::shared_ptr<const DocumentHolder>& Doc(const Value& v) noexcept { return v._doc; }
+    static const Value& Of(const Object& o) noexcept { return o._value; }
+    static const Value& Of(const Array& a) noexcept { return a._value; }
+
+    static Object::Iterator MakeObjectIter(const Object& o, ObjectIter it) noexcept
+    {
+        Object::Iterator result;
+        result._doc = o._value._doc;
+        Store(result._iter, it);
+        return result;
+    }
+    static ObjectIter Iter(const Object::Iterator& it) noexcept { return Load<ObjectIter>(it._iter); }
+    static void SetIter(Object::Iterator& it, ObjectIter value) noexcept { Store(it._iter, value); }
+    static const std::shared_ptr<const DocumentHolder>& Doc(const Object::Iterator& it) noexcept { return it._doc; }
+
+    static Array::Iterator MakeArrayIter(const Array& a, ArrayIter it) noexcept
+    {
+        Array::Iterator result;
+        result._doc = a._value._doc;
+        Store(result._iter, it);
+        return result;
+    }
+    static ArrayIter Iter(const Array::Iterator& it) noexcept { return Load<ArrayIter>(it._iter); }
+    static void SetIter(Array::Iterator& it, ArrayIter value) noexcept { Store(it._iter, value); }
+    static const std::shared_ptr<const DocumentHolder>& Doc(const Array::Iterator& it) noexcept { return it._doc; }
+
+    static simdjson::dom::object DomObject(const Object& o) noexcept
+    {
+        simdjson::dom::object object;
+        if (o._value._doc && Get(o._value).get_object().get(object) != simdjson::SUCCESS)
+            return {};
+        return object;
+    }
+    static simdjson::dom::array DomArray(const Array& a) noexcept
+    {
+        simdjson::dom::array array;
+        if (a._value._doc && Get(a._value).get_array().get(array) != simdjson::SUCCESS)
+            return {};
+        return array;
+    }
+};
+
+namespace {
+
+std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
+{
+    const auto length = std::size_t(utf8.size());
+    // The parser reads up to a fixed padding past the end; reserving it avoids a copy of large documents.
+    utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
+    auto holder = std::make_shared<DocumentHolder>();
+    Element root;
+    const auto code = holder->parser.parse(utf8.constData(), length, !padded).get(root);
+    if (code != simdjson::SUCCESS) {
+        if (error)
+            *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code)));
+        return std::nullopt;
+    }
+    return Access::Make(std::move(holder), root);
+}
+
+} // namespace
+
+Value Parse(QByteArray utf8)
+{
+    QString error;
+    auto value = ParseImpl(std::move(utf8), &error);
+    if (!value)
+        throw JsonError(error);
+    return *value;
+}
+
+std::optional<Value> TryParse(QByteArray utf8)
+{
+    return ParseImpl(std::move(utf8), nullptr);
+}
+
+// ---- Value
+
+Kind Value::GetKind() const noexcept
+{
+    if (!_doc)
+        return Kind::Null;
+    switch (Access::Get(*this).type()) {
+    case simdjson::dom::element_type::ARRAY: return Kind::Array;
+    case simdjson::dom::element_type::OBJECT: return Kind::Object;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE: return Kind::Number;
+    case simdjson::dom::element_type::STRING: return Kind::String;
+    case simdjson::dom::element_type::BOOL: return Kind::Boolean;
+    case simdjson::dom::element_type::NULL_VALUE: return Kind::Null;
+    }
+    return Kind::Null;
+}
+
+std::string_view Value::GetStringView() const
+{
+    std::string_view text;
+    if (!_doc || Access::Get(*this).get_string().get(text) != simdjson::SUCCESS)
+        WrongKind("a string");
+    return text;
+}
+
+QString Value::GetString() const
+{
+    const std::string_view text = GetStringView();
+    if (text.empty())
+        return QString(QLatin1String("")); // empty, not null: a present string is never "unset"
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+bool Value::GetBoolean() const
+{
+    bool result = false;
+    if (!_doc || Access::Get(*this).get_bool().get(result) != simdjson::SUCCESS)
+        WrongKind("a boolean");
+    return result;
+}
+
+double Value::GetNumber() const
+{
+    if (GetKind() != Kind::Number)
+        WrongKind("a number");
+    const Element element = Access::Get(*this);
+    double d = 0;
+    if (element.get_double().get(d) == simdjson::SUCCESS)
+        return d;
+    std::int64_t i = 0;
+    if (element.get_int64().get(i) == simdjson::SUCCESS)
+        return double(i);
+    std::uint64_t u = 0;
+    if (element.get_uint64().get(u) != simdjson::SUCCESS)
+        WrongKind("a number");
+    return double(u);
+}
+
+Object Value::GetObject() const
+{
+    if (GetKind() != Kind::Object)
+        WrongKind("an object");
+    Object object;
+    object._value = *this;
+    return object;
+}
+
+Array Value::GetArray() const
+{
+    if (GetKind() != Kind::Array)
+        WrongKind("an array");
+    Array array;
+    array._value = *this;
+    return array;
+}
+
+QByteArray Value::Stringify() const
+{
+    if (!_doc)
+        return QByteArrayLiteral("null");
+    const std::string text = simdjson::to_string(Access::Get(*this));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// ---- Object
+
+Object::Member Object::Iterator::operator*() const
+{
+    const ObjectIter it = Access::Iter(*this);
+    return Member{it.key(), Access::Make(Access::Doc(*this), it.value())};
+}
+
+Object::Iterator& Object::Iterator::operator++()
+{
+    ObjectIter it = Access::Iter(*this);
+    ++it;
+    Access::SetIter(*this, it);
+    return *this;
+}
+
+bool Object::Iterator::operator==(const Iterator& other) const noexcept
+{
+    return !(Access::Iter(*this) != Access::Iter(other));
+}
+
+Object::Iterator Object::begin() const
+{
+    return Access::MakeObjectIter(*this, Access::DomObject(*this).begin());
+}
+
+Object::Iterator Object::end() const
+{
+    return Access::MakeObjectIter(*this, Access::DomObject(*this).end());
+}
+
+std::size_t Object::Size() const noexcept
+{
+    if (!_value._doc)
+        return 0;
+    return Access::DomObject(*this).size();
+}
+
+std::optional<Value> Object::TryGet(std::string_view key) const noexcept
+{
+    if (!_value._doc)
+        return std::nullopt;
+    Element element;
+    if (Access::DomObject(*this).at_key(key).get(element) != simdjson::SUCCESS)
+        return std::nullopt;
+    return Access::Make(_value._doc, element);
+}
+
+std::optional<Value> Object::TryGet(const QString& key) const noexcept
+{
+    const QByteArray utf8 = key.toUtf8();
+    return TryGet(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+Value Object::Get(std::string_view key) const
+{
+    auto value = TryGet(key);
+    if (!value)
+        throw JsonError(QStringLiteral("JSON object has no member \"%1\"")
+                            .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+    return *value;
+}
+
+// ---- Array
+
+Value Array::Iterator::operator*() const
+{
+    return Access::Make(Access::Doc(*this), *Access::Iter(*this));
+}
+
+Array::Iterator& Array::Iterator::operator++()
+{
+    ArrayIter it = Access::Iter(*this);
+    ++it;
+    Access::SetIter(*this, it);
+    return *this;
+}
+
+bool Array::Iterator::operator==(const Iterator& other) const noexcept
+{
+    return !(Access::Iter(*this) != Access::Iter(other));
+}
+
+Array::Iterator Array::begin() const
+{
+    return Access::MakeArrayIter(*this, Access::DomArray(*this).begin());
+}
+
+Array::Iterator Array::end() const
+{
+    return Access::MakeArrayIter(*this, Access::DomArray(*this).end());
+}
+
+std::size_t Array::Size() const noexcept
+{
+    if (!_value._doc)
+        return 0;
+    return Access::DomArray(*this).size();
+}
+
+// ---- Writer
+
+void Writer::BeforeValue()
+{
+    if (_needComma)
+        _out.append(',');
+    _needComma = true;
+}
+
+Writer& Writer::BeginObject()
+{
+    BeforeValue();
+    _out.append('{');
+    _needComma = false;
+    return *this;
+}
+
+Writer& Writer::EndObject()
+{
+    _out.append('}');
+    _needComma = true;
+    return *this;
+}
+
+Writer& Writer::BeginArray()
+{
+    BeforeValue();
+    _out.append('[');
+    _needComma = false;
+    return *this;
+}
+
+Writer& Writer::EndArray()
+{
+    _out.append(']');
+    _needComma = true;
+    return *this;
+}
+
+Writer& Writer::Key(std::string_view key)
+{
+    return Key(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
+Writer& Writer::Key(const QString& key)
+{
+    BeforeValue();
+    AppendEscaped(_out, key);
+    _out.append(':');
+    _needComma = false;
+    return *this;
+}
+
+Writer& Writer::String(const QString& text)
+{
+    BeforeValue();
+    AppendEscaped(_out, text);
+    return *this;
+}
+
+Writer& Writer::StringOrNull(const QString& text)
+{
+    return text.isNull() ? Null() : String(text);
+}
+
+Writer& Writer::Bool(bool value)
+{
+    BeforeValue();
+    _out.append(value ? "true" : "false");
+    return *this;
+}
+
+Writer& Writer::Number(double value)
+{
+    BeforeValue();
+    if (!std::isfinite(value))
+        _out.append("null"); // JSON has no infinities
+    else
+        _out.append(QByteArray::number(value, 'g', 17));
+    return *this;
+}
+
+Writer& Writer::Integer(std::int64_t value)
+{
+    BeforeValue();
+    _out.append(QByteArray::number(qint64(value)));
+    return *this;
+}
+
+Writer& Writer::Null()
+{
+    BeforeValue();
+    _out.append("null");
+    return *this;
+}
+
+Writer& Writer::Raw(const QByteArray& json)
+{
+    BeforeValue();
+    _out.append(json);
+    return *this;
+}
+
+void Writer::AppendEscaped(QByteArray& out, const QString& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(out.size() + utf8.size() + 2);
+    out.append('"');
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (u < 0x20) {
+                out.append("\\u00");
+                out.append(hex[u >> 4]);
+                out.append(hex[u & 0xF]);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+} // namespace Velmora::Json

@@ -1,0 +1,172 @@
+#pragma once
+
+// The one JSON facade of the project. Documents are parsed by a fast SIMD parser; values are light handles into the
+// parsed document, which lives as long as any value taken from it. Object members are enumerated in the order the
+// document's author wrote them. Typed access ("Get...") fails with a JsonError on another kind; "TryGet" forms
+// and TryParse never fail.
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace Velmora::Json {
+
+class JsonError : public Error
+{
+public:
+    using Error::Error;
+};
+
+enum class Kind { Null, Boolean, Number, String, Array, Object };
+
+class Array;
+class Object;
+struct DocumentHolder;
+struct Access;
+
+class Value
+{
+public:
+    Value() = default; // a JSON null that belongs to no document
+
+    Kind GetKind() const noexcept;
+    bool IsNull() const noexcept { return GetKind() == Kind::Null; }
+    bool IsString() const noexcept { return GetKind() == Kind::String; }
+    bool IsObject() const noexcept { return GetKind() == Kind::Object; }
+    bool IsArray() const noexcept { return GetKind() == Kind::Array; }
+    bool IsBoolean() const noexcept { return GetKind() == Kind::Boolean; }
+    bool IsNumber() const noexcept { return GetKind() == Kind::Number; }
+
+    // Typed access: throws JsonError when the value is of another kind.
+    QString GetString() const;
+    std::string_view GetStringView() const; // UTF-8, valid while the document lives
+    bool GetBoolean() const;
+    double GetNumber() const;
+    Object GetObject() const;
+    Array GetArray() const;
+
+    // Compact serialisation of this value (UTF-8).
+    QByteArray Stringify() const;
+
+private:
+    friend struct Access;
+    friend class Object;
+    friend class Array;
+    std::shared_ptr<const DocumentHolder> _doc;
+    alignas(8) unsigned char _element[16] = {};
+};
+
+class Object
+{
+public:
+    Object() = default; // an empty object
+
+    struct Member
+    {
+        std::string_view Key; // UTF-8, valid while the document lives
+        Value Val;
+        QString KeyString() const { return QString::fromUtf8(Key.data(), qsizetype(Key.size())); }
+    };
+
+    class Iterator
+    {
+    public:
+        Member operator*() const;
+        Iterator& operator++();
+        bool operator==(const Iterator& other) const noexcept;
+
+    private:
+        friend struct Access;
+        std::shared_ptr<const DocumentHolder> _doc;
+        alignas(8) unsigned char _iter[16] = {};
+    };
+
+    Iterator begin() const;
+    Iterator end() const;
+
+    std::size_t Size() const noexcept;
+    bool Has(std::string_view key) const noexcept { return TryGet(key).has_value(); }
+    std::optional<Value> TryGet(std::string_view key) const noexcept;
+    std::optional<Value> TryGet(const QString& key) const noexcept;
+    // Throws JsonError when the member is missing.
+    Value Get(std::string_view key) const;
+
+    Value AsValue() const { return _value; }
+
+private:
+    friend struct Access;
+    friend class Value;
+    Value _value;
+};
+
+class Array
+{
+public:
+    Array() = default; // an empty array
+
+    class Iterator
+    {
+    public:
+        Value operator*() const;
+        Iterator& operator++();
+        bool operator==(const Iterator& other) const noexcept;
+
+    private:
+        friend struct Access;
+        std::shared_ptr<const DocumentHolder> _doc;
+        alignas(8) unsigned char _iter[16] = {};
+    };
+
+    Iterator begin() const;
+    Iterator end() const;
+    std::size_t Size() const noexcept;
+
+    Value AsValue() const { return _value; }
+
+private:
+    friend struct Access;
+    friend class Value;
+    Value _value;
+};
+
+// Strict parse: throws JsonError on malformed input (including documents nested too deeply).
+Value Parse(QByteArray utf8);
+// Non-failing parse: nothing for malformed input.
+std::optional<Value> TryParse(QByteArray utf8);
+
+// Writes compact JSON. Members are written in the order they are added; texts are escaped as JSON requires
+// (quotation mark, reverse solidus and every control character), other characters written as UTF-8.
+class Writer
+{
+public:
+    Writer& BeginObject();
+    Writer& EndObject();
+    Writer& BeginArray();
+    Writer& EndArray();
+    Writer& Key(std::string_view key);
+    Writer& Key(const QString& key);
+    Writer& String(const QString& text);
+    Writer& StringOrNull(const QString& text); // a null QString is written as null
+    Writer& Bool(bool value);
+    Writer& Number(double value);
+    Writer& Integer(std::int64_t value);
+    Writer& Null();
+    Writer& Raw(const QByteArray& json); // an already-serialised value
+
+    const QByteArray& Bytes() const noexcept { return _out; }
+
+    static void AppendEscaped(QByteArray& out, const QString& text);
+
+private:
+    void BeforeValue();
+    QByteArray _out;
+    bool _needComma = false;
+};
+
+} // namespace Velmora::Json

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Velmora::Text {
+
+// Text read from outside (an HTTP body, a local file) as valid UTF-8: a leading byte-order mark is dropped and
+// every invalid byte sequence becomes U+FFFD, so that a damaged document is read, not rejected.
+QByteArray FromUtf8Lossy(QByteArray bytes);
+
+// True when the bytes are valid UTF-8.
+bool IsValidUtf8(const char* data, qsizetype size);
+
+// QString::trimmed() but keeping a null text null, for places where "unset" and "empty" differ on output.
+QString NeverNull(const QString& text);
+
+} // namespace Velmora::Text

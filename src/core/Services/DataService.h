@@ -1,0 +1,52 @@
+#pragma once
+
+#include "../DataModel/CategoryData.h"
+#include "../Models/AppItem.h"
+#include "../Platform/Json.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Velmora {
+
+// The catalog service: the category vocabulary, the package-type filter and the rules for reading repository
+// feeds (this part is pure and static), and, per process, the registry of repositories and the merged catalog.
+class DataService
+{
+public:
+    // ---- Category vocabulary
+    static const QStringList& CategoryOrder(); // _categoryOrder: the thirteen keys in display order
+    static constexpr const char* OTHER_CATEGORY_KEY = "other";
+    static const QString& OTHER_CATEGORY(); // built-in display name of "other"
+
+    // ---- Package-type filter (reads the three settings on every call)
+    static bool ShouldShowAppType(const QString& appType);
+    static bool ShouldShowApp(const AppItem* app);
+    static bool ShouldShowApp(const AppItemPtr& app) { return ShouldShowApp(app.get()); }
+
+    static QString GetLocalizedCategoryName(const QString& key);
+    static QString GetCategoryGlyph(const QString& key);
+    static int GetCategorySortKey(const CategoryData& category);
+
+    // ---- Feed reading rules
+    static QString GetJsonString(const Json::Object& object, std::string_view key);
+    static QString GetJsonLocalizedString(const Json::Object& object, std::string_view key);
+    static QString GetCurrentLanguageCode();
+    // The catalog's rule: only "http://", "https://" (exact case) and "//" count as absolute.
+    static QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
+    static QString GetIndexUrl(const QString& baseUrl);
+    static AppItemPtr ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
+                                   const std::optional<QString>& explicitId = std::nullopt);
+    static QStringList ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl);
+    // The applications of an index document ("apps", else "packages"), already passed through the type filter.
+    // Throws Json::JsonError when the document is not an object, "apps" is not an array or "packages" not an object.
+    static QList<AppItemPtr> ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl);
+
+    // Reorders versions newest first under CompareVersionStrings; equal versions keep their order.
+    static QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);
+};
+
+} // namespace Velmora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+// A small HTTP/1.1 server on 127.0.0.1 for the network tests: it serves files of a folder and scripted routes,
+// and can answer slowly, without a declared length, with a redirect, or by closing the connection. It counts the
+// requests it receives.
+class TestServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Response
+    {
+        int Status = 200;
+        QByteArray Body;
+        QByteArray ContentType = "application/json";
+        QByteArray Location;         // a redirect target
+        bool OmitLength = false;     // no Content-Length: the body ends when the connection closes
+        bool CloseWithoutAnswer = false;
+        int DelayMs = 0;             // before the answer starts
+        int ChunkSize = 0;           // when set, the body is sent in parts of this size ...
+        int ChunkDelayMs = 0;        // ... with this pause between them
+    };
+
+    explicit TestServer(QObject* parent = nullptr);
+
+    QString BaseUrl() const; // "http://127.0.0.1:PORT", no trailing slash
+    quint16 Port() const;
+
+    // Files below `folder` are served for paths that have no route.
+    void SetRoot(const QString& folder);
+    // A scripted answer for one path (without the query).
+    void Route(const QString& path, const Response& response);
+    void RouteJson(const QString& path, const QByteArray& json);
+    void Clear();
+
+    // Every request target received so far, with its query, in order.
+    QStringList Requests() const;
+    // How many requests were made for a path (without the query).
+    int RequestCount(const QString& path) const;
+    void ResetCounts();
+
+private:
+    void OnConnection();
+    void Answer(QTcpSocket* socket, const QByteArray& target);
+
+    QTcpServer _server;
+    QString _root;
+    QHash<QString, Response> _routes;
+    mutable QMutex _mutex;
+    QStringList _requests;
+};

@@ -1,0 +1,347 @@
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Async.h"
+#include "Platform/HttpClient.h"
+#include "Platform/LocalSettings.h"
+#include "Services/DataService.h"
+#include "Services/EntryDetails.h"
+
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace Velmora;
+using Platform::LocalSettings;
+
+namespace {
+
+Json::Object Obj(const QByteArray& json)
+{
+    return Json::Parse(json).GetObject();
+}
+
+void SetTypes(bool silverlight, bool winrt, bool uwp)
+{
+    LocalSettings::Set(QStringLiteral("ShowAppTypeSilverlight"), silverlight);
+    LocalSettings::Set(QStringLiteral("ShowAppTypeWinRT"), winrt);
+    LocalSettings::Set(QStringLiteral("ShowAppTypeUWP"), uwp);
+}
+
+const QString B = QStringLiteral("http://repo.test/r");
+
+} // namespace
+
+class TestCatalogRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void typeFilter_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("uwpHidden");   // ShowAppTypeUWP false, the others true
+        QTest::addColumn<bool>("winrtHidden"); // ShowAppTypeWinRT false, the others true
+        QTest::newRow("silverlight with version") << QStringLiteral("Silverlight 8.1") << true << true;
+        QTest::newRow("uwp padded capitals") << QStringLiteral(" UWP ") << false << true;
+        QTest::newRow("winrt before uwp") << QStringLiteral("winrt-uwp") << true << false;
+        QTest::newRow("unknown word") << QStringLiteral("xap") << false << false;
+        QTest::newRow("empty") << QStringLiteral("") << false << false;
+        QTest::newRow("blank") << QStringLiteral("  ") << false << false;
+        QTest::newRow("unset") << QString() << false << false;
+    }
+    void typeFilter()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, uwpHidden);
+        QFETCH(bool, winrtHidden);
+        TestEnvironment env;
+        QVERIFY(DataService::ShouldShowAppType(type)); // nothing stored: everything is shown
+        SetTypes(true, true, false);
+        QCOMPARE(DataService::ShouldShowAppType(type), uwpHidden);
+        SetTypes(true, false, true);
+        QCOMPARE(DataService::ShouldShowAppType(type), winrtHidden);
+        // A setting stored as a text is not a boolean and counts as true.
+        LocalSettings::Set(QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("false"));
+        QVERIFY(DataService::ShouldShowAppType(type));
+    }
+
+    void filterOfRecords()
+    {
+        TestEnvironment env;
+        QVERIFY(!DataService::ShouldShowApp(static_cast<const AppItem*>(nullptr)));
+        AppItem app;
+        app.AppType = QStringLiteral("uwp");
+        QVERIFY(DataService::ShouldShowApp(&app));
+    }
+
+    void vocabulary()
+    {
+        TestEnvironment env;
+        QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("health+fitness")), QStringLiteral("Health + fitness"));
+        QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("Health+Fitness")), QStringLiteral("Health+Fitness"));
+        QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("other")), QStringLiteral("Other"));
+        QCOMPARE(DataService::GetCategoryGlyph(QString()), QString(QChar(0xEA86)));
+        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("Games")), QString(QChar(0xEA86)));
+        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("games")), QString(QChar(0xE7FC)));
+        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("education")), QString(QChar(0xE7BE)));
+        auto sortKey = [](const char* key) { return DataService::GetCategorySortKey(CategoryData{{}, QString::fromUtf8(key), {}, {}}); };
+        QCOMPARE(sortKey("games"), 0);
+        QCOMPARE(sortKey("education"), 12);
+        QCOMPARE(sortKey("other"), 2147483647);
+        QCOMPARE(sortKey("unknown"), -1);
+        QCOMPARE((CategoryData{QStringLiteral("1"), QStringLiteral("photo"), QStringLiteral("Photo"), {}}.ToString()), QStringLiteral("Photo"));
+        QCOMPARE(DataService::CategoryOrder().size(), 13);
+    }
+
+    void combineUrls_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("catalog");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("absolute") << B << QStringLiteral("https://cdn/x.png") << QStringLiteral("https://cdn/x.png") << QStringLiteral("https://cdn/x.png");
+        QTest::newRow("absolute capitals") << B << QStringLiteral("HTTPS://cdn/x.png") << B + QStringLiteral("/HTTPS://cdn/x.png") << QStringLiteral("HTTPS://cdn/x.png");
+        QTest::newRow("protocol relative") << B << QStringLiteral("//cdn/x") << QStringLiteral("//cdn/x") << QStringLiteral("//cdn/x");
+        QTest::newRow("slash joined once") << B + QStringLiteral("/") << QStringLiteral("/a//b/../c?q=1") << B + QStringLiteral("/a//b/../c?q=1") << B + QStringLiteral("/a//b/../c?q=1");
+        QTest::newRow("empty relative") << B << QString() << B << B;
+        QTest::newRow("empty base") << QString() << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("a");
+    }
+    void combineUrls()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, relative);
+        QFETCH(QString, catalog);
+        QFETCH(QString, details);
+        QCOMPARE(DataService::CombineUrls(base, relative), catalog);
+        QCOMPARE(EntryDetails::CombineUrls(base, relative), details);
+    }
+
+    void indexUrl()
+    {
+        QCOMPARE(DataService::GetIndexUrl(B), B + QStringLiteral("/index.json"));
+        QCOMPARE(DataService::GetIndexUrl(B + QStringLiteral("/")), B + QStringLiteral("/index.json"));
+        QVERIFY(DataService::GetIndexUrl(QString()).isEmpty());
+    }
+
+    void languageCode_data()
+    {
+        QTest::addColumn<QString>("overrideTag");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("russian override") << QStringLiteral("ru-RU") << QStringLiteral("en-US") << QStringLiteral("ru");
+        QTest::newRow("platform portuguese") << QString() << QStringLiteral("pt-BR") << QStringLiteral("pt");
+        QTest::newRow("override any case") << QStringLiteral("EN-gb") << QStringLiteral("de-DE") << QStringLiteral("en");
+        QTest::newRow("austrian german") << QString() << QStringLiteral("de-AT") << QStringLiteral("de");
+    }
+    void languageCode()
+    {
+        QFETCH(QString, overrideTag);
+        QFETCH(QString, platform);
+        QFETCH(QString, code);
+        TestEnvironment env;
+        Platform::ApplicationLanguages::SetPlatformLanguages({platform});
+        Platform::ApplicationLanguages::SetSessionOverride(overrideTag);
+        QCOMPARE(DataService::GetCurrentLanguageCode(), code);
+        Platform::ApplicationLanguages::SetSessionOverride(QString());
+    }
+
+    void localizedStrings()
+    {
+        TestEnvironment env;
+        const Json::Object o = Obj(J("{'plain':'p','map':{'fr':'F','en':'E','ru':'R'},'other':{'de':'D','fr':'F'},"
+"                                       'nostr':{'x':1},'num':3,'ruonly':{'de':5,'ru':'R'}}"));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "plain"), QStringLiteral("p"));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "map"), QStringLiteral("E"));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "other"), QStringLiteral("D")); // first in document order
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "nostr"), QStringLiteral(""));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "num"), QStringLiteral(""));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "missing"), QStringLiteral(""));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "ruonly"), QStringLiteral("R"));
+        Platform::ApplicationLanguages::SetSessionOverride(QStringLiteral("fr-FR"));
+        QCOMPARE(DataService::GetJsonLocalizedString(o, "map"), QStringLiteral("F"));
+        Platform::ApplicationLanguages::SetSessionOverride(QString());
+        QVERIFY(!DataService::GetJsonString(o, "num").isNull());
+        QVERIFY(DataService::GetJsonString(o, "num").isEmpty());
+    }
+
+    void parseAppItem_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("explicitId");
+        QTest::addColumn<QStringList>("expected"); // field=value pairs checked on the record
+        QTest::newRow("id falls back to title") << J("{'title':'T'}") << QString() << QStringList{"Id=T", "Name=T"};
+        QTest::newRow("no id no title") << J("{'name':'N'}") << QString() << QStringList{"Id=", "Name=N"};
+        QTest::newRow("package id wins") << J("{'id':'Y','title':'T'}") << QStringLiteral("X") << QStringList{"Id=X"};
+        QTest::newRow("empty package id") << J("{'id':'Y','title':'T'}") << QStringLiteral("") << QStringList{"Id=T"};
+        QTest::newRow("absolute folder with slash")
+            << J("{'app_url':'https://h/a/'}") << QString()
+            << QStringList{"AppUrl=https://h/a/", "EntryJsonUrl=https://h/a/entry.json"};
+        QTest::newRow("entry.json in capitals")
+            << J("{'app_url':'https://h/a//ENTRY.JSON'}") << QString()
+            << QStringList{"AppUrl=https://h/a", "EntryJsonUrl=https://h/a//ENTRY.JSON"};
+        QTest::newRow("relative folder")
+            << J("{'base_url':'apps/foo','icon':'icon.png'}") << QString()
+            << QStringList{"AppUrl=apps/foo", "EntryJsonUrl=http://repo.test/r/apps/foo/entry.json",
+                           "Icon=http://repo.test/r/apps/foo/icon.png"};
+        QTest::newRow("absolute icon") << J("{'app_url':'a','icon':'https://cdn/i.png'}") << QString()
+                                       << QStringList{"Icon=https://cdn/i.png"};
+        QTest::newRow("icon scheme in capitals is relative to the catalog")
+            << J("{'app_url':'a','icon':'HTTPS://cdn/i.png'}") << QString()
+            << QStringList{"Icon=http://repo.test/r/a/HTTPS://cdn/i.png"};
+        QTest::newRow("protocol relative icon") << J("{'icon':'//cdn/i.png'}") << QString()
+                                                << QStringList{"Icon=//cdn/i.png", "EntryJsonUrl="};
+        QTest::newRow("number size") << J("{'size':12,'version':1.5}") << QString() << QStringList{"Size=", "Version="};
+        QTest::newRow("summary from description")
+            << J("{'description':{'en':'D'}}") << QString() << QStringList{"Summary=D", "Description=D"};
+        QTest::newRow("publisher fallback") << J("{'author':'','creator':'C'}") << QString() << QStringList{"Publisher=C"};
+        QTest::newRow("download and certificate")
+            << J("{'download_url':'/p/a.appx','cer_url':'c.cer','min_ver':'8.0','os':'WP','app_type':'uwp','category':'Games'}")
+            << QString()
+            << QStringList{"DownloadUrl=http://repo.test/r/p/a.appx", "CertificateUrl=http://repo.test/r/c.cer",
+                           "MinVersion=8.0", "OS=WP", "AppType=uwp", "Category=Games", "BaseUrl=http://repo.test/r"};
+        QTest::newRow("versions newest first")
+            << J("{'app_url':'https://h/a','version':'9','download_url':'',"
+"                              'versions':[{'version':'1.0','download_url':'https://h/1.0.appx'},{'version':'1.10','app_file':'b.appx'},"
+"                                          {'version':'2.0'}]}")
+            << QString()
+            << QStringList{"Version=1.10", "DownloadUrl=https://h/a/b.appx", "Versions=1.10@https://h/a/b.appx,1.0@https://h/1.0.appx"};
+        QTest::newRow("versions keep the top download")
+            << J("{'download_url':'top.appx','versions':[{'version':'1.0','app_file':'v.appx'}]}") << QString()
+            << QStringList{"DownloadUrl=http://repo.test/r/top.appx", "Versions=1.0@v.appx"};
+        QTest::newRow("versions as object") << J("{'version':'3.0','versions':{'version':'4.0'}}") << QString()
+                                            << QStringList{"Version=3.0", "Versions="};
+        QTest::newRow("versions broken midway")
+            << J("{'version':'3.0','versions':[{'version':'2.0','app_file':'b'},{'version':'1.0','app_file':'a'},7,{'version':'9.0','app_file':'c'}]}")
+            << QString() << QStringList{"Version=3.0", "Versions=2.0@b,1.0@a"};
+        QTest::newRow("screenshots skip non-strings")
+            << J("{'screenshots':['s1.png',3,'https://c/s2.png']}") << QString()
+            << QStringList{"Screenshots=http://repo.test/r/s1.png,https://c/s2.png"};
+        QTest::newRow("screenshots not an array") << J("{'screenshots':'x'}") << QString() << QStringList{"Screenshots="};
+    }
+    void parseAppItem()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, explicitId);
+        QFETCH(QStringList, expected);
+        TestEnvironment env;
+        const auto id = explicitId.isNull() ? std::nullopt : std::optional<QString>(explicitId);
+        const AppItemPtr app = DataService::ParseAppItem(Json::Parse(entry).GetObject(), B, id);
+        QVERIFY(app->Capabilities.isEmpty());
+        for (const QString& pair : expected) {
+            const QString field = pair.section(u'=', 0, 0);
+            const QString want = pair.section(u'=', 1);
+            QString got;
+            if (field == QLatin1String("Versions")) {
+                QStringList parts;
+                for (const AppVersionInfo& v : app->Versions)
+                    parts << v.Version + u'@' + v.DownloadUrl;
+                got = parts.join(u',');
+            } else if (field == QLatin1String("Screenshots")) {
+                got = app->Screenshots.join(u',');
+            } else {
+                const QHash<QString, QString> fields = {
+                    {"Id", app->Id}, {"Name", app->Name}, {"Summary", app->Summary}, {"Description", app->Description},
+                    {"Icon", app->Icon}, {"Publisher", app->Publisher}, {"DownloadUrl", app->DownloadUrl},
+                    {"CertificateUrl", app->CertificateUrl}, {"Size", app->Size}, {"Version", app->Version},
+                    {"MinVersion", app->MinVersion}, {"Category", app->Category}, {"BaseUrl", app->BaseUrl},
+                    {"AppUrl", app->AppUrl}, {"EntryJsonUrl", app->EntryJsonUrl}, {"OS", app->OS}, {"AppType", app->AppType}};
+                QVERIFY2(fields.contains(field), qPrintable(field));
+                got = fields.value(field);
+            }
+            QVERIFY2(got == want, qPrintable(field + QStringLiteral(": got '") + got + QStringLiteral("', want '") + want + u'\''));
+        }
+    }
+
+    void unsetFieldsStayUnset()
+    {
+        TestEnvironment env;
+        const AppItemPtr app = DataService::ParseAppItem(Obj("{}"), B);
+        QVERIFY(app->Icon.isNull());
+        QVERIFY(app->DownloadUrl.isNull());
+        QVERIFY(app->CertificateUrl.isNull());
+        QVERIFY(app->Banner.isNull());
+        QVERIFY(!app->Name.isNull()); // taken with GetJsonString: empty, never unset
+    }
+
+    void indexShapes_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<QStringList>("ids"); // "<error>" when the whole document fails
+        QTest::newRow("apps wins over packages")
+            << J("{'apps':[{'id':'a'},5,{'title':'b'}],'packages':{'p':{}}}") << QStringList{"a", "b"};
+        QTest::newRow("packages in document order")
+            << J("{'packages':{'zed':{'id':'ignored'},'alpha':{},'bad':[],'':{'title':'T'}}}")
+            << QStringList{"zed", "alpha", "T"};
+        QTest::newRow("neither") << J("{'repo_name':'x'}") << QStringList{};
+        QTest::newRow("apps not an array") << J("{'apps':{}}") << QStringList{"<error>"};
+        QTest::newRow("packages not an object") << J("{'packages':[]}") << QStringList{"<error>"};
+        QTest::newRow("not an object") << J("[1,2]") << QStringList{"<error>"};
+        QTest::newRow("hidden type dropped")
+            << J("{'apps':[{'id':'a','app_type':'uwp'},{'id':'b','app_type':'winrt'}]}") << QStringList{"b"};
+    }
+    void indexShapes()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(QStringList, ids);
+        TestEnvironment env;
+        if (QByteArray(QTest::currentDataTag()).startsWith("hidden"))
+            SetTypes(true, true, false);
+        QStringList got;
+        try {
+            for (const AppItemPtr& app : DataService::ReadIndexApps(Json::Parse(index), B))
+                got << app->Id;
+        } catch (const Json::JsonError&) {
+            got << QStringLiteral("<error>");
+        }
+        QCOMPARE(got, ids);
+    }
+
+    void detailsMerge()
+    {
+        TestEnvironment env;
+        AppItem app;
+        app.BaseUrl = B;
+        app.Name = QStringLiteral("Catalog name");
+        app.DownloadUrl = QStringLiteral("old.appx");
+        app.Screenshots = {QStringLiteral("keep.png")};
+        EntryDetails::Merge(app, Obj(J("{'title':'','summary':{'ru':'Кратко'},'app_url':'HTTPS://h/app',"
+"            'icon':'i.png','banner':'HTTP://cdn/b.png','capabilities':['ID_CAP_NETWORKING',4,'ID_CAP_LOCATION'],"
+"            'screenshots':'not a list','cer_url':'c.cer',"
+"            'versions':[7,{'version':'1.0','app_file':'a.appx'},{'version':'1.2','download_url':'https://x/b.appx'}]}")));
+        QCOMPARE(app.Name, QStringLiteral("Catalog name"));
+        QCOMPARE(app.Summary, QStringLiteral("Кратко"));
+        QCOMPARE(app.AppUrl, QStringLiteral("HTTPS://h/app"));
+        QCOMPARE(app.Icon, QStringLiteral("HTTPS://h/app/i.png"));
+        QCOMPARE(app.Banner, QStringLiteral("HTTP://cdn/b.png"));
+        QCOMPARE(app.Capabilities, (QStringList{"ID_CAP_NETWORKING", "ID_CAP_LOCATION"}));
+        QCOMPARE(app.Screenshots, QStringList{"keep.png"});
+        QCOMPARE(app.CertificateUrl, B + QStringLiteral("/c.cer"));
+        QCOMPARE(app.Versions.size(), 2);
+        QCOMPARE(app.Version, QStringLiteral("1.2"));
+        QCOMPARE(app.DownloadUrl, QStringLiteral("https://x/b.appx"));
+        QCOMPARE(app.Versions[1].DownloadUrl, QStringLiteral("HTTPS://h/app/a.appx"));
+    }
+
+    // A whole repository read over HTTP from the fixture folder, as the catalog will read it.
+    void readsARepositoryOverHttp()
+    {
+        TestEnvironment env;
+        TestServer server;
+        server.SetRoot(QStringLiteral(VELMORA_FIXTURES "/repo-basic"));
+        const QString base = server.BaseUrl();
+        Platform::HttpClient client;
+        const QByteArray text = Platform::WaitFor(client.GetUtf8Async(DataService::GetIndexUrl(base)));
+        const QList<AppItemPtr> apps = DataService::ReadIndexApps(Json::Parse(text), base);
+        QCOMPARE(apps.size(), 3);
+        QCOMPARE(apps[0]->Id, QStringLiteral("com.example.notes"));
+        QCOMPARE(apps[0]->Icon, base + QStringLiteral("/apps/notes/icon.png"));
+        QCOMPARE(apps[0]->Version, QStringLiteral("1.10"));
+        const QByteArray entry = Platform::WaitFor(client.GetUtf8Async(apps[0]->EntryJsonUrl));
+        EntryDetails::Merge(*apps[0], Json::Parse(entry).GetObject());
+        QCOMPARE(apps[0]->Capabilities, QStringList{QStringLiteral("ID_CAP_NETWORKING")});
+        QCOMPARE(server.RequestCount(QStringLiteral("/index.json")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogRules)
+#include "tst_catalogrules.moc"

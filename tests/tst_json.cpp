@@ -1,0 +1,96 @@
+#include "Platform/Json.h"
+#include "Platform/Text.h"
+
+#include <QTest>
+
+using namespace Velmora;
+
+class TestJson : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void membersInDocumentOrder()
+    {
+        const Json::Value root = Json::Parse(QByteArrayLiteral(R"({"zeta":1,"alpha":"a","mid":[true,null]})"));
+        QStringList keys;
+        for (const auto& member : root.GetObject())
+            keys << member.KeyString();
+        QCOMPARE(keys, (QStringList{QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("mid")}));
+        QCOMPARE(root.GetObject().Size(), std::size_t(3));
+    }
+
+    void kindsAndTypedAccess()
+    {
+        const Json::Object o =
+            Json::Parse(QByteArrayLiteral(R"({"s":"x","n":12.5,"i":-3,"b":false,"z":null,"a":[1,2],"o":{}})")).GetObject();
+        QCOMPARE(o.Get("s").GetKind(), Json::Kind::String);
+        QCOMPARE(o.Get("n").GetKind(), Json::Kind::Number);
+        QCOMPARE(o.Get("i").GetNumber(), -3.0);
+        QCOMPARE(o.Get("b").GetKind(), Json::Kind::Boolean);
+        QCOMPARE(o.Get("z").GetKind(), Json::Kind::Null);
+        QCOMPARE(o.Get("a").GetArray().Size(), std::size_t(2));
+        QCOMPARE(o.Get("o").GetKind(), Json::Kind::Object);
+        QCOMPARE(o.Get("s").GetString(), QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, o.Get("n").GetString());
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, o.Get("s").GetObject());
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, o.Get("a").GetBoolean());
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, o.Get("missing"));
+        QVERIFY(!o.TryGet(std::string_view("missing")));
+        // A present empty string is empty, not unset.
+        QVERIFY(!Json::Parse(QByteArrayLiteral(R"({"e":""})")).GetObject().Get("e").GetString().isNull());
+    }
+
+    void valuesOutliveTheirDocumentHandle()
+    {
+        Json::Value inner;
+        {
+            const Json::Value root = Json::Parse(QByteArrayLiteral(R"({"a":{"b":"deep"}})"));
+            inner = root.GetObject().Get("a").GetObject().Get("b");
+        }
+        QCOMPARE(inner.GetString(), QStringLiteral("deep"));
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << QByteArray(R"({"a":[1,2)");
+        QTest::newRow("trailing comma") << QByteArray(R"({"a":1,})");
+        QTest::newRow("bare word") << QByteArray("hello");
+        QTest::newRow("two documents") << QByteArray("{} {}");
+        QTest::newRow("invalid utf-8 in string") << QByteArray("{\"a\":\"\xC3\x28\"}");
+        QTest::newRow("deep nesting") << QByteArray(100000, '[');
+        QTest::newRow("very deep closed") << (QByteArray(5000, '[') + QByteArray(5000, ']'));
+    }
+    void malformed()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!Json::TryParse(text));
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, Json::Parse(text));
+    }
+
+    void lossyTextMakesDamagedDocumentsReadable()
+    {
+        const QByteArray damaged = QByteArray("\xEF\xBB\xBF{\"name\":\"caf\xE9\"}");
+        const QByteArray text = Text::FromUtf8Lossy(damaged);
+        QVERIFY(Text::IsValidUtf8(text.constData(), text.size()));
+        QCOMPARE(Json::Parse(text).GetObject().Get("name").GetString(), QStringLiteral("caf\uFFFD"));
+    }
+
+    void writerEscapesAndKeepsOrder()
+    {
+        Json::Writer w;
+        w.BeginObject()
+            .Key(std::string_view("b")).String(QStringLiteral("q\"\\\n\x01 é"))
+            .Key(std::string_view("a")).BeginArray().Bool(true).Null().Integer(-4).EndArray()
+            .Key(std::string_view("n")).StringOrNull(QString())
+            .EndObject();
+        QCOMPARE(w.Bytes(), QByteArray("{\"b\":\"q\\\"\\\\\\n\\u0001 \xC3\xA9\",\"a\":[true,null,-4],\"n\":null}"));
+        const Json::Object back = Json::Parse(w.Bytes()).GetObject();
+        QCOMPARE(back.Get("b").GetString(), QStringLiteral("q\"\\\n\x01 é"));
+        QCOMPARE(Json::Parse(w.Bytes()).Stringify(), w.Bytes());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"

@@ -1,0 +1,228 @@
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Async.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+#include "Platform/LocalFolder.h"
+#include "Platform/LocalSettings.h"
+#include "Platform/ResourceLoader.h"
+
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Velmora;
+using namespace Velmora::Platform;
+
+namespace {
+
+struct Download
+{
+    std::optional<qint64> length;
+    QByteArray body;
+    int chunks = 0;
+};
+
+QCoro::Task<Download> ReadAll(QString url)
+{
+    HttpClient client;
+    auto response = co_await client.GetAsync(url);
+    Download result;
+    result.length = response->ContentLength();
+    for (;;) {
+        const QByteArray chunk = co_await response->ReadChunkAsync(81920);
+        if (chunk.isEmpty())
+            break;
+        result.body += chunk;
+        ++result.chunks;
+    }
+    co_return result;
+}
+
+QString GetText(const QString& url)
+{
+    HttpClient client;
+    return Platform::WaitFor(client.GetStringAsync(url));
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000)); }
+
+    void textDropsBomAndReplacesInvalidBytes()
+    {
+        TestServer server;
+        TestServer::Response bom;
+        bom.Body = "\xEF\xBB\xBFhello \xFF world";
+        server.Route(QStringLiteral("/t"), bom);
+        QCOMPARE(GetText(server.BaseUrl() + QStringLiteral("/t")), QStringLiteral("hello \uFFFD world"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("messagePart");
+        QTest::newRow("not found") << QStringLiteral("/missing") << QStringLiteral("404");
+        QTest::newRow("server error") << QStringLiteral("/error") << QStringLiteral("500");
+        QTest::newRow("closed") << QStringLiteral("/closed") << QString();
+        QTest::newRow("timeout") << QStringLiteral("/slow") << QStringLiteral("timed out");
+    }
+    void failures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, messagePart);
+        TestServer server;
+        TestServer::Response error;
+        error.Status = 500;
+        server.Route(QStringLiteral("/error"), error);
+        TestServer::Response closed;
+        closed.CloseWithoutAnswer = true;
+        server.Route(QStringLiteral("/closed"), closed);
+        TestServer::Response slow;
+        slow.DelayMs = 5000;
+        server.Route(QStringLiteral("/slow"), slow);
+        HttpClient::SetDefaultTimeout(std::chrono::milliseconds(300));
+        for (bool streamed : {false, true}) {
+            try {
+                if (streamed)
+                    Platform::WaitFor(ReadAll(server.BaseUrl() + path));
+                else
+                    GetText(server.BaseUrl() + path);
+                QFAIL("the request should have failed");
+            } catch (const HttpError& e) {
+                QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));
+            }
+        }
+        HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000));
+    }
+
+    void redirectIsFollowed()
+    {
+        TestServer server;
+        TestServer::Response moved;
+        moved.Status = 302;
+        moved.Location = (server.BaseUrl() + QStringLiteral("/target")).toUtf8();
+        server.Route(QStringLiteral("/old"), moved);
+        server.RouteJson(QStringLiteral("/target"), "{}");
+        QCOMPARE(GetText(server.BaseUrl() + QStringLiteral("/old")), QStringLiteral("{}"));
+        const Download streamed = Platform::WaitFor(ReadAll(server.BaseUrl() + QStringLiteral("/old")));
+        QCOMPARE(streamed.body, QByteArray("{}"));
+    }
+
+    void streamedBodyWithAndWithoutLength()
+    {
+        TestServer server;
+        QByteArray body(300000, 'x');
+        for (int i = 0; i < body.size(); i += 7)
+            body[i] = char('a' + i % 26);
+        TestServer::Response declared;
+        declared.Body = body;
+        declared.ChunkSize = 50000;
+        declared.ChunkDelayMs = 5;
+        server.Route(QStringLiteral("/declared"), declared);
+        TestServer::Response open = declared;
+        open.OmitLength = true;
+        server.Route(QStringLiteral("/open"), open);
+
+        const Download a = Platform::WaitFor(ReadAll(server.BaseUrl() + QStringLiteral("/declared")));
+        QCOMPARE(a.length, std::optional<qint64>(body.size()));
+        QCOMPARE(a.body, body);
+        QVERIFY(a.chunks > 1);
+        const Download b = Platform::WaitFor(ReadAll(server.BaseUrl() + QStringLiteral("/open")));
+        QVERIFY(!b.length);
+        QCOMPARE(b.body, body);
+    }
+
+    void outsideNamesStayInsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("plain") << QStringLiteral("app.appx") << QStringLiteral("app.appx");
+        QTest::newRow("parent") << QStringLiteral("../x") << QStringLiteral("x");
+        QTest::newRow("absolute") << QStringLiteral("/etc/x") << QStringLiteral("x");
+        QTest::newRow("backslash") << QStringLiteral("..\\..\\x.xap") << QStringLiteral("x.xap");
+        QTest::newRow("dots only") << QStringLiteral("..") << QString();
+        QTest::newRow("trailing separator") << QStringLiteral("dir/") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("control character") << QStringLiteral("a\nb") << QString();
+    }
+    void outsideNamesStayInsideTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, plain);
+        QCOMPARE(LocalFolder::PlainName(name), plain);
+        if (plain.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Error, LocalFolder::PathInFolder(QStringLiteral("/tmp/f"), name));
+        } else {
+            QCOMPARE(LocalFolder::PathInFolder(QStringLiteral("/tmp/f"), name), QStringLiteral("/tmp/f/") + plain);
+        }
+    }
+
+    void fileTextIsReplacedWhole()
+    {
+        TestEnvironment env;
+        QVERIFY_THROWS_EXCEPTION(Error, LocalFolder::ReadText(QStringLiteral("none.json")));
+        LocalFolder::WriteText(QStringLiteral("a.json"), "first");
+        LocalFolder::WriteText(QStringLiteral("a.json"), "second");
+        QCOMPARE(LocalFolder::ReadText(QStringLiteral("a.json")), QByteArray("second"));
+        QCOMPARE(QDir(env.Path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
+    }
+
+    void settingsKeepTheirTypes()
+    {
+        TestEnvironment env;
+        LocalSettings::Set(QStringLiteral("Flag"), false);
+        LocalSettings::Set(QStringLiteral("Text"), QStringLiteral("false"));
+        LocalSettings::Reload(); // read back from disk
+        QCOMPARE(LocalSettings::GetBool(QStringLiteral("Flag")), std::optional<bool>(false));
+        QVERIFY(!LocalSettings::GetBool(QStringLiteral("Text")));
+        QCOMPARE(LocalSettings::GetText(QStringLiteral("Text")), std::optional<QString>(QStringLiteral("false")));
+        QVERIFY(!LocalSettings::Get(QStringLiteral("Missing")));
+
+        QFile damaged(env.FilePath(QString::fromLatin1(LocalSettings::FileName)));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{not json");
+        damaged.close();
+        LocalSettings::Reload();
+        QVERIFY(!LocalSettings::Get(QStringLiteral("Flag")));
+    }
+
+    void resourcesAndLanguages()
+    {
+        TestEnvironment env;
+        QCOMPARE(ResourceLoader::GetString(QStringLiteral("Category_games")), QStringLiteral("Games"));
+        QVERIFY(ResourceLoader::GetString(QStringLiteral("No_such_key")).isEmpty());
+
+        ApplicationLanguages::SetPrimaryLanguageOverride(QStringLiteral("ru-RU"));
+        QCOMPARE(ResourceLoader::GetString(QStringLiteral("Category_games")), QStringLiteral("Игры"));
+        QCOMPARE(ApplicationLanguages::Languages().first(), QStringLiteral("ru-RU"));
+
+        ApplicationLanguages::SetSessionOverride(QStringLiteral("en-US"));
+        QCOMPARE(ApplicationLanguages::PrimaryLanguageOverride(), QStringLiteral("en-US"));
+        ApplicationLanguages::SetSessionOverride(QString());
+        QCOMPARE(ApplicationLanguages::PrimaryLanguageOverride(), QStringLiteral("ru-RU"));
+        ApplicationLanguages::SetPrimaryLanguageOverride(QString());
+        QVERIFY(ApplicationLanguages::PrimaryLanguageOverride().isEmpty());
+    }
+
+    void ticksCountFromYearOne()
+    {
+        const std::int64_t before = Clock::Ticks();
+        const QDateTime now = Clock::Now();
+        // Local time in ticks: days since 0001-01-01 times 864,000,000,000 plus the time of day.
+        const qint64 days = QDate(1, 1, 1).daysTo(now.date());
+        const std::int64_t expected = days * 864000000000LL + std::int64_t(now.time().msecsSinceStartOfDay()) * 10000LL;
+        QVERIFY(qAbs(before - expected) < 10000000LL); // within a second
+        QVERIFY(Clock::Ticks() >= before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
