@@ -2,8 +2,12 @@
 
 #include "../DataModel/CategoryData.h"
 #include "../Models/AppItem.h"
+#include "../Models/Repository.h"
 #include "../Platform/Json.h"
+#include "RepositoryCollection.h"
 
+#include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +51,45 @@ public:
 
     // Reorders versions newest first under CompareVersionStrings; equal versions keep their order.
     static QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);
+
+    // ---- The service instance: one per process, created on first request.
+    static DataService& GetInstance();
+
+    static constexpr const char* INDEX_FILE_NAME = "index.json";
+    // The system repository's address: the build setting, unless this run overrides it (--system-repo).
+    static QString DEFAULT_REPO_URL();
+    static void SetDefaultRepoUrl(const QString& url);
+    static QString SystemRepositoryCreator();
+
+    // ---- Registry
+    RepositoryCollection& Repositories() noexcept { return *_repositories; }
+    QCoro::Task<> LoadRepositoriesAsync();
+    QCoro::Task<> SaveRepositoriesAsync();
+    QCoro::Task<> InitializeAsync();
+    // Throws Error with the message a page shows.
+    QCoro::Task<> AddRepositoryAsync(QString url);
+    QCoro::Task<> RemoveRepositoryAsync(QString url);
+    static QString NormalizeRepositoryRootUrl(const QString& url);
+    static QString EscapeJson(const QString& text);
+
+    // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
+    QCoro::Task<QList<AppItemPtr>> GetAppsFromRepositoryAsync(QString baseUrl);
+    // These walk the registry; they throw Error when Repositories changes while they wait on the network.
+    QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText);
+    QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey);
+    QCoro::Task<QList<CategoryData>> GetCategoriesFromRepositoryAsync(QString baseUrl);
+    QCoro::Task<QList<CategoryData>> GetCategoriesAsync();
+    void ClearCache();
+
+    AppItemPtr CurrentApp() const { return _currentApp; }
+    void SetCurrentApp(AppItemPtr app) { _currentApp = std::move(app); }
+
+private:
+    DataService();
+    RepositoryCollection* _repositories; // owned; lives as long as the process
+    QHash<QString, QList<AppItemPtr>> _appsCache;
+    QHash<QString, QList<CategoryData>> _categoriesCache;
+    AppItemPtr _currentApp;
 };
 
 } // namespace Velmora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace Velmora {
+
+// The user's preferences in the local settings store: their keys, types and defaults. A value of another type
+// than the key's reads as the default, never as an error.
+class Preferences
+{
+public:
+    static constexpr const char* AppLanguage = "AppLanguage";
+    static constexpr const char* ShowAppTypeSilverlight = "ShowAppTypeSilverlight";
+    static constexpr const char* ShowAppTypeWinRT = "ShowAppTypeWinRT";
+    static constexpr const char* ShowAppTypeUWP = "ShowAppTypeUWP";
+    static constexpr const char* BackgroundUpdateCheckEnabled = "BackgroundUpdateCheckEnabled";
+
+    // The stored boolean, or `defaultValue` when the key is missing or holds another type.
+    static bool GetBoolSetting(const QString& key, bool defaultValue);
+    static void SetBoolSetting(const QString& key, bool value);
+
+    // The stored language tag, or an empty text when none (an empty text counts as none).
+    static QString SavedLanguage();
+    static void SetSavedLanguage(const QString& tag);
+
+    // The language selection the settings page shows: "ru-RU" or "en-US", from AppLanguage, else the primary
+    // language override, else the first platform language.
+    static QString EffectiveLanguageSelection();
+
+    // Applies the saved language as the primary language override (start-up); failures are ignored.
+    static void ApplySavedLanguageOverride();
+};
+
+} // namespace Velmora
