@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// An entry of the shell's pane: its glyph and its name.
+ItemDelegate {
+    id: entry
+
+    required property int index
+    required property string text
+    required property string glyph
+    property bool selected: false
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    height: 48
+    highlighted: selected
+    Accessible.name: text
+
+    contentItem: RowLayout {
+        spacing: 14
+        IconGlyph {
+            glyph: entry.glyph
+            Layout.preferredWidth: 24
+        }
+        Label {
+            text: entry.text
+            font.pixelSize: 15
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+    }
+}
