@@ -9,7 +9,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qttest
   qcoro-qt6-dev libsimdjson-dev libmd4c-dev libmd4c-html0-dev libbenchmark-dev
-  dbus fonts-material-design-icons-iconfont libgl-dev
+  dbus fonts-material-design-icons-iconfont fonts-droid-fallback libgl-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Platform/PackageVersion.h"
+#include "Platform/ViewResourceLoader.h"
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "Services/DataService.h"
@@ -100,6 +101,8 @@ private Q_SLOTS:
     {
         App::RegisterPageTypes();
         DataService::SetDefaultRepoUrl(System());
+        // As at the application's start: the view keeps the language it started with.
+        ViewResourceLoader::SetViewTable(u"en-US"_qs);
     }
 
     void init()
@@ -523,7 +526,8 @@ private Q_SLOTS:
 
     void language_data()
     {
-        QTest::addColumn<int>("choice"); // 0 Russian, 1 English
+        QTest::addColumn<QString>("saved"); // AppLanguage before
+        QTest::addColumn<int>("choice");    // 0 Russian, 1 English
         QTest::addColumn<ScriptedDialogHost::Result>("answer");
         QTest::addColumn<int>("restart"); // -1: the restart throws; otherwise an AppRestartFailureReason
         QTest::addColumn<QStringList>("dialogs");
@@ -533,21 +537,24 @@ private Q_SLOTS:
         using R = ScriptedDialogHost::Result;
         const int pending = int(AppRestartFailureReason::RestartPending);
         const QString restartTitle = u"(ᵔ◡ᵔ)"_qs;
-        QTest::newRow("same language") << 1 << R::Primary << pending << QStringList{} << 0 << u"absent"_qs;
-        QTest::newRow("later") << 0 << R::Secondary << pending << QStringList{restartTitle} << 0 << u"text:ru-RU"_qs;
-        QTest::newRow("restart") << 0 << R::Primary << pending << QStringList{restartTitle} << 1 << u"text:ru-RU"_qs;
+        // The saved choice selects Russian, but English is still the language in use: choosing it changes nothing.
+        QTest::newRow("same language") << u"ru-RU"_qs << 1 << R::Primary << pending << QStringList{} << 0
+                                       << u"text:ru-RU"_qs;
+        QTest::newRow("later") << QString() << 0 << R::Secondary << pending << QStringList{restartTitle} << 0 << u"text:ru-RU"_qs;
+        QTest::newRow("restart") << QString() << 0 << R::Primary << pending << QStringList{restartTitle} << 1 << u"text:ru-RU"_qs;
         QTest::newRow("restart refused")
-            << 0 << R::Primary << int(AppRestartFailureReason::Other)
+            << QString() << 0 << R::Primary << int(AppRestartFailureReason::Other)
             << QStringList{restartTitle, u"(¬_¬”)|The application could not be restarted. The language changes at "
                                          u"the next start."_qs}
             << 1 << u"text:ru-RU"_qs;
-        QTest::newRow("restart failed") << 0 << R::Primary << -1
+        QTest::newRow("restart failed") << QString() << 0 << R::Primary << -1
                                         << QStringList{restartTitle, u"(¬_¬”)|Restart failed:\nno process"_qs} << 1
                                         << u"text:ru-RU"_qs;
     }
 
     void language()
     {
+        QFETCH(QString, saved);
         QFETCH(int, choice);
         QFETCH(ScriptedDialogHost::Result, answer);
         QFETCH(int, restart);
@@ -560,9 +567,12 @@ private Q_SLOTS:
             return AppRestartFailureReason(restart);
         });
         _dialogs->Answers = {answer};
+        if (!saved.isEmpty())
+            Preferences::SetSavedLanguage(saved);
 
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
+        QCOMPARE(page->LanguageComboBox->SelectedIndex(), saved.isEmpty() ? 1 : 0);
         page->LanguageComboBox->SetSelectedIndex(choice);
         QVERIFY(WaitIdle(page));
 

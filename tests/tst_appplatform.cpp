@@ -112,20 +112,23 @@ private Q_SLOTS:
     {
         QueuedDialogHost host;
         QList<ContentDialogResult> results;
-        Collect(host.ShowAsync({u"A"_qs, u"first"_qs, u"OK"_qs, {}}), &results);
-        Collect(host.ShowAsync({u"B"_qs, u"second"_qs, u"Yes"_qs, u"No"_qs}), &results);
+        Collect(host.Show(u"A"_qs, u"first"_qs, u"OK"_qs), &results);
+        Collect(host.Show(u"B"_qs, u"second"_qs, u"Yes"_qs, u"No"_qs), &results);
         QVERIFY(host.IsOpen());
         QCOMPARE(host.Title(), u"A"_qs);
 
         host.close(1);
+        QCoreApplication::processEvents(); // the caller resumes from the event loop
         QCOMPARE(results, QList<ContentDialogResult>{ContentDialogResult::Primary});
         QCOMPARE(host.Title(), u"B"_qs);
         QCOMPARE(host.SecondaryButtonText(), u"No"_qs);
 
         host.close(0); // Escape
+        QCoreApplication::processEvents();
         QCOMPARE(results, (QList<ContentDialogResult>{ContentDialogResult::Primary, ContentDialogResult::None}));
         QVERIFY(!host.IsOpen());
         host.close(2); // nothing open: ignored
+        QCoreApplication::processEvents();
         QCOMPARE(results.size(), 2);
     }
 

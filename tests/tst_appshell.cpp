@@ -10,6 +10,7 @@
 #include "Platform/LocalSettings.h"
 #include "Platform/SystemNavigation.h"
 #include "SearchPage.h"
+#include "Services/Preferences.h"
 #include "Services/DataService.h"
 
 #include "AppTestSupport.h"
@@ -54,7 +55,7 @@ private:
     MainPage* Launch()
     {
         _app = std::make_unique<App>();
-        WaitFor(_app->OnLaunched({}));
+        WaitFor(_app->OnLaunched());
         auto* shell = ContentOf<MainPage>(_app->RootFrame());
         if (!WaitIdle(shell))
             return nullptr;
@@ -267,12 +268,12 @@ private Q_SLOTS:
         QVERIFY(ContentOf<AppPage>(shell->ContentFrame));
 
         _app->OnSuspending();
-        WaitFor(_app->OnLaunched({}));
+        WaitFor(_app->OnLaunched());
         QCOMPARE(ContentOf<MainPage>(_app->RootFrame()), shell); // nothing reloaded
         QVERIFY(Navigation().requestBack());
         QVERIFY(ContentOf<CategoryPage>(shell->ContentFrame));
 
-        WaitFor(_app->OnLaunched({})); // a launch while running
+        WaitFor(_app->OnLaunched()); // a launch while running
         QVERIFY(Navigation().requestBack());
         QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
     }

@@ -10,6 +10,7 @@
 #include "Platform/DialogHost.h"
 #include "Platform/IconFont.h"
 #include "QmlTypes.h"
+#include "SearchPage.h"
 #include "Services/DataService.h"
 
 #include "AppTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Velmora;
@@ -79,6 +81,9 @@ void CollectControls(QAccessibleInterface* node, QList<Control>& controls, int d
 {
     if (!node || depth > 64)
         return;
+    if (qEnvironmentVariableIsSet("DUMP_A11Y"))
+        qDebug("%s%d %s [%s]", QByteArray(depth * 2, ' ').constData(), int(node->role()),
+               qPrintable(node->text(QAccessible::Name)), node->object() ? node->object()->metaObject()->className() : "");
     static const QList<QAccessible::Role> interactive{
         QAccessible::Button,   QAccessible::CheckBox, QAccessible::ComboBox, QAccessible::EditableText,
         QAccessible::ListItem, QAccessible::RadioButton};
@@ -139,7 +144,35 @@ private:
 
     QList<Control> Controls()
     {
+        // Without a desktop accessibility bridge (offscreen) accessibility is never "active": announce it to the
+        // controls now made, as a bridge coming up would.
+        QAccessible::setActive(true);
         QList<Control> controls;
+        if (qEnvironmentVariableIsSet("DUMP_A11Y")) {
+            for (QQuickItem* item : _window->findChildren<QQuickItem*>(u"HamburgerButton"_qs)) {
+                for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(item); up; up = up->parent())
+                    qDebug("  up %d %s [%s] children %d", int(up->role()), qPrintable(up->text(QAccessible::Name)),
+                           up->object() ? up->object()->metaObject()->className() : "", up->childCount());
+                {
+                    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(item);
+                    qDebug("item %s %p role %d name %s parent %p", item->metaObject()->className(), (void*)i,
+                           i ? int(i->role()) : -1, i ? qPrintable(i->text(QAccessible::Name)) : "",
+                           i && i->parent() ? (void*)i->parent()->object() : nullptr);
+                }
+            }
+            std::function<void(QQuickItem*, int)> dump = [&](QQuickItem* item, int depth) {
+                QAccessibleInterface* i = QAccessible::queryAccessibleInterface(item);
+                qDebug("%s%s '%s' vis %d a11y role %d name '%s' kids %d", QByteArray(depth, ' ').constData(),
+                       item->metaObject()->className(), qPrintable(item->objectName()), int(item->isVisible()),
+                       i ? int(i->role()) : -1, i ? qPrintable(i->text(QAccessible::Name)) : "",
+                       i ? i->childCount() : -1);
+                for (QQuickItem* child : item->childItems())
+                    dump(child, depth + 1);
+            };
+            dump(_window->contentItem(), 0);
+            qDebug("contentItem children %d isActive %d", int(_window->contentItem()->childItems().size()),
+                   int(QAccessible::isActive()));
+        }
         CollectControls(QAccessible::queryAccessibleInterface(_window), controls);
         return controls;
     }
@@ -205,12 +238,13 @@ private Q_SLOTS:
         _window = qobject_cast<QQuickWindow*>(_engine->rootObjects().constFirst());
         QVERIFY(_window);
 
-        WaitFor(_app->OnLaunched({}));
+        WaitFor(_app->OnLaunched());
         QVERIFY(_window->isVisible());
         _shell = ContentOf<MainPage>(_app->RootFrame());
         QVERIFY(WaitIdle(_shell));
         Settle();
         QVERIFY(ContentOf<HomePage>(_shell->ContentFrame));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
     void cleanupTestCase()
@@ -259,6 +293,8 @@ private Q_SLOTS:
             Settle();
         }
         CheckKeyboardAndNames(page);
+        QDir().mkpath(u"screenshots"_qs);
+        _window->grabWindow().save(u"screenshots/"_qs + page + u".png"_qs);
         QVERIFY(HasControl(QAccessible::Button, _shell->BackButtonName()) || !_shell->ContentFrame->CanGoBack());
         QVERIFY(HasControl(QAccessible::Button, _shell->HamburgerButtonName()));
         if (!control.isEmpty())
@@ -279,11 +315,13 @@ private Q_SLOTS:
 
         QList<ContentDialogResult> answers;
         auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
-            results->append(co_await host->ShowAsync({u"(ᵔ◡ᵔ)"_qs, u"Restart now?"_qs, u"Restart"_qs, u"Later"_qs}));
+            results->append(co_await host->Show(u"(ᵔ◡ᵔ) (￣▽￣) ╮(￣ω￣;)╭"_qs, u"Restart now?"_qs, u"Restart"_qs,
+                                                u"Later"_qs));
         };
         ask(_dialogs.get(), &answers);
         Settle();
         CheckKeyboardAndNames(u"dialog"_qs);
+        _window->grabWindow().save(u"screenshots/dialog.png"_qs);
         QVERIFY(HasControl(QAccessible::Button, u"Restart"_qs));
         QVERIFY(HasControl(QAccessible::Button, u"Later"_qs));
         QTest::keyClick(_window, Qt::Key_Escape);
@@ -308,11 +346,12 @@ private Q_SLOTS:
         QTest::mouseClick(_window, Qt::BackButton, Qt::NoModifier, QPoint(200, 400));
         Settle();
         QVERIFY(ContentOf<HomePage>(_shell->ContentFrame));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
     void screenshotOfTheShell()
     {
-        _shell->ContentFrame->Navigate(PageTypes::HomePage);
+        _shell->systemNavigationListViewItemClick(0);
         Settle();
         QDir().mkpath(u"screenshots"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/home.png"_qs));

@@ -47,7 +47,14 @@ void App::RegisterPageTypes()
     Frame::RegisterPageType(PageTypes::SettingsPage, [] { return new SettingsPage; });
 }
 
-QCoro::Task<> App::OnLaunched(LaunchActivatedEventArgs e)
+QCoro::Task<> App::OnLaunched(const LaunchActivatedEventArgs& e)
+{
+    // A named copy: the coroutine below takes it by value.
+    LaunchActivatedEventArgs args = e;
+    return OnLaunchedAsync(std::move(args));
+}
+
+QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
 {
     QPointer<App> self(this);
     Frame* rootFrame = _windowContent;

@@ -32,7 +32,7 @@ public:
     // Makes every page type known to the frames.
     static void RegisterPageTypes();
 
-    QCoro::Task<> OnLaunched(LaunchActivatedEventArgs e);
+    QCoro::Task<> OnLaunched(const LaunchActivatedEventArgs& e = {});
     static void ApplySavedLanguageOverride();
     void OnNavigationFailed(const QString& pageType);
     void OnBackRequested(Platform::BackRequestedEventArgs* e);
@@ -49,6 +49,8 @@ Q_SIGNALS:
     void FatalError(const QString& message);
 
 private:
+    QCoro::Task<> OnLaunchedAsync(LaunchActivatedEventArgs e);
+
     QPointer<Platform::Frame> _windowContent;
     bool _windowActivated = false;
     QMetaObject::Connection _backRequested;

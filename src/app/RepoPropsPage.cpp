@@ -83,8 +83,8 @@ QCoro::Task<> RepoPropsPage::DeleteRepoButton_Click()
     const QString url = _currentRepository->Url;
     const QString systemUrl = DataService::DEFAULT_REPO_URL();
     if (url == systemUrl || url == systemUrl + QStringLiteral("/properties.json")) {
-        co_await DialogHost::Current().ShowAsync(
-            {QStringLiteral("(￣▽￣)"), loader.GetString("SysRepoMessage"), loader.GetString("OkButton"), {}});
+        co_await DialogHost::Current().Show(QStringLiteral("(￣▽￣)"), loader.GetString("SysRepoMessage"),
+                                            loader.GetString("OkButton"));
         co_return;
     }
     QString failure;
@@ -103,8 +103,7 @@ QCoro::Task<> RepoPropsPage::DeleteRepoButton_Click()
     if (!self)
         co_return;
     const QString text = loader.GetString("DelRepoError") + QStringLiteral(" ") + failure;
-    co_await DialogHost::Current().ShowAsync(
-        {QStringLiteral("╮(￣ω￣;)╭ "), text, loader.GetString("OkButton"), {}});
+    co_await DialogHost::Current().Show(QStringLiteral("╮(￣ω￣;)╭ "), text, loader.GetString("OkButton"));
 }
 
 } // namespace Velmora

@@ -117,7 +117,7 @@ QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
 
 QCoro::Task<> SettingsPage::ShowErrorDialog(QString content)
 {
-    co_await DialogHost::Current().ShowAsync({InputErrorTitle, content, loader.GetString("OkButton"), {}});
+    co_await DialogHost::Current().Show(InputErrorTitle, content, loader.GetString("OkButton"));
 }
 
 void SettingsPage::RepositoriesListBox_ItemClick(const QVariant& clickedItem)
@@ -196,9 +196,9 @@ QCoro::Task<> SettingsPage::LanguageComboBox_SelectionChanged()
     }
 
     QPointer<SettingsPage> self(this);
-    const ContentDialogResult answer = co_await DialogHost::Current().ShowAsync(
-        {QStringLiteral("(ᵔ◡ᵔ)"), loader.GetString("AppRestartMessage"), loader.GetString("RestartButton"),
-         loader.GetString("LaterButton")});
+    const ContentDialogResult answer =
+        co_await DialogHost::Current().Show(QStringLiteral("(ᵔ◡ᵔ)"), loader.GetString("AppRestartMessage"),
+                                            loader.GetString("RestartButton"), loader.GetString("LaterButton"));
     if (answer == ContentDialogResult::Primary && self)
         co_await RestartAppAsync();
 }
@@ -211,18 +211,17 @@ QCoro::Task<> SettingsPage::RestartAppAsync()
     try {
         const AppRestartFailureReason reason = co_await AppRestart::RequestRestartAsync(QString());
         if (reason != AppRestartFailureReason::RestartPending && self) {
-            co_await DialogHost::Current().ShowAsync(
-                {RestartErrorTitle, loader.GetString("AppRestartFailed"), loader.GetString("OkButton"), {}});
+            co_await DialogHost::Current().Show(RestartErrorTitle, loader.GetString("AppRestartFailed"),
+                                                loader.GetString("OkButton"));
         }
     } catch (const std::exception& error) {
         failed = true;
         failure = MessageOf(error);
     }
     if (failed && self) {
-        co_await DialogHost::Current().ShowAsync({RestartErrorTitle,
-                                                  loader.GetString("AppRestartError") + QStringLiteral("\n") + failure,
-                                                  loader.GetString("OkButton"),
-                                                  {}});
+        co_await DialogHost::Current().Show(RestartErrorTitle,
+                                            loader.GetString("AppRestartError") + QStringLiteral("\n") + failure,
+                                            loader.GetString("OkButton"));
     }
 }
 
@@ -238,8 +237,8 @@ void SettingsPage::BackgroundUpdateToggle_Toggled()
 QCoro::Task<> SettingsPage::ClearCacheButton_Click()
 {
     DataService::GetInstance().ClearCache();
-    co_await DialogHost::Current().ShowAsync(
-        {QStringLiteral("(o^▽^o)"), loader.GetString("ClearCacheDone"), loader.GetString("OkButton"), {}});
+    co_await DialogHost::Current().Show(QStringLiteral("(o^▽^o)"), loader.GetString("ClearCacheDone"),
+                                        loader.GetString("OkButton"));
 }
 
 void SettingsPage::LoadAppVersion()

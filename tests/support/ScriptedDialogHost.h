@@ -12,7 +12,6 @@ public:
     using Result = Velmora::Platform::ContentDialogResult;
 
     ScriptedDialogHost() { SetCurrent(this); }
-    ~ScriptedDialogHost() override { SetCurrent(nullptr); }
 
     QCoro::Task<Result> ShowAsync(Velmora::Platform::ContentDialog dialog) override
     {

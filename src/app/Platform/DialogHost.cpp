@@ -22,6 +22,13 @@ DialogHost::~DialogHost()
         g_current = nullptr;
 }
 
+QCoro::Task<ContentDialogResult> DialogHost::Show(const QString& title, const QString& content,
+                                                  const QString& primaryButton, const QString& secondaryButton)
+{
+    ContentDialog dialog{title, content, primaryButton, secondaryButton};
+    return ShowAsync(std::move(dialog));
+}
+
 DialogHost& DialogHost::Current()
 {
     static SilentDialogHost silent;

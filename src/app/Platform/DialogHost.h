@@ -27,6 +27,11 @@ public:
     virtual ~DialogHost();
     virtual QCoro::Task<ContentDialogResult> ShowAsync(ContentDialog dialog) = 0;
 
+    // The usual way to show a dialog. (An ordinary function: a braced temporary handed straight to a coroutine's
+    // by-value parameter is destroyed twice by the compiler we build with.)
+    QCoro::Task<ContentDialogResult> Show(const QString& title, const QString& content, const QString& primaryButton,
+                                          const QString& secondaryButton = QString());
+
     // The host in use; without one, dialogs close at once with no button chosen.
     static DialogHost& Current();
     static void SetCurrent(DialogHost* host);

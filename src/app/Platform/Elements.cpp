@@ -148,11 +148,8 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ItemsModel::roleNames() const
 {
-    return {{TextRole, "text"},
-            {SecondaryTextRole, "secondaryText"},
-            {TertiaryTextRole, "tertiaryText"},
-            {ImageRole, "image"},
-            {GlyphRole, "glyph"}};
+    return {{TextRole, "name"}, {SecondaryTextRole, "detail"}, {TertiaryTextRole, "publisher"},
+            {ImageRole, "image"}, {GlyphRole, "glyph"}};
 }
 
 // ---- ListElement

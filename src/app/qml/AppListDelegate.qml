@@ -7,14 +7,18 @@ ItemDelegate {
     id: row
 
     required property int index
-    required property string text
-    required property string secondaryText
-    required property string tertiaryText
+    required property string name
+    required property string detail
+    required property string publisher
     required property string image
 
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 76
-    Accessible.name: text
+    leftPadding: 16
+    rightPadding: 16
+    text: name
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: name
 
     contentItem: RowLayout {
         spacing: 12
@@ -35,14 +39,14 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Label {
-                text: row.text
+                text: row.name
                 font.pixelSize: 16
                 font.bold: true
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Label {
-                text: row.secondaryText
+                text: row.detail
                 visible: text !== ""
                 font.pixelSize: 13
                 opacity: 0.8
@@ -51,7 +55,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
-                text: row.tertiaryText
+                text: row.publisher
                 visible: text !== ""
                 font.pixelSize: 12
                 opacity: 0.6

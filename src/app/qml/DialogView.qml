@@ -41,20 +41,21 @@ Dialog {
         }
     }
 
+    readonly property bool hostOpen: host ? host.isOpen : false
+
+    onHostOpenChanged: {
+        if (hostOpen)
+            open();
+        else
+            close();
+    }
     onOpened: primaryButton.forceActiveFocus()
     onClosed: {
-        // Closed by Escape: no button was chosen.
-        if (host && host.isOpen)
+        // Closed by Escape: no button was chosen. The next dialog waiting, if any, comes up in its place.
+        if (hostOpen) {
             host.close(0);
-    }
-
-    Connections {
-        target: dialog.host
-        function onCurrentChanged() {
-            if (dialog.host.isOpen)
-                dialog.open();
-            else
-                dialog.close();
+            if (hostOpen)
+                open();
         }
     }
 }

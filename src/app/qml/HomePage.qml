@@ -34,6 +34,7 @@ Page {
                 visible: view.page.featuredBanner.isVisible
                 Layout.fillWidth: true
                 padding: 16
+                focusPolicy: Qt.StrongFocus
                 text: view.page.featuredAppName.text
                 Accessible.name: text
                 background: Rectangle {

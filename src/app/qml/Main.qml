@@ -27,13 +27,16 @@ ApplicationWindow {
     }
 
     Shortcut {
-        sequences: ["Esc", "Alt+Left", StandardKey.Back]
+        sequences: ["Esc", "Alt+Left", "Back"]
         onActivated: SystemNavigation.requestBack()
     }
 
-    TapHandler {
+    // Over everything, but it takes the mouse's back button only: every other button reaches the items below.
+    MouseArea {
+        anchors.fill: parent
+        z: 1000
         acceptedButtons: Qt.BackButton
-        onTapped: SystemNavigation.requestBack()
+        onClicked: SystemNavigation.requestBack()
     }
 
     DialogView {

@@ -14,8 +14,10 @@ Page {
     header: ToolBar {
         id: titleBar
         height: 52
-        Universal.background: Universal.accent
         Universal.foreground: "white"
+        background: Rectangle {
+            color: shell.Universal.accent
+        }
 
         RowLayout {
             anchors.fill: parent
@@ -77,21 +79,13 @@ Page {
         objectName: "RootSplitView"
         y: titleBar.height
         width: Math.min(300, shell.width * 0.85)
-        height: shell.height
+        height: shell.height - titleBar.height
         edge: Qt.LeftEdge
 
+        readonly property bool paneOpen: shell.page.rootSplitView.isPaneOpen
+        onPaneOpenChanged: paneOpen ? open() : close()
         onOpened: shell.page.rootSplitView.isPaneOpen = true
         onClosed: shell.page.rootSplitView.isPaneOpen = false
-
-        Connections {
-            target: shell.page.rootSplitView
-            function onIsPaneOpenChanged() {
-                if (shell.page.rootSplitView.isPaneOpen)
-                    pane.open();
-                else
-                    pane.close();
-            }
-        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -135,7 +129,6 @@ Page {
                 interactive: false
                 Layout.fillWidth: true
                 Layout.preferredHeight: contentHeight
-                Layout.bottomMargin: titleBar.height
                 delegate: NavigationDelegate {
                     selected: index === shell.page.settingsNavigationListView.selectedIndex
                     onClicked: shell.page.settingsNavigationListViewItemClick(index)

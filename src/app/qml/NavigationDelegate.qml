@@ -7,14 +7,16 @@ ItemDelegate {
     id: entry
 
     required property int index
-    required property string text
+    required property string name
     required property string glyph
     property bool selected: false
 
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 48
+    text: name
     highlighted: selected
-    Accessible.name: text
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: name
 
     contentItem: RowLayout {
         spacing: 14
@@ -23,7 +25,7 @@ ItemDelegate {
             Layout.preferredWidth: 24
         }
         Label {
-            text: entry.text
+            text: entry.name
             font.pixelSize: 15
             elide: Text.ElideRight
             Layout.fillWidth: true

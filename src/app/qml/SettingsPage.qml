@@ -38,6 +38,7 @@ Page {
                     width: ListView.view.width
                     height: 60
                     leftPadding: 0
+                    focusPolicy: Qt.StrongFocus
                     text: name !== "" ? name : url
                     Accessible.name: text
                     onClicked: view.page.repositoriesListBoxItemClick(index)
@@ -108,12 +109,23 @@ Page {
 
             SectionHeader { text: Strings.get("LanguageHeader") }
             ComboBox {
+                id: languageBox
                 objectName: "LanguageComboBox"
                 model: view.page.languageComboBox.labels
                 currentIndex: view.page.languageComboBox.selectedIndex
                 Accessible.name: Strings.get("LanguageHeader")
                 onActivated: (index) => view.page.languageComboBox.selectedIndex = index
                 Layout.preferredWidth: 220
+                // The selector itself is what assistive technology reads; its text is only drawn.
+                contentItem: Label {
+                    leftPadding: 12
+                    rightPadding: languageBox.indicator ? languageBox.indicator.width : 0
+                    text: languageBox.displayText
+                    font: languageBox.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
 
             SectionHeader { text: Strings.get("UpdatesHeader") }
