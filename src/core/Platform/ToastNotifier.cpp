@@ -19,7 +19,8 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
-// Whether each notification service (by its unique bus name) reads the body as markup; asked once per service.
+// Whether each notification service (by its unique bus name) reads the body as markup; asked once per service, as
+// the question waits for the service's answer.
 QMutex g_capabilitiesMutex;
 std::map<QString, bool> g_bodyMarkup;
 
@@ -35,7 +36,8 @@ bool ReadsBodyAsMarkup(const QDBusConnection& bus)
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("GetCapabilities"));
     const QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, 2000);
     const bool markup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
-    if (reply.isValid() && !owner.isEmpty()) {
+    // A service that does not answer is taken as plain text from then on, rather than asked (and waited for) again.
+    if (!owner.isEmpty()) {
         QMutexLocker lock(&g_capabilitiesMutex);
         g_bodyMarkup[owner] = markup;
     }
