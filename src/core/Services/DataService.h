@@ -12,9 +12,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace Velmora {
+
+class CatalogSearchIndex;
+
+// A walk over the registry noticed that the registry changed while it waited on the network.
+class RepositoriesChangedError : public Error
+{
+public:
+    RepositoriesChangedError();
+};
 
 // The catalog service: the category vocabulary, the package-type filter and the rules for reading repository
 // feeds (this part is pure and static), and, per process, the registry of repositories and the merged catalog.
@@ -30,6 +41,28 @@ public:
     static bool ShouldShowAppType(const QString& appType);
     static bool ShouldShowApp(const AppItem* app);
     static bool ShouldShowApp(const AppItemPtr& app) { return ShouldShowApp(app.get()); }
+
+    // The same filter in two halves, for walks over many records: which setting governs a package type, and the
+    // three settings read once. ShouldShowAppType(t) == AppTypeFilter::Current().Shows(ClassifyAppType(t)).
+    enum class AppTypeClass : std::uint8_t { Any, Silverlight, WinRT, UWP };
+    static AppTypeClass ClassifyAppType(const QString& appType);
+    struct AppTypeFilter
+    {
+        bool Silverlight = true;
+        bool WinRT = true;
+        bool UWP = true;
+        static AppTypeFilter Current();
+        bool Shows(AppTypeClass type) const noexcept
+        {
+            switch (type) {
+            case AppTypeClass::Silverlight: return Silverlight;
+            case AppTypeClass::WinRT: return WinRT;
+            case AppTypeClass::UWP: return UWP;
+            case AppTypeClass::Any: break;
+            }
+            return Silverlight && WinRT && UWP;
+        }
+    };
 
     static QString GetLocalizedCategoryName(const QString& key);
     static QString GetCategoryGlyph(const QString& key);
@@ -74,7 +107,8 @@ public:
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
     QCoro::Task<QList<AppItemPtr>> GetAppsFromRepositoryAsync(QString baseUrl);
-    // These walk the registry; they throw Error when Repositories changes while they wait on the network.
+    // These walk the registry; they throw RepositoriesChangedError when Repositories changes while they wait on
+    // the network.
     QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText);
     QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey);
     QCoro::Task<QList<CategoryData>> GetCategoriesFromRepositoryAsync(QString baseUrl);
@@ -86,9 +120,16 @@ public:
 
 private:
     DataService();
+    // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
+    std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
+    void DropCached(const QString& baseUrl);
+    // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
+    static void KeepAsideUnreadableRegistry();
+
     RepositoryCollection* _repositories; // owned; lives as long as the process
     QHash<QString, QList<AppItemPtr>> _appsCache;
     QHash<QString, QList<CategoryData>> _categoriesCache;
+    QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
     AppItemPtr _currentApp;
 };
 

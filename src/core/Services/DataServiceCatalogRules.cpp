@@ -258,23 +258,31 @@ const QString& DataService::OTHER_CATEGORY()
     return name;
 }
 
+DataService::AppTypeFilter DataService::AppTypeFilter::Current()
+{
+    AppTypeFilter filter;
+    filter.Silverlight = TypeSetting("ShowAppTypeSilverlight");
+    filter.WinRT = TypeSetting("ShowAppTypeWinRT");
+    filter.UWP = TypeSetting("ShowAppTypeUWP");
+    return filter;
+}
+
+DataService::AppTypeClass DataService::ClassifyAppType(const QString& appType)
+{
+    // An empty or unknown type is shown only while every type is shown.
+    const QString type = appType.trimmed().toLower();
+    if (type.contains(QLatin1String("silverlight")))
+        return AppTypeClass::Silverlight;
+    if (type.contains(QLatin1String("winrt")))
+        return AppTypeClass::WinRT;
+    if (type.contains(QLatin1String("uwp")))
+        return AppTypeClass::UWP;
+    return AppTypeClass::Any;
+}
+
 bool DataService::ShouldShowAppType(const QString& appType)
 {
-    const bool silverlight = TypeSetting("ShowAppTypeSilverlight");
-    const bool winrt = TypeSetting("ShowAppTypeWinRT");
-    const bool uwp = TypeSetting("ShowAppTypeUWP");
-    const bool all = silverlight && winrt && uwp;
-
-    const QString type = appType.trimmed().toLower();
-    if (type.isEmpty())
-        return all;
-    if (type.contains(QLatin1String("silverlight")))
-        return silverlight;
-    if (type.contains(QLatin1String("winrt")))
-        return winrt;
-    if (type.contains(QLatin1String("uwp")))
-        return uwp;
-    return all;
+    return AppTypeFilter::Current().Shows(ClassifyAppType(appType));
 }
 
 bool DataService::ShouldShowApp(const AppItem* app)

@@ -59,5 +59,13 @@
         <source>Other</source>
         <translation>Other</translation>
     </message>
+    <message id="ToastUpdateTitle">
+        <source>Update available</source>
+        <translation>Update available</translation>
+    </message>
+    <message id="ToastUpdateMessageFormat">
+        <source>{0} can be updated to version {1}</source>
+        <translation>{0} can be updated to version {1}</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,13 @@
         <source>Other</source>
         <translation>Прочее</translation>
     </message>
+    <message id="ToastUpdateTitle">
+        <source>Update available</source>
+        <translation>Доступно обновление</translation>
+    </message>
+    <message id="ToastUpdateMessageFormat">
+        <source>{0} can be updated to version {1}</source>
+        <translation>Для {0} доступна версия {1}</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,206 @@
+// The repository registry: repositories.json, the system repository, adding and removing repositories.
+
+#include "DataService.h"
+
+#include "../Platform/Clock.h"
+#include "../Platform/HttpClient.h"
+#include "../Platform/LocalFolder.h"
+
+#include <QFile>
+#include <QMutex>
+
+namespace Velmora {
+
+namespace {
+
+const QString& RegistryFileName()
+{
+    static const QString name = QStringLiteral("repositories.json");
+    return name;
+}
+
+QMutex g_defaultRepoMutex;
+QString g_defaultRepoUrl; // empty: the build setting
+
+RepositoryPtr ReadRecord(const Json::Object& object)
+{
+    auto repository = std::make_shared<Repository>();
+    repository->Url = DataService::GetJsonString(object, "url");
+    repository->Name = DataService::GetJsonString(object, "name");
+    repository->Creator = DataService::GetJsonString(object, "creator");
+    repository->LastUpdated = DataService::GetJsonString(object, "lastUpdated");
+    return repository;
+}
+
+} // namespace
+
+QString DataService::DEFAULT_REPO_URL()
+{
+    QMutexLocker lock(&g_defaultRepoMutex);
+    return g_defaultRepoUrl.isEmpty() ? QStringLiteral(VELMORA_DEFAULT_REPO_URL) : g_defaultRepoUrl;
+}
+
+void DataService::SetDefaultRepoUrl(const QString& url)
+{
+    QMutexLocker lock(&g_defaultRepoMutex);
+    g_defaultRepoUrl = url;
+}
+
+QString DataService::SystemRepositoryCreator()
+{
+    return QStringLiteral(VELMORA_SYSTEM_REPO_CREATOR);
+}
+
+QString DataService::EscapeJson(const QString& text)
+{
+    // The registry file is written by the shared JSON writer; this is its escaping of one text, without the
+    // quotation marks around it. Control characters come out as escapes the reader turns back into them.
+    QByteArray quoted;
+    Json::Writer::AppendEscaped(quoted, text);
+    return QString::fromUtf8(quoted.constData() + 1, quoted.size() - 2);
+}
+
+QString DataService::NormalizeRepositoryRootUrl(const QString& url)
+{
+    if (url.trimmed().isEmpty())
+        return url;
+    QString result = url.trimmed();
+    // Each file name is removed at most once, the index first; a slash after a file name keeps it.
+    for (const QLatin1String fileName : {QLatin1String("index.json"), QLatin1String("properties.json")}) {
+        if (result.endsWith(fileName, Qt::CaseInsensitive))
+            result.chop(fileName.size());
+    }
+    while (result.endsWith(u'/'))
+        result.chop(1);
+    return result;
+}
+
+void DataService::KeepAsideUnreadableRegistry()
+{
+    using Platform::LocalFolder;
+    const QString folder = LocalFolder::Path();
+    const QString stamp = Platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = attempt == 0 ? QStringLiteral("repositories.unreadable-%1.json").arg(stamp)
+                                          : QStringLiteral("repositories.unreadable-%1-%2.json").arg(stamp).arg(attempt);
+        const QString target = LocalFolder::PathInFolder(folder, name);
+        if (QFile::exists(target))
+            continue;
+        QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
+        return;
+    }
+}
+
+QCoro::Task<> DataService::LoadRepositoriesAsync()
+{
+    using Platform::LocalFolder;
+    std::optional<Json::Value> root;
+    try {
+        if (!LocalFolder::Exists(RegistryFileName()))
+            co_return;
+        const QByteArray text = LocalFolder::ReadText(RegistryFileName());
+        root = Json::TryParse(text);
+        if (!root || !root->IsArray()) {
+            // Not a registry (damaged, or written by something else): the registry stays as it is, and the file
+            // is kept aside instead of being overwritten by the next save. An empty file holds nothing to keep.
+            if (!text.trimmed().isEmpty())
+                KeepAsideUnreadableRegistry();
+            co_return;
+        }
+    } catch (const std::exception&) {
+        co_return; // unreadable: the registry stays as it is
+    }
+
+    _repositories->Clear();
+    for (const Json::Value element : root->GetArray()) {
+        if (element.IsObject())
+            _repositories->Append(ReadRecord(element.GetObject()));
+    }
+}
+
+QCoro::Task<> DataService::SaveRepositoriesAsync()
+{
+    Json::Writer writer;
+    writer.BeginArray();
+    for (const RepositoryPtr& repository : _repositories->Items()) {
+        writer.BeginObject()
+            .Key(std::string_view("url")).String(repository->Url)
+            .Key(std::string_view("name")).String(repository->Name)
+            .Key(std::string_view("creator")).String(repository->Creator)
+            .Key(std::string_view("lastUpdated")).String(repository->LastUpdated)
+            .EndObject();
+    }
+    writer.EndArray();
+    try {
+        // Replaced atomically: an interrupted save leaves the previous registry, never a partial one.
+        Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
+    } catch (const std::exception&) {
+        // The registry in memory keeps the change.
+    }
+    co_return;
+}
+
+QCoro::Task<> DataService::InitializeAsync()
+{
+    co_await LoadRepositoriesAsync();
+    if (_repositories->Count() > 0)
+        co_return;
+    auto system = std::make_shared<Repository>();
+    system->Url = DEFAULT_REPO_URL();
+    system->Name = QStringLiteral("Velmora Basic");
+    system->Creator = SystemRepositoryCreator();
+    system->LastUpdated = Platform::Clock::Now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    _repositories->Append(std::move(system));
+    co_await SaveRepositoriesAsync();
+}
+
+QCoro::Task<> DataService::AddRepositoryAsync(QString url)
+{
+    const QString normalized = NormalizeRepositoryRootUrl(url);
+    for (const RepositoryPtr& repository : _repositories->Items()) {
+        if (repository->Url == normalized)
+            throw Error(QStringLiteral("Репозиторий уже добавлен"));
+    }
+
+    const QString indexUrl = GetIndexUrl(normalized);
+    try {
+        Platform::HttpClient client;
+        QByteArray body = co_await client.GetUtf8Async(indexUrl);
+        const Json::Object index = Json::Parse(std::move(body)).GetObject();
+        for (const char* key : {"repo_name", "creator", "last_updated"}) {
+            if (!index.Has(key))
+                throw Error(QStringLiteral("JSON не содержит обязательных полей: repo_name, creator, last_updated"));
+        }
+        const QString name = index.Get("repo_name").GetString();
+        const QString creator = index.Get("creator").GetString();
+        const QString lastUpdated = index.Get("last_updated").GetString();
+        if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
+            throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
+
+        auto repository = std::make_shared<Repository>();
+        repository->Url = normalized;
+        repository->Name = name;
+        repository->Creator = creator;
+        repository->LastUpdated = lastUpdated;
+        _repositories->Append(std::move(repository));
+        DropCached(normalized);
+        co_await SaveRepositoriesAsync();
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("Ошибка при добавлении репозитория: ") + error.Message());
+    }
+}
+
+QCoro::Task<> DataService::RemoveRepositoryAsync(QString url)
+{
+    const QList<RepositoryPtr> repositories = _repositories->Items();
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        if (repositories.at(i)->Url != url)
+            continue;
+        _repositories->RemoveAt(i);
+        DropCached(url);
+        co_await SaveRepositoriesAsync();
+        co_return;
+    }
+}
+
+} // namespace Velmora

@@ -1,0 +1,304 @@
+#include "Platform/Async.h"
+#include "Platform/HttpClient.h"
+#include "Platform/LocalSettings.h"
+#include "Services/DataService.h"
+
+#include "RegistryFixture.h"
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QTest>
+
+using namespace Velmora;
+using Platform::WaitFor;
+
+namespace {
+
+// Repository A lists "apps"; repository B lists "packages" and offers Chess again.
+const QByteArray IndexA = J(
+    "{'repo_name':'A','creator':'a','last_updated':'1','apps':["
+    "{'title':'Chess','category':'Games','author':'knightworks','summary':'Classic board game','app_type':'winrt'},"
+    "{'title':'Sudoku','category':'games','creator':'Puzzle Co','description':'Numbers in a grid','app_type':'uwp'},"
+    "{'title':'Calc','category':'Utilities','author':'MathSoft','app_type':'uwp'},"
+    "{'title':'Blank','category':'','app_type':'silverlight'}]}");
+const QByteArray IndexB = J(
+    "{'repo_name':'B','creator':'b','last_updated':'2','packages':{"
+    "'b.chess':{'title':'Chess','category':'GAMES','author':'knightworks','app_type':'winrt'},"
+    "'b.radio':{'title':'Radio','category':'music+video','author':'Wave FM','app_type':'UWP'}}}");
+
+void SetShown(const char* key, bool shown)
+{
+    Platform::LocalSettings::Set(QString::fromLatin1(key), shown);
+}
+
+// "Id:key" of each merged category.
+QStringList KeysOf(const QList<CategoryData>& categories)
+{
+    QStringList keys;
+    for (const CategoryData& category : categories)
+        keys << category.Id + u':' + category.Key;
+    return keys;
+}
+
+enum class Walk { Search, Category, Categories };
+
+// Runs one of the walks over the registry and returns what it found, as names or keys.
+QCoro::Task<QStringList> RunWalk(Walk walk)
+{
+    DataService& service = DataService::GetInstance();
+    switch (walk) {
+    case Walk::Search: co_return NamesOf(co_await service.SearchAppsAsync(QString()));
+    case Walk::Category: co_return NamesOf(co_await service.GetAppsByCategoryAsync(QStringLiteral("games")));
+    case Walk::Categories: co_return KeysOf(co_await service.GetCategoriesAsync());
+    }
+    co_return QStringList();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Walk)
+
+class TestCatalog : public QObject
+{
+    Q_OBJECT
+private:
+    TestServer _server;
+    QString A, B; // the two repositories' base addresses
+
+    DataService& UseAandB() { return UseRegistry({A, B}); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        A = _server.BaseUrl() + QStringLiteral("/a");
+        B = _server.BaseUrl() + QStringLiteral("/b");
+        DataService::SetDefaultRepoUrl(_server.BaseUrl() + QStringLiteral("/system"));
+    }
+    void init()
+    {
+        _server.Clear();
+        _server.RouteJson(QStringLiteral("/a/index.json"), IndexA);
+        _server.RouteJson(QStringLiteral("/b/index.json"), IndexB);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("empty: everything in registry order")
+            << QString() << QStringList{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio"};
+        QTest::newRow("capitals find a lower-case publisher") << QStringLiteral("KNIGHT") << QStringList{"Chess", "Chess"};
+        QTest::newRow("leading space is kept") << QStringLiteral(" grid") << QStringList{"Sudoku"};
+        QTest::newRow("leading space not at a word") << QStringLiteral(" numbers") << QStringList{};
+        QTest::newRow("package type") << QStringLiteral("uwp") << QStringList{"Sudoku", "Calc", "Radio"};
+        QTest::newRow("summary") << QStringLiteral("Board") << QStringList{"Chess"};
+        QTest::newRow("not across two texts") << QStringLiteral("chessclassic") << QStringList{};
+        QTest::newRow("no match") << QStringLiteral("zebra") << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(text))), names);
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(text))), names); // again, from the caches
+        QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 1);
+    }
+
+    // The details page amends the records the caches hold; searches see the amended texts.
+    void searchSeesAmendedRecords()
+    {
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QStringLiteral("chess"))).size(), 2);
+        const QList<AppItemPtr> apps = WaitFor(service.GetAppsFromRepositoryAsync(A));
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(A)).first().get(), apps.first().get()); // the same record
+
+        apps.first()->Name = QStringLiteral("Grandmaster");
+        apps.at(1)->Description += QStringLiteral(" and more");
+        apps.at(2)->AppType = QStringLiteral("winrt");
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("grandMASTER")))), QStringList{"Grandmaster"});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("chess")))), QStringList{"Chess"});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("more")))), QStringList{"Sudoku"});
+        SetShown("ShowAppTypeWinRT", false); // Calc is winrt now
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("a")))), (QStringList{"Sudoku", "Blank", "Radio"}));
+    }
+
+    void typeFilterAppliesAtOnceButReturnsAfterClearing()
+    {
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        const QStringList all{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio"};
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), all);
+
+        SetShown("ShowAppTypeWinRT", false);
+        const QStringList withoutWinrt{"Sudoku", "Calc", "Blank", "Radio"};
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), withoutWinrt);
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsByCategoryAsync(QStringLiteral("games")))), QStringList{"Sudoku"});
+
+        // Read again while hidden (the settings page clears the caches on every change): the records are not
+        // kept, so showing the type again needs another clearing.
+        service.ClearCache();
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), withoutWinrt);
+        SetShown("ShowAppTypeWinRT", true);
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), withoutWinrt);
+        service.ClearCache();
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), all);
+    }
+
+    void appsByCategory_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("any letter case, both repositories") << QStringLiteral("games") << QStringList{"Chess", "Sudoku", "Chess"};
+        QTest::newRow("other: unknown and empty categories") << QStringLiteral("other") << QStringList{"Calc", "Blank"};
+        QTest::newRow("key is not lower-cased") << QStringLiteral("Games") << QStringList{};
+        QTest::newRow("key with a plus") << QStringLiteral("music+video") << QStringList{"Radio"};
+    }
+    void appsByCategory()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, names);
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsByCategoryAsync(key))), names);
+    }
+
+    void categoriesMerge()
+    {
+        TestEnvironment env;
+        DataService& service = UseAandB();
+
+        const QList<CategoryData> ofA = WaitFor(service.GetCategoriesFromRepositoryAsync(A));
+        QCOMPARE(ofA.size(), 3);
+        QCOMPARE(ofA.at(1).Id, QStringLiteral("1"));
+        QCOMPARE(ofA.at(1).Name, QStringLiteral("games")); // exact texts, first occurrence first
+        QVERIFY(ofA.at(1).Key.isNull());
+
+        // Games/games in A and GAMES in B are one entry; "other" comes from Utilities and goes last; the ids
+        // follow the order of discovery.
+        const QList<CategoryData> merged = WaitFor(service.GetCategoriesAsync());
+        QCOMPARE(KeysOf(merged), (QStringList{"0:games", "2:music+video", "1:other"}));
+        QCOMPARE(merged.first().Name, DataService::GetLocalizedCategoryName(QStringLiteral("games")));
+        QCOMPARE(merged.last().IconGlyph, DataService::GetCategoryGlyph(QStringLiteral("other")));
+
+        // An application without a category is listed under "other" but does not make "other" appear.
+        _server.RouteJson(QStringLiteral("/c/index.json"),
+                          J("{'apps':[{'title':'Loose'},{'title':'Pong','category':'Games'}]}"));
+        UseRegistry({_server.BaseUrl() + QStringLiteral("/c")});
+        QCOMPARE(KeysOf(WaitFor(service.GetCategoriesAsync())), QStringList{"0:games"});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsByCategoryAsync(QStringLiteral("other")))), QStringList{"Loose"});
+    }
+
+    // An unreachable repository contributes nothing and is asked again; its categories stay empty until cleared.
+    void unreachableRepositoryIsRetried()
+    {
+        TestEnvironment env;
+        TestServer::Response missing;
+        missing.Status = 404;
+        _server.Route(QStringLiteral("/a/index.json"), missing);
+        DataService& service = UseAandB();
+
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), (QStringList{"Chess", "Radio"}));
+        QCOMPARE(KeysOf(WaitFor(service.GetCategoriesAsync())), (QStringList{"0:games", "1:music+video"}));
+        QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 2);
+
+        _server.RouteJson(QStringLiteral("/a/index.json"), IndexA);
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QString())).size(), 6);
+        QCOMPARE(KeysOf(WaitFor(service.GetCategoriesAsync())), (QStringList{"0:games", "1:music+video"}));
+        QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 3);
+        QCOMPARE(_server.RequestCount(QStringLiteral("/b/index.json")), 1);
+
+        service.ClearCache();
+        QCOMPARE(KeysOf(WaitFor(service.GetCategoriesAsync())), (QStringList{"0:games", "2:music+video", "1:other"}));
+    }
+
+    void whatIsCached_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("no apps and no packages") << 200 << J("{'repo_name':'E'}") << false << true;
+        QTest::newRow("empty apps") << 200 << J("{'apps':[]}") << false << true;
+        QTest::newRow("server error") << 500 << J("{'apps':[]}") << false << false;
+        QTest::newRow("connection closed") << 200 << QByteArray() << true << false;
+        QTest::newRow("not JSON") << 200 << QByteArray("{'apps'") << false << false;
+        QTest::newRow("top level array") << 200 << J("[{'title':'X'}]") << false << false;
+        QTest::newRow("apps not an array") << 200 << J("{'apps':{'x':{'title':'X'}}}") << false << false;
+        QTest::newRow("packages not an object") << 200 << J("{'packages':[{'title':'X'}]}") << false << false;
+    }
+    void whatIsCached()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, close);
+        QFETCH(bool, cached);
+        TestEnvironment env;
+        TestServer::Response response;
+        response.Status = status;
+        response.Body = body;
+        response.CloseWithoutAnswer = close;
+        _server.Route(QStringLiteral("/e/index.json"), response);
+        DataService& service = UseRegistry({});
+        const QString e = _server.BaseUrl() + QStringLiteral("/e");
+
+        QVERIFY(WaitFor(service.GetAppsFromRepositoryAsync(e)).isEmpty());
+        const int firstRead = _server.RequestCount(QStringLiteral("/e/index.json")); // Qt retries a closed connection
+        QVERIFY(WaitFor(service.GetAppsFromRepositoryAsync(e)).isEmpty());
+        QCOMPARE(_server.RequestCount(QStringLiteral("/e/index.json")), cached ? firstRead : 2 * firstRead);
+    }
+
+    void emptyAddressReadsNothing()
+    {
+        TestEnvironment env;
+        DataService& service = UseRegistry({QString(QLatin1String("")), A});
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QString())).size(), 4);
+    }
+
+    // A repository that never answers holds a search up only until the transfer times out.
+    void deadRepositoryTimesOut()
+    {
+        TestEnvironment env;
+        TestServer::Response silent;
+        silent.DelayMs = 60000;
+        _server.Route(QStringLiteral("/a/index.json"), silent);
+        Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(200));
+        DataService& service = UseAandB();
+        const QStringList names = NamesOf(WaitFor(service.SearchAppsAsync(QString())));
+        Platform::HttpClient::SetDefaultTimeout(Platform::HttpClient::DefaultTimeout);
+        QCOMPARE(names, (QStringList{"Chess", "Radio"}));
+    }
+
+    void registryChangeFailsTheWalk_data()
+    {
+        QTest::addColumn<Walk>("walk");
+        QTest::addColumn<QStringList>("after"); // what the same walk finds next time
+        QTest::newRow("search") << Walk::Search << QStringList{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio", "Pong"};
+        QTest::newRow("category") << Walk::Category << QStringList{"Chess", "Sudoku", "Chess", "Pong"};
+        QTest::newRow("categories") << Walk::Categories << QStringList{"0:games", "2:music+video", "1:other"};
+    }
+    void registryChangeFailsTheWalk()
+    {
+        QFETCH(Walk, walk);
+        QFETCH(QStringList, after);
+        TestEnvironment env;
+        TestServer::Response slow;
+        slow.Body = IndexA;
+        slow.DelayMs = 300;
+        _server.Route(QStringLiteral("/a/index.json"), slow);
+        _server.RouteJson(QStringLiteral("/c/index.json"),
+                          J("{'repo_name':'C','creator':'c','last_updated':'3','apps':[{'title':'Pong','category':'GAMES'}]}"));
+        DataService& service = UseAandB();
+
+        QCoro::Task<QStringList> running = RunWalk(walk); // waits for A
+        WaitFor(service.AddRepositoryAsync(_server.BaseUrl() + QStringLiteral("/c")));
+        QVERIFY_THROWS_EXCEPTION(RepositoriesChangedError, WaitFor(std::move(running)));
+
+        QCOMPARE(WaitFor(RunWalk(walk)), after);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalog)
+#include "tst_catalog.moc"
