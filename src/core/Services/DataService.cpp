@@ -90,8 +90,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText)
     QList<AppItemPtr> result;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        const QString url = repositories.at(i)->Url;
         const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
         SearchIndexFor(url, apps)->AppendMatches(lowerText, AppTypeFilter::Current(), result);
@@ -104,8 +104,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsByCategoryAsync(QString categ
     QList<AppItemPtr> result;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        const QString url = repositories.at(i)->Url;
         const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
         SearchIndexFor(url, apps)->AppendCategory(categoryKey, AppTypeFilter::Current(), result);
@@ -147,8 +147,8 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync()
     int uniqueId = 0;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        const QString url = repositories.at(i)->Url;
         const QList<CategoryData> categories = co_await GetCategoriesFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
         for (const CategoryData& entry : categories) {
