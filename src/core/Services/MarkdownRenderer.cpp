@@ -1,5 +1,7 @@
 #include "MarkdownRenderer.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <optional>
 
@@ -183,10 +185,11 @@ void AppendConstruct(const InlineMatch& match, InlineCollection& inlines)
     }
 }
 
-Paragraph MakeParagraph(double left, double top, double right, double bottom)
+Paragraph MakeParagraph(double left, double top, double right, double bottom, std::size_t inlines)
 {
     Paragraph paragraph;
     paragraph.Margin = Thickness{left, top, right, bottom};
+    paragraph.Inlines.reserve(inlines);
     return paragraph;
 }
 
@@ -323,29 +326,43 @@ void MarkdownRenderer::FlushParagraph(RichTextDocument& target, std::vector<QStr
 {
     if (pendingLines.empty())
         return;
-    Paragraph paragraph = MakeParagraph(0, 0, 0, 8);
-    ParseInlineRecursive(Join(pendingLines, u' '), paragraph.Inlines);
+    Paragraph paragraph = MakeParagraph(0, 0, 0, 8, 0);
+    if (pendingLines.size() == 1)
+        ParseInlineRecursive(pendingLines.front(), paragraph.Inlines);
+    else
+        ParseInlineRecursive(Join(pendingLines, u' '), paragraph.Inlines);
     target.Blocks.push_back(std::move(paragraph));
     pendingLines.clear();
 }
 
 void MarkdownRenderer::ParseInlineRecursive(QStringView text, InlineCollection& inlines)
 {
-    // One pass from left to right: the text between matches becomes plain runs. The rest after a match is taken
-    // up by the same loop, not by a nested call, so a long text with many constructs needs no deeper stack.
+    // One pass from left to right finds the constructs; the rest after a match is taken up by the same loop, not
+    // by a nested call, so a long text with many constructs needs no deeper stack. The matches are collected
+    // first so that the elements can be built in place: a paragraph with a hundred thousand constructs then does
+    // not move its elements again and again while its list grows.
     InlineScanner scanner(text);
-    qsizetype start = 0;
-    while (start < text.size()) {
+    QVarLengthArray<InlineMatch, 16> matches;
+    for (qsizetype start = 0; start < text.size();) {
         const std::optional<InlineMatch> match = scanner.FindNext(start);
-        if (!match) {
-            inlines.push_back(Inline::MakeRun(text.sliced(start).toString()));
+        if (!match)
             break;
-        }
-        if (match->Start > start)
-            inlines.push_back(Inline::MakeRun(text.sliced(start, match->Start - start).toString()));
-        AppendConstruct(*match, inlines);
+        matches.append(*match);
         start = match->End;
     }
+
+    const std::size_t needed = inlines.size() + 2 * std::size_t(matches.size()) + 1;
+    if (needed > inlines.capacity())
+        inlines.reserve(std::max(needed, 2 * inlines.capacity()));
+    qsizetype start = 0;
+    for (const InlineMatch& match : matches) {
+        if (match.Start > start)
+            inlines.push_back(Inline::MakeRun(text.sliced(start, match.Start - start).toString()));
+        AppendConstruct(match, inlines);
+        start = match.End;
+    }
+    if (start < text.size())
+        inlines.push_back(Inline::MakeRun(text.sliced(start).toString()));
 }
 
 Paragraph MarkdownRenderer::CreateHeader(QStringView text, int level)
@@ -357,7 +374,7 @@ Paragraph MarkdownRenderer::CreateHeader(QStringView text, int level)
     static constexpr Style styles[] = {{14, 6, 22}, {12, 5, 19}, {10, 4, 17}, {8, 4, 15}, {6, 4, 14}};
     const Style& style = styles[std::clamp(level, 1, 5) - 1];
 
-    Paragraph paragraph = MakeParagraph(0, style.Top, 0, style.Bottom);
+    Paragraph paragraph = MakeParagraph(0, style.Top, 0, style.Bottom, 1);
     Inline span = Inline::Make(InlineKind::Span);
     span.FontSize = style.FontSize;
     span.FontWeight = FontWeight::Bold;
@@ -368,7 +385,7 @@ Paragraph MarkdownRenderer::CreateHeader(QStringView text, int level)
 
 Paragraph MarkdownRenderer::CreateBlockquote(QStringView text)
 {
-    Paragraph paragraph = MakeParagraph(10, 4, 0, 6);
+    Paragraph paragraph = MakeParagraph(10, 4, 0, 6, 2);
     Inline bar = Inline::MakeRun(QStringLiteral("\u2503 "));
     bar.FontWeight = FontWeight::Bold;
     bar.Foreground = Gray(100);
@@ -384,7 +401,7 @@ Paragraph MarkdownRenderer::CreateBlockquote(QStringView text)
 
 Paragraph MarkdownRenderer::CreateListItem(const QString& marker, QStringView text)
 {
-    Paragraph paragraph = MakeParagraph(16, 0, 0, 4);
+    Paragraph paragraph = MakeParagraph(16, 0, 0, 4, 2);
     Inline markerRun = Inline::MakeRun(marker);
     markerRun.FontWeight = FontWeight::Bold;
     paragraph.Inlines.push_back(std::move(markerRun));
@@ -402,7 +419,7 @@ Paragraph MarkdownRenderer::CreateHorizontalRule()
     line.Background = Gray(50);
     line.HorizontalAlignment = HorizontalAlignment::Stretch;
 
-    Paragraph paragraph = MakeParagraph(0, 10, 0, 10);
+    Paragraph paragraph = MakeParagraph(0, 10, 0, 10, 1);
     paragraph.Inlines.push_back(MakeInlineContainer(std::move(line)));
     return paragraph;
 }
@@ -425,7 +442,7 @@ Paragraph MarkdownRenderer::CreateCodeBlock(const QString& code)
     box.HorizontalAlignment = HorizontalAlignment::Stretch;
     box.Child = std::move(codeText);
 
-    Paragraph paragraph = MakeParagraph(0, 6, 0, 6);
+    Paragraph paragraph = MakeParagraph(0, 6, 0, 6, 1);
     paragraph.Inlines.push_back(MakeInlineContainer(std::move(box)));
     return paragraph;
 }

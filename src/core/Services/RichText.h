@@ -52,11 +52,11 @@ struct CornerRadius
 };
 
 // The named weight Bold (700).
-enum class FontWeight { Bold };
-enum class FontStyle { Italic };
-enum class TextDecorations { Strikethrough };
-enum class TextWrapping { Wrap };
-enum class HorizontalAlignment { Stretch };
+enum class FontWeight : std::uint8_t { Bold };
+enum class FontStyle : std::uint8_t { Italic };
+enum class TextDecorations : std::uint8_t { Strikethrough };
+enum class TextWrapping : std::uint8_t { Wrap };
+enum class HorizontalAlignment : std::uint8_t { Stretch };
 
 // A block of text inside a box.
 struct TextBlock
@@ -81,7 +81,7 @@ struct Border
     std::optional<TextBlock> Child;
 };
 
-enum class InlineKind { Run, Span, Bold, Italic, Hyperlink, InlineContainer };
+enum class InlineKind : std::uint8_t { Run, Span, Bold, Italic, Hyperlink, InlineContainer };
 
 // One inline element. Which members apply depends on the kind:
 //   Run: Text, FontFamily, FontSize, FontWeight, Foreground, TextDecorations
@@ -91,14 +91,15 @@ enum class InlineKind { Run, Span, Bold, Italic, Hyperlink, InlineContainer };
 //   InlineContainer: Child
 struct Inline
 {
+    // (the small members first, so that they pack together)
     InlineKind Kind = InlineKind::Run;
-    QString Text;
-    QString FontFamily; // null: default font
-    std::optional<double> FontSize;
     std::optional<RichText::FontWeight> FontWeight;
     std::optional<RichText::FontStyle> FontStyle;
-    std::optional<Color> Foreground;
     std::optional<RichText::TextDecorations> TextDecorations;
+    std::optional<Color> Foreground;
+    std::optional<double> FontSize;
+    QString Text;
+    QString FontFamily; // null: default font
     QUrl NavigateUri;
     std::vector<Inline> Inlines;
     std::shared_ptr<const Border> Child; // built once, then only read
