@@ -4,6 +4,11 @@
 // linearly with the text. Render and md4c both build their whole output.
 //
 //   bench_markdown [runs]
+//
+// Much of a large tree's cost is the kernel handing the allocator fresh pages, and glibc's choice of when to give
+// memory back varies with the sizes it has seen, which moves the figures by tens of percent from run to run. To
+// see the renderer's own work, keep the allocator's memory between runs:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_max=0 bench_markdown
 
 #include "Services/MarkdownRenderer.h"
 
