@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,11 +150,10 @@ private:
 
     QString Launched() const { return QString::fromUtf8(ReadFile(_root.filePath(QStringLiteral("tools/launched.txt")))); }
 
-    Result Cli(QStringList arguments, bool withRepository = true)
+    Result Cli(QStringList arguments, const QByteArray& input = QByteArray())
     {
-        if (withRepository)
-            arguments = QStringList{QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base}
-                        + arguments;
+        arguments = QStringList{QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base}
+                    + arguments;
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -164,6 +164,8 @@ private:
         connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a guard against a hang, not a measurement
         process.start(QStringLiteral(VELMORA_CLI), arguments);
+        process.write(input);
+        process.closeWriteChannel();
         loop.exec(); // the loopback server answers from this thread's event loop meanwhile
         Result result;
         if (process.state() != QProcess::NotRunning) {
@@ -490,6 +492,40 @@ private Q_SLOTS:
                                                                                   QStringLiteral("ru-RU"))
                                          .toUtf8()),
                  search.Out.constData()); // the uwp application is hidden, the text is Russian
+    }
+
+    // The sample's richest description, rendered as the details page will: every construct appears in the tree.
+    void markdown()
+    {
+        const Json::Value entry = Json::Parse(ReadFile(_repo + QStringLiteral("/apps/notes/entry.json")));
+        const QString description =
+            entry.GetObject().Get("description").GetObject().Get("en").GetString();
+        const QString file = _data->filePath(QStringLiteral("notes.md"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(description.toUtf8());
+        out.close();
+
+        const Result json = Cli({QStringLiteral("--json"), QStringLiteral("markdown"), file});
+        QCOMPARE(json.Exit, 0);
+        const Json::Object tree = Json::Parse(json.Out).GetObject();
+        QCOMPARE(Keys(tree), QStringList{QStringLiteral("Blocks")});
+        QSet<QString> margins;
+        for (const Json::Value block : tree.Get("Blocks").GetArray())
+            margins.insert(QString::fromUtf8(block.GetObject().Get("Margin").Stringify()));
+        // paragraph, headings 1 to 6, quote, list item, rule, code block
+        for (const char* margin : {"[0,0,0,8]", "[0,14,0,6]", "[0,12,0,5]", "[0,10,0,4]", "[0,8,0,4]", "[0,6,0,4]",
+                                   "[10,4,0,6]", "[16,0,0,4]", "[0,10,0,10]", "[0,6,0,6]"})
+            QVERIFY2(margins.contains(QString::fromLatin1(margin)), margin);
+        for (const char* part : {"\"Kind\":\"Bold\"", "\"Kind\":\"Italic\"", "\"Strikethrough\":true",
+                                 "\"FontFamily\":\"Consolas\"", "\"NavigateUri\":", "\"Text\":\"offline help\""})
+            QVERIFY2(json.Out.contains(part), part);
+
+        const Result outline = Cli({QStringLiteral("markdown"), QStringLiteral("-")}, "> quoted **text**\n");
+        QCOMPARE(outline.Exit, 0);
+        QVERIFY2(outline.Out.startsWith("Paragraph  margin 10,4,0,6\n"), outline.Out.constData());
+        QVERIFY(outline.Out.contains("Bold\n"));
+        QCOMPARE(Cli({QStringLiteral("markdown"), _data->filePath(QStringLiteral("missing.md"))}).Exit, 1);
     }
 
     // serve: the folder's files with their content types, and nothing outside it.

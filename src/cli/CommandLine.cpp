@@ -32,6 +32,7 @@ const QList<CommandShape>& Shapes()
         {QStringLiteral("forget"), 1, {}},
         {QStringLiteral("settings"), 0, {}},
         {QStringLiteral("set"), 2, {}},
+        {QStringLiteral("markdown"), 1, {}},
         {QStringLiteral("serve"), 1, {QStringLiteral("port")}},
     };
     return shapes;
@@ -70,6 +71,7 @@ QString CommandLine::Usage()
         "  forget ID                     forget an installed application\n"
         "  settings                      the preferences\n"
         "  set KEY VALUE                 change a preference (true/false, or a language tag for AppLanguage)\n"
+        "  markdown FILE                 render a Markdown file (- for standard input) as the details page does\n"
         "  serve DIR [--port N]          serve a repository folder over HTTP on 127.0.0.1 (default port 8080;\n"
         "                                0 picks a free port)\n"
         "\n"

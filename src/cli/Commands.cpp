@@ -5,9 +5,11 @@
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/Launcher.h"
 #include "Platform/ResourceLoader.h"
+#include "Platform/Text.h"
 #include "Services/DataService.h"
 #include "Services/EntryDetails.h"
 #include "Services/LocalAppsManager.h"
+#include "Services/MarkdownRenderer.h"
 #include "Services/PackageInstaller.h"
 #include "Services/Preferences.h"
 #include "Services/RepositoryActions.h"
@@ -113,6 +115,8 @@ QCoro::Task<int> Commands::RunAsync()
         co_return Settings();
     if (c == QLatin1String("set"))
         co_return Set();
+    if (c == QLatin1String("markdown"))
+        co_return Markdown();
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(c));
 }
 
@@ -437,6 +441,30 @@ int Commands::Set()
                              .arg(key, QString::fromLatin1(Preferences::AppLanguage), BooleanSettings().join(u", ")));
     }
     return PrintSettings(_line.Json);
+}
+
+// ---- Markdown
+
+int Commands::Markdown()
+{
+    const QString name = _line.Arguments.at(0);
+    QFile file;
+    bool opened = false;
+    if (name == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(name);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
+    RichText::RichTextDocument document;
+    MarkdownRenderer::Render(document, QString::fromUtf8(Text::FromUtf8Lossy(file.readAll())));
+    if (_line.Json)
+        OutBytes(RichText::ToJson(document) + '\n');
+    else
+        Out(RichTextOutline(document));
+    return 0;
 }
 
 } // namespace Velmora::Cli

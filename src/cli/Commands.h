@@ -35,6 +35,7 @@ private:
     QCoro::Task<int> Forget();
     int Settings();
     int Set();
+    int Markdown();
 
     // The first record with that Id in registry order (only the --repo repository's when given), after the details
     // page's entry.json merge. Throws Error when there is none.

@@ -292,6 +292,123 @@ QString UpdatesTable(const QList<UpdateableApp>& apps)
     return table.ToText();
 }
 
+// ---- Rich text
+
+namespace {
+
+QString Number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString ColorText(const RichText::Color& color)
+{
+    return QStringLiteral("(%1,%2,%3,%4)").arg(color.A).arg(color.R).arg(color.G).arg(color.B);
+}
+
+QString ThicknessText(const RichText::Thickness& t)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(Number(t.Left), Number(t.Top), Number(t.Right), Number(t.Bottom));
+}
+
+// A text on one line, quoted, its line breaks and control characters made visible.
+QString Quoted(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            quoted += QStringLiteral("\\n");
+        else if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
+void OutlineInlines(QString& out, const RichText::InlineCollection& inlines, int depth);
+
+void OutlineInline(QString& out, const RichText::Inline& element, int depth)
+{
+    using RichText::InlineKind;
+    static const char* const kinds[] = {"Run", "Span", "Bold", "Italic", "Hyperlink", "InlineContainer"};
+    QStringList parts{QString::fromLatin1(kinds[int(element.Kind)])};
+    if (element.Kind == InlineKind::Run)
+        parts.append(Quoted(element.Text));
+    if (element.Kind == InlineKind::Hyperlink)
+        parts.append(element.NavigateUri.isEmpty() ? QStringLiteral("(no target)")
+                                                   : QStringLiteral("-> ") + element.NavigateUri.toString());
+    if (!element.FontFamily.isNull())
+        parts.append(QStringLiteral("font ") + element.FontFamily);
+    if (element.FontSize)
+        parts.append(QStringLiteral("size ") + Number(*element.FontSize));
+    if (element.FontWeight)
+        parts.append(QStringLiteral("bold"));
+    if (element.FontStyle)
+        parts.append(QStringLiteral("italic"));
+    if (element.Foreground)
+        parts.append(QStringLiteral("foreground ") + ColorText(*element.Foreground));
+    if (element.TextDecorations)
+        parts.append(QStringLiteral("strikethrough"));
+    out += QString(depth * 2, QLatin1Char(' ')) + parts.join(QStringLiteral("  ")) + QLatin1Char('\n');
+
+    if (element.Kind == InlineKind::InlineContainer && element.Child) {
+        const RichText::Border& box = *element.Child;
+        QStringList border{QStringLiteral("Border")};
+        if (box.Background)
+            border.append(QStringLiteral("background ") + ColorText(*box.Background));
+        if (box.BorderBrush)
+            border.append(QStringLiteral("border ") + ColorText(*box.BorderBrush));
+        if (box.BorderThickness)
+            border.append(QStringLiteral("thickness ") + ThicknessText(*box.BorderThickness));
+        if (box.CornerRadius)
+            border.append(QStringLiteral("radius %1,%2,%3,%4")
+                              .arg(Number(box.CornerRadius->TopLeft), Number(box.CornerRadius->TopRight),
+                                   Number(box.CornerRadius->BottomRight), Number(box.CornerRadius->BottomLeft)));
+        if (box.Padding)
+            border.append(QStringLiteral("padding ") + ThicknessText(*box.Padding));
+        if (box.Height)
+            border.append(QStringLiteral("height ") + Number(*box.Height));
+        if (box.HorizontalAlignment)
+            border.append(QStringLiteral("stretch"));
+        out += QString((depth + 1) * 2, QLatin1Char(' ')) + border.join(QStringLiteral("  ")) + QLatin1Char('\n');
+        if (box.Child) {
+            const RichText::TextBlock& block = *box.Child;
+            QStringList text{QStringLiteral("TextBlock"), Quoted(block.Text)};
+            if (!block.FontFamily.isNull())
+                text.append(QStringLiteral("font ") + block.FontFamily);
+            if (block.FontSize)
+                text.append(QStringLiteral("size ") + Number(*block.FontSize));
+            if (block.TextWrapping)
+                text.append(QStringLiteral("wrap"));
+            if (block.Foreground)
+                text.append(QStringLiteral("foreground ") + ColorText(*block.Foreground));
+            out += QString((depth + 2) * 2, QLatin1Char(' ')) + text.join(QStringLiteral("  ")) + QLatin1Char('\n');
+        }
+    }
+    OutlineInlines(out, element.Inlines, depth + 1);
+}
+
+void OutlineInlines(QString& out, const RichText::InlineCollection& inlines, int depth)
+{
+    for (const RichText::Inline& element : inlines)
+        OutlineInline(out, element, depth);
+}
+
+} // namespace
+
+QString RichTextOutline(const RichText::RichTextDocument& document)
+{
+    QString out;
+    for (const RichText::Paragraph& paragraph : document.Blocks) {
+        out += QStringLiteral("Paragraph  margin ") + ThicknessText(paragraph.Margin) + QLatin1Char('\n');
+        OutlineInlines(out, paragraph.Inlines, 1);
+    }
+    return out;
+}
+
 // ---- Streams
 
 void Out(const QString& text)

@@ -8,6 +8,7 @@
 #include "Platform/Json.h"
 #include "Services/PackageInstaller.h"
 #include "Services/RepositoryActions.h"
+#include "Services/RichText.h"
 
 #include <QList>
 #include <QString>
@@ -70,6 +71,8 @@ QString RepositoriesTable(const QList<RepositoryPtr>& repositories);
 QString CategoriesTable(const QList<CategoryData>& categories);
 QString TrackedTable(const QList<TrackedApp>& apps);
 QString UpdatesTable(const QList<UpdateableApp>& apps);
+// The rich-text tree as an indented outline: one line per element with the attributes that are set.
+QString RichTextOutline(const RichText::RichTextDocument& document);
 
 // Writes text to standard output or standard error as UTF-8.
 void Out(const QString& text);
