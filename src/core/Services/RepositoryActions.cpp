@@ -14,7 +14,7 @@ const QString AddTitle = QStringLiteral("(⇀‸↼‶)");
 
 } // namespace
 
-QString RepositoryActions::NotSpecified()
+QString RepositoryActions::MissingValueText()
 {
     return QStringLiteral("Не указано");
 }
@@ -53,8 +53,8 @@ QCoro::Task<> RepositoryActions::RemoveRepositoryAsync(QString url)
 
 RepositoryInfo RepositoryActions::ShownInfo(const Repository& repository)
 {
-    return RepositoryInfo{repository.Url, repository.Creator.isEmpty() ? NotSpecified() : repository.Creator,
-                          repository.LastUpdated.isEmpty() ? NotSpecified() : repository.LastUpdated};
+    return RepositoryInfo{repository.Url, repository.Creator.isEmpty() ? MissingValueText() : repository.Creator,
+                          repository.LastUpdated.isEmpty() ? MissingValueText() : repository.LastUpdated};
 }
 
 QCoro::Task<RepositoryInfo> RepositoryActions::LoadRepositoryPropertiesAsync(RepositoryInfo shown)

@@ -22,7 +22,7 @@ class RepositoryActions
 {
 public:
     // Shown for a creator or last-update text that is empty.
-    static QString NotSpecified();
+    static QString MissingValueText();
 
     // The settings page's add action: the entered text trimmed, refused when empty or without an "http://" or
     // "https://" scheme (exact letter case), then added by the catalog service. Throws NoticeError.
