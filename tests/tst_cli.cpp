@@ -395,6 +395,24 @@ private Q_SLOTS:
         QVERIFY(!ReadFile(_data->filePath(QStringLiteral("repositories.json"))).contains("apps-shape"));
     }
 
+    // Names from a repository reach the terminal without their control characters.
+    void terminalSafeText()
+    {
+        _server->RouteJson(QStringLiteral("/odd/index.json"),
+                           J("{'repo_name':'\\u001b]0;title\\u0007Odd','creator':'c','last_updated':'u',"
+                             "'apps':[{'id':'odd','title':'\\u001b[2Jcleared'}]}"));
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/odd")}).Exit, 0);
+        for (const QStringList& command : {QStringList{QStringLiteral("repos")},
+                                           QStringList{QStringLiteral("search"), QStringLiteral("cleared")}}) {
+            const Result result = Cli(command);
+            QCOMPARE(result.Exit, 0);
+            QVERIFY(!result.Out.contains('\x1b') && !result.Out.contains('\x07'));
+            QVERIFY(result.Out.contains("\xEF\xBF\xBD")); // U+FFFD in their place
+        }
+        // JSON keeps the text, escaped
+        QVERIFY(Cli({QStringLiteral("--json"), QStringLiteral("repos")}).Out.contains("\\u001b]0;title"));
+    }
+
     // Install an old version, find its update, install that, forget the application.
     void installUpdateForget()
     {

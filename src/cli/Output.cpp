@@ -411,9 +411,19 @@ QString RichTextOutline(const RichText::RichTextDocument& document)
 
 // ---- Streams
 
+QString Printable(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 void Out(const QString& text)
 {
-    OutBytes(text.toUtf8());
+    OutBytes(Printable(text).toUtf8());
 }
 
 void OutBytes(const QByteArray& bytes)
@@ -423,6 +433,11 @@ void OutBytes(const QByteArray& bytes)
 }
 
 void Err(const QString& text)
+{
+    ErrRaw(Printable(text));
+}
+
+void ErrRaw(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -437,7 +452,7 @@ void ProgressBar::Update(const DownloadProgress& progress)
         return;
     if (progress.CurrentState != DownloadProgress::State::Copying) {
         if (_drawn)
-            Err(QStringLiteral("\r\033[K"));
+            ErrRaw(QStringLiteral("\r\033[K"));
         _drawn = false;
         _last.clear();
         return;
@@ -458,7 +473,7 @@ void ProgressBar::Update(const DownloadProgress& progress)
         return;
     _last = line;
     _drawn = true;
-    Err(QStringLiteral("\r\033[K") + line);
+    ErrRaw(QStringLiteral("\r\033[K") + line);
 }
 
 ProgressHandler ProgressBar::Handler()

@@ -74,10 +74,13 @@ QString UpdatesTable(const QList<UpdateableApp>& apps);
 // The rich-text tree as an indented outline: one line per element with the attributes that are set.
 QString RichTextOutline(const RichText::RichTextDocument& document);
 
-// Writes text to standard output or standard error as UTF-8.
+// Writes text to standard output or standard error as UTF-8. Texts come from repositories too, so control
+// characters other than line breaks and tabs are shown as U+FFFD: a description must not drive the terminal.
+QString Printable(QString text);
 void Out(const QString& text);
-void OutBytes(const QByteArray& bytes);
+void OutBytes(const QByteArray& bytes); // as they are (JSON, whose writer escapes every control character)
 void Err(const QString& text);
+void ErrRaw(const QString& text);
 
 // A progress bar on standard error while a package downloads, drawn only when standard error is a terminal.
 class ProgressBar
