@@ -69,6 +69,24 @@ int PrintSettings(bool json)
     return 0;
 }
 
+// A package handed to the installer: where it was saved and whether it was recorded.
+void PrintLaunched(const InstallResult& result, bool json)
+{
+    if (json) {
+        Json::Writer writer;
+        writer.BeginObject().Key(std::string_view("File")).String(result.File);
+        writer.Key(std::string_view("Launched")).Bool(true);
+        writer.Key(std::string_view("Recorded")).Bool(result.Recorded).EndObject();
+        OutBytes(writer.Bytes() + '\n');
+    } else {
+        Fields fields;
+        fields.Add(Label(QStringLiteral("File")), result.File);
+        fields.Add(Label(QStringLiteral("Launched")), YesNo(true));
+        fields.Add(Label(QStringLiteral("Recorded")), YesNo(result.Recorded));
+        Out(fields.ToText());
+    }
+}
+
 void PrintApps(const QList<AppItemPtr>& apps, bool json)
 {
     if (json) {
@@ -307,7 +325,6 @@ QCoro::Task<int> Commands::Install()
 
     ProgressBar bar;
     const InstallResult result = co_await PackageInstaller::DownloadAndInstallAsync(app, selected, bar.Handler());
-    Json::Writer writer;
     if (result.Result == InstallResult::Outcome::XapPackage) {
         if (!_line.Has(QStringLiteral("save-dir")))
             throw PackageError::Make(PackageError::Kind::XapNotSupported);
@@ -316,6 +333,7 @@ QCoro::Task<int> Commands::Install()
         const SaveResult saved =
             co_await PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, folder, bar.Handler());
         if (_line.Json) {
+            Json::Writer writer;
             writer.BeginObject().Key(std::string_view("File")).String(saved.File);
             writer.Key(std::string_view("Saved")).Bool(true).EndObject();
             OutBytes(writer.Bytes() + '\n');
@@ -324,18 +342,7 @@ QCoro::Task<int> Commands::Install()
         }
         co_return 0;
     }
-    if (_line.Json) {
-        writer.BeginObject().Key(std::string_view("File")).String(result.File);
-        writer.Key(std::string_view("Launched")).Bool(true);
-        writer.Key(std::string_view("Recorded")).Bool(result.Recorded).EndObject();
-        OutBytes(writer.Bytes() + '\n');
-    } else {
-        Fields fields;
-        fields.Add(Label(QStringLiteral("File")), result.File);
-        fields.Add(Label(QStringLiteral("Launched")), YesNo(true));
-        fields.Add(Label(QStringLiteral("Recorded")), YesNo(result.Recorded));
-        Out(fields.ToText());
-    }
+    PrintLaunched(result, _line.Json);
     co_return 0;
 }
 
@@ -383,19 +390,7 @@ QCoro::Task<int> Commands::Update()
     const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(*update, bar.Handler());
     if (result.Result != InstallResult::Outcome::Launched) // no application address to fetch the package from
         throw PackageError::Make(PackageError::Kind::PackagePathMissing);
-    if (_line.Json) {
-        Json::Writer writer;
-        writer.BeginObject().Key(std::string_view("File")).String(result.File);
-        writer.Key(std::string_view("Launched")).Bool(true);
-        writer.Key(std::string_view("Recorded")).Bool(result.Recorded).EndObject();
-        OutBytes(writer.Bytes() + '\n');
-    } else {
-        Fields fields;
-        fields.Add(Label(QStringLiteral("File")), result.File);
-        fields.Add(Label(QStringLiteral("Launched")), YesNo(true));
-        fields.Add(Label(QStringLiteral("Recorded")), YesNo(result.Recorded));
-        Out(fields.ToText());
-    }
+    PrintLaunched(result, _line.Json);
     co_return 0;
 }
 
