@@ -22,13 +22,6 @@ using namespace Velmora;
 
 namespace {
 
-TestServer::Response Answer(int status, const QByteArray& body)
-{
-    TestServer::Response response;
-    response.Status = status;
-    response.Body = body;
-    return response;
-}
 
 struct Result
 {
@@ -384,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(info.Get("LastUpdated").GetString(), QStringLiteral("2025-01-15"));
         QVERIFY(_server->Requests().last().contains(QRegularExpression(QStringLiteral("/index\\.json\\?v=\\d+$"))));
 
-        _server->Route(QStringLiteral("/apps-shape/index.json"), Answer(404, "Not Found"));
+        _server->Route(QStringLiteral("/apps-shape/index.json"), TestServer::Answer(404, "Not Found"));
         const Json::Object failed = JsonOf({QStringLiteral("repo"), QStringLiteral("info"), second}).GetObject();
         QCOMPARE(failed.Get("Creator").GetString(), En("LoadInfoErrorText"));
         QCOMPARE(failed.Get("LastUpdated").GetString(), En("LoadInfoErrorText"));

@@ -36,18 +36,6 @@ QString Braced(const QStringList& attributes)
 
 QString DumpInlines(const InlineCollection& inlines);
 
-QString KindName(InlineKind kind)
-{
-    switch (kind) {
-    case InlineKind::Run: return QStringLiteral("Run");
-    case InlineKind::Span: return QStringLiteral("Span");
-    case InlineKind::Bold: return QStringLiteral("Bold");
-    case InlineKind::Italic: return QStringLiteral("Italic");
-    case InlineKind::Hyperlink: return QStringLiteral("Hyperlink");
-    case InlineKind::InlineContainer: return QStringLiteral("InlineContainer");
-    }
-    return QString();
-}
 
 // A compact form of one inline element that shows every attribute set on it:
 // 'text'{Consolas,13,Bold,LightGray,strike}  Span{17,Bold,Italic,180.128.128.128}[...]  B[...]  I[...]

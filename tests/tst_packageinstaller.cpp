@@ -20,13 +20,6 @@ using namespace Velmora::Platform;
 
 namespace {
 
-TestServer::Response Answer(int status, const QByteArray& body)
-{
-    TestServer::Response response;
-    response.Status = status;
-    response.Body = body;
-    return response;
-}
 
 // The launcher double: remembers what it was asked to open and answers as told.
 QStringList g_launched;
@@ -298,7 +291,7 @@ private Q_SLOTS:
 
     void launchFailureRecordsNothing()
     {
-        _server->Route(QStringLiteral("/pkg.appx"), Answer(200, "package"));
+        _server->Route(QStringLiteral("/pkg.appx"), TestServer::Answer(200, "package"));
         g_launchSucceeds = false;
         const std::optional<PackageError> error = FailureOf(
             PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + QStringLiteral("/pkg.appx")), std::nullopt));
@@ -315,7 +308,7 @@ private Q_SLOTS:
     // A ".xap" package is not fetched by the installing path; saving puts it into the chosen folder.
     void xapSaving()
     {
-        _server->Route(QStringLiteral("/Game.XAP"), Answer(200, "xap package"));
+        _server->Route(QStringLiteral("/Game.XAP"), TestServer::Answer(200, "xap package"));
         const AppItemPtr app = App(_server->BaseUrl() + QStringLiteral("/Game.XAP"));
         const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(app, std::nullopt));
         QCOMPARE(result.Result, InstallResult::Outcome::XapPackage);
@@ -385,7 +378,7 @@ private Q_SLOTS:
         if (!entry.isEmpty())
             _server->RouteJson(QStringLiteral("/app/entry.json"), entry);
         if (!packagePath.isEmpty())
-            _server->Route(packagePath, Answer(200, "update package"));
+            _server->Route(packagePath, TestServer::Answer(200, "update package"));
         g_launchSucceeds = launchSucceeds;
 
         UpdateableApp update;

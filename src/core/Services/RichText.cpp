@@ -67,18 +67,6 @@ void WriteBorder(Json::Writer& out, const Border& border)
     out.EndObject();
 }
 
-QString KindName(InlineKind kind)
-{
-    switch (kind) {
-    case InlineKind::Run: return QStringLiteral("Run");
-    case InlineKind::Span: return QStringLiteral("Span");
-    case InlineKind::Bold: return QStringLiteral("Bold");
-    case InlineKind::Italic: return QStringLiteral("Italic");
-    case InlineKind::Hyperlink: return QStringLiteral("Hyperlink");
-    case InlineKind::InlineContainer: return QStringLiteral("InlineContainer");
-    }
-    return QString();
-}
 
 // The tree is only a few levels deep (every nested construct excludes its own delimiter from its body), so plain
 // recursion is safe here.
@@ -135,6 +123,19 @@ void WriteInlines(Json::Writer& out, const InlineCollection& inlines)
 }
 
 } // namespace
+
+QString KindName(InlineKind kind)
+{
+    switch (kind) {
+    case InlineKind::Run: return QStringLiteral("Run");
+    case InlineKind::Span: return QStringLiteral("Span");
+    case InlineKind::Bold: return QStringLiteral("Bold");
+    case InlineKind::Italic: return QStringLiteral("Italic");
+    case InlineKind::Hyperlink: return QStringLiteral("Hyperlink");
+    case InlineKind::InlineContainer: return QStringLiteral("InlineContainer");
+    }
+    return QString();
+}
 
 QByteArray ToJson(const RichTextDocument& document)
 {

@@ -131,6 +131,9 @@ struct RichTextDocument
     std::vector<Paragraph> Blocks;
 };
 
+// The name of an inline's kind as the JSON form writes it ("Run", "Span", ...).
+QString KindName(InlineKind kind);
+
 // The document as compact JSON:
 // {"Blocks":[{"Margin":[l,t,r,b],"Inlines":[...]}]}, each inline an object with "Kind" and only the attributes that
 // are set; colours are [alpha, red, green, blue].
