@@ -9,7 +9,9 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qttest
   qcoro-qt6-dev libsimdjson-dev libmd4c-dev libmd4c-html0-dev libbenchmark-dev
-  dbus fonts-material-design-icons-iconfont fonts-droid-fallback libgl-dev
+  dbus fonts-material-design-icons-iconfont libgl-dev
+  fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
+  xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
 )
 
 missing=()

@@ -478,16 +478,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("registry");
 
         const QStringList unchanged{u"/a"_qs, u"/b"_qs};
-        QTest::newRow("spaces only") << u"   "_qs << u"Enter the repository's address."_qs << unchanged;
+        QTest::newRow("spaces only") << u"   "_qs << u"Enter the address of a repository."_qs << unchanged;
         QTest::newRow("other scheme") << u"ftp://127.0.0.1/c"_qs
-                                      << u"The address must begin with http:// or https://."_qs << unchanged;
+                                      << u"A repository address starts with http:// or https://."_qs << unchanged;
         QTest::newRow("capital scheme") << u"HTTP://127.0.0.1/c"_qs
-                                        << u"The address must begin with http:// or https://."_qs << unchanged;
+                                        << u"A repository address starts with http:// or https://."_qs << unchanged;
         QTest::newRow("already added") << u" {server}/a/index.json "_qs
-                                       << u"Could not add the repository. Репозиторий уже добавлен"_qs << unchanged;
+                                       << u"Error: Репозиторий уже добавлен"_qs << unchanged;
         QTest::newRow("not a repository")
             << u"{server}/nothing"_qs
-            << u"Could not add the repository. Ошибка при добавлении репозитория: "_qs << unchanged;
+            << u"Error: Ошибка при добавлении репозитория: "_qs << unchanged;
         QTest::newRow("added at the end") << u"  {server}/c/  "_qs << QString()
                                           << QStringList{u"/a"_qs, u"/b"_qs, u"/c"_qs};
     }

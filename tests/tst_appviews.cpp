@@ -219,7 +219,12 @@ private Q_SLOTS:
         // The bundled sample repository when there is one, else a small one of our own.
         const QString sample = QStringLiteral(VELMORA_SOURCE_DIR) + u"/examples/sample-repo"_qs;
         if (QFile::exists(sample + u"/index.json"_qs)) {
+            // The sample names its application folders by the address it is normally served at.
+            QFile index(sample + u"/index.json"_qs);
+            QVERIFY(index.open(QIODevice::ReadOnly));
             _server.SetRoot(sample);
+            _server.RouteJson(u"/index.json"_qs,
+                              index.readAll().replace("http://127.0.0.1:8080", _server.BaseUrl().toUtf8()));
         } else {
             WriteRepository(_repository.path());
             _server.SetRoot(_repository.path());

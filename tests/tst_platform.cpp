@@ -73,6 +73,8 @@ private Q_SLOTS:
         QTest::newRow("server error") << QStringLiteral("/error") << QStringLiteral("500");
         QTest::newRow("closed") << QStringLiteral("/closed") << QString();
         QTest::newRow("timeout") << QStringLiteral("/slow") << QStringLiteral("timed out");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/hostname") << QStringLiteral("not a web address");
+        QTest::newRow("no scheme") << QStringLiteral("index.json") << QStringLiteral("not a web address");
     }
     void failures()
     {
@@ -89,12 +91,13 @@ private Q_SLOTS:
         slow.DelayMs = 5000;
         server.Route(QStringLiteral("/slow"), slow);
         HttpClient::SetDefaultTimeout(std::chrono::milliseconds(300));
+        const QString url = path.startsWith(u'/') ? server.BaseUrl() + path : path;
         for (bool streamed : {false, true}) {
             try {
                 if (streamed)
-                    Platform::WaitFor(ReadAll(server.BaseUrl() + path));
+                    Platform::WaitFor(ReadAll(url));
                 else
-                    GetText(server.BaseUrl() + path);
+                    GetText(url);
                 QFAIL("the request should have failed");
             } catch (const HttpError& e) {
                 QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));

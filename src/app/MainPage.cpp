@@ -5,6 +5,9 @@
 #include "Platform/LocalSettings.h"
 #include "Services/DataService.h"
 #include "Services/Preferences.h"
+#include "Services/UpdateNotifier.h"
+
+#include <QCoreApplication>
 
 #include <QPointer>
 
@@ -223,7 +226,9 @@ void MainPage::StartBackgroundUpdateCheck()
         Starter()();
         return;
     }
-    // TODO(installed): start UpdateChecker's background check here (worker thread, not awaited).
+    // On a worker thread of its own; nobody waits for it. Its notifications are raised on the interface thread
+    // through the application object, which outlives the check.
+    UpdateNotifier::CheckForUpdatesInBackgroundAsync(QCoreApplication::instance());
 }
 
 } // namespace Velmora

@@ -1,10 +1,87 @@
+// velmora-cli: Velmora's services from a terminal.
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Output.h"
+#include "RepositoryServer.h"
+
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Async.h"
+#include "Platform/LocalFolder.h"
+#include "Platform/LocalSettings.h"
+#include "Services/DataService.h"
+#include "Services/Preferences.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QFileInfo>
+
+using namespace Velmora;
+using namespace Velmora::Cli;
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+int Serve(const CommandLine& line)
+{
+    const QString folder = line.Arguments.at(0);
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("%1 is not a folder.").arg(folder));
+    const quint16 wanted = line.Has(QStringLiteral("port")) ? quint16(line.Option(QStringLiteral("port")).toUInt())
+                                                            : quint16(8080);
+    RepositoryServer server(folder);
+    const quint16 port = server.Listen(wanted);
+    if (port == 0)
+        throw Error(QStringLiteral("Cannot listen on 127.0.0.1:%1.").arg(wanted));
+    // The first line of standard output is the address, so that a script can start the server on port 0.
+    Out(QStringLiteral("http://127.0.0.1:%1\n").arg(port));
+    Err(QStringLiteral("Serving %1 at http://127.0.0.1:%2 (Ctrl+C stops)\n")
+            .arg(QFileInfo(folder).canonicalFilePath())
+            .arg(port));
+    return QCoreApplication::exec();
+}
+
+int Run(const CommandLine& line)
+{
+    // Start as the application does: the data folder, the saved language, the registry.
+    if (!line.DataDir.isEmpty())
+        Platform::LocalFolder::SetPath(line.DataDir);
+    Platform::LocalSettings::Reload();
+    if (!line.SystemRepo.isEmpty())
+        DataService::SetDefaultRepoUrl(line.SystemRepo);
+    Preferences::ApplySavedLanguageOverride();
+    if (!line.Lang.isEmpty())
+        Platform::ApplicationLanguages::SetSessionOverride(line.Lang);
+    Platform::WaitFor(DataService::GetInstance().InitializeAsync());
+
+    if (line.Command == QLatin1String("serve"))
+        return Serve(line);
+    Commands commands(line);
+    return Platform::WaitFor(commands.RunAsync());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QTextStream(stderr) << "velmora-cli: no commands yet\n";
-    return 2;
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    try {
+        const CommandLine line = CommandLine::Parse(arguments);
+        if (line.Help) {
+            Out(CommandLine::Usage());
+            return 0;
+        }
+        return Run(line);
+    } catch (const UsageError& error) {
+        Err(QStringLiteral("velmora-cli: %1\nRun \"velmora-cli --help\" for the commands.\n").arg(error.Message()));
+        return ExitUsage;
+    } catch (const Error& error) {
+        Err(error.Message() + QLatin1Char('\n'));
+        return ExitFailure;
+    }
 }

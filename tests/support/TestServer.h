@@ -30,6 +30,15 @@ public:
 
     explicit TestServer(QObject* parent = nullptr);
 
+    // A plain answer with this status and body.
+    static Response Answer(int status, const QByteArray& body)
+    {
+        Response response;
+        response.Status = status;
+        response.Body = body;
+        return response;
+    }
+
     QString BaseUrl() const; // "http://127.0.0.1:PORT", no trailing slash
     quint16 Port() const;
 

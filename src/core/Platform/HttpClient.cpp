@@ -155,7 +155,13 @@ QByteArray HttpClient::UserAgent()
 
 QNetworkReply* HttpClient::Start(const QString& url)
 {
-    QNetworkRequest request{QUrl(url)};
+    // Addresses come from repositories nobody here controls: only the web is read, never a local file (file:),
+    // a resource (qrc:) or anything else Qt's network layer would otherwise open.
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw HttpError(QStringLiteral("\"%1\" is not a web address.").arg(url));
+    QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));
     return _manager->get(request);

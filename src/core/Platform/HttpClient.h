@@ -51,7 +51,7 @@ private:
     std::optional<qint64> _contentLength;
 };
 
-// HTTP GET over Qt's network stack. Redirects are followed (never from https to http); a transfer that receives
+// HTTP GET over Qt's network stack, for http and https addresses only (any other address fails). Redirects are followed (never from https to http); a transfer that receives
 // nothing for the timeout (default 30 seconds) fails. Use an instance on the thread that created it.
 class HttpClient
 {

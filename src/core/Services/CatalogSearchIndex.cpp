@@ -6,17 +6,24 @@ namespace {
 
 constexpr QChar Separator = QChar(u'\0');
 
-// Same text when the buffer and the length are the same; empty texts are all alike.
-bool SameText(const QString& held, const QString& now) noexcept
+const QString& FieldOf(const AppItem& app, int field)
 {
-    return held.size() == now.size() && (held.isEmpty() || held.constData() == now.constData());
+    switch (field) {
+    case 0: return app.Name;
+    case 1: return app.Summary;
+    case 2: return app.Description;
+    case 3: return app.Publisher;
+    case 4: return app.AppType;
+    default: return app.Category;
+    }
 }
 
 } // namespace
 
 CatalogSearchIndex::CatalogSearchIndex(QList<AppItemPtr> apps) : _apps(std::move(apps))
 {
-    _entries.resize(std::size_t(_apps.size()));
+    _marks.resize(std::size_t(_apps.size()));
+    _details.resize(std::size_t(_apps.size()));
 }
 
 bool CatalogSearchIndex::SameList(const QList<AppItemPtr>& a, const QList<AppItemPtr>& b) noexcept
@@ -24,58 +31,67 @@ bool CatalogSearchIndex::SameList(const QList<AppItemPtr>& a, const QList<AppIte
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
-bool CatalogSearchIndex::IsCurrent(const Entry& entry, const AppItem& app) noexcept
+void CatalogSearchIndex::Build(qsizetype index)
 {
-    return entry.Built && SameText(entry.Name, app.Name) && SameText(entry.Summary, app.Summary)
-        && SameText(entry.Description, app.Description) && SameText(entry.Publisher, app.Publisher)
-        && SameText(entry.AppType, app.AppType) && SameText(entry.Category, app.Category);
-}
-
-void CatalogSearchIndex::Build(Entry& entry, const AppItem& app)
-{
-    entry.Name = app.Name;
-    entry.Summary = app.Summary;
-    entry.Description = app.Description;
-    entry.Publisher = app.Publisher;
-    entry.AppType = app.AppType;
-    entry.Category = app.Category;
-
-    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another.
-    const QString* fields[] = {&app.Name, &app.Summary, &app.Description, &app.Publisher, &app.AppType};
-    qsizetype length = 0;
-    for (const QString* field : fields)
-        length += field->size() + 1;
-    entry.Text.clear();
-    entry.Text.reserve(length);
-    int n = 0;
-    for (const QString* field : fields) {
-        entry.Text += field->toLower();
-        entry.FieldEnds[n++] = entry.Text.size();
-        entry.Text += Separator;
-    }
-    entry.LowerCategory = app.Category.toLower();
-    entry.InVocabulary = DataService::CategoryOrder().contains(entry.LowerCategory);
-    entry.Type = DataService::ClassifyAppType(app.AppType);
-    entry.Built = true;
-}
-
-const CatalogSearchIndex::Entry& CatalogSearchIndex::EntryFor(qsizetype index)
-{
-    Entry& entry = _entries[std::size_t(index)];
     const AppItem& app = *_apps.at(index);
-    if (!IsCurrent(entry, app))
-        Build(entry, app);
-    return entry;
+    Mark& mark = _marks[std::size_t(index)];
+    Detail& detail = _details[std::size_t(index)];
+    for (int field = 0; field < FieldCount; ++field) {
+        detail.Held[field] = FieldOf(app, field);
+        mark.Data[field] = detail.Held[field].constData();
+        mark.Size[field] = std::uint32_t(detail.Held[field].size());
+    }
+    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another.
+    QString text;
+    for (int field = 0; field < SearchedFields; ++field) {
+        text += FieldOf(app, field).toLower();
+        detail.FieldEnds[field] = text.size();
+        text += Separator;
+    }
+    detail.Text = std::move(text);
+    detail.LowerCategory = app.Category.toLower();
+    mark.Text = detail.Text.constData();
+    mark.TextSize = detail.Text.size();
+    mark.InVocabulary = DataService::CategoryOrder().contains(detail.LowerCategory);
+    mark.Type = DataService::ClassifyAppType(app.AppType);
+    mark.Built = true;
 }
 
-bool CatalogSearchIndex::Contains(const Entry& entry, QStringView lowerText, bool acrossSeparators)
+// The record a walk will look at a little later: the texts it will check are fetched into the cache meanwhile,
+// so that checking whether the record was amended does not wait on memory.
+void CatalogSearchIndex::Prefetch(qsizetype index, int first, int last) const noexcept
 {
-    const QStringView text(entry.Text);
+    if (index >= _apps.size())
+        return;
+    if (const AppItem* app = _apps.at(index).get()) {
+        for (int field = first; field < last; ++field)
+            __builtin_prefetch(&FieldOf(*app, field));
+    }
+}
+
+const CatalogSearchIndex::Mark& CatalogSearchIndex::MarkFor(qsizetype index, int first, int last)
+{
+    const Mark& mark = _marks[std::size_t(index)];
+    const AppItem& app = *_apps.at(index);
+    bool current = mark.Built;
+    for (int field = first; current && field < last; ++field) {
+        const QString& text = FieldOf(app, field);
+        current = mark.Data[field] == text.constData() && mark.Size[field] == std::uint32_t(text.size());
+    }
+    if (!current)
+        Build(index);
+    return mark;
+}
+
+bool CatalogSearchIndex::Contains(qsizetype index, QStringView lowerText, bool acrossSeparators) const
+{
+    const Mark& mark = _marks[std::size_t(index)];
+    const QStringView text(mark.Text, mark.TextSize);
     if (!acrossSeparators)
         return text.indexOf(lowerText) >= 0;
     // The search text itself holds the separator: a hit must still lie within one field.
     qsizetype start = 0;
-    for (const qsizetype end : entry.FieldEnds) {
+    for (const qsizetype end : _details[std::size_t(index)].FieldEnds) {
         if (text.sliced(start, end - start).indexOf(lowerText) >= 0)
             return true;
         start = end + 1;
@@ -88,13 +104,13 @@ void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataServi
 {
     const QStringView needle(lowerText);
     const bool acrossSeparators = needle.contains(Separator);
+    out.reserve(out.size() + _apps.size());
     for (qsizetype i = 0; i < _apps.size(); ++i) {
+        Prefetch(i + PrefetchDistance, 0, SearchedFields);
         if (!_apps.at(i))
             continue;
-        const Entry& entry = EntryFor(i);
-        if (!filter.Shows(entry.Type))
-            continue;
-        if (needle.isEmpty() || Contains(entry, needle, acrossSeparators))
+        const Mark& mark = MarkFor(i, 0, SearchedFields);
+        if (filter.Shows(mark.Type) && (needle.isEmpty() || Contains(i, needle, acrossSeparators)))
             out.append(_apps.at(i));
     }
 }
@@ -104,12 +120,12 @@ void CatalogSearchIndex::AppendCategory(const QString& categoryKey, const DataSe
 {
     const bool other = categoryKey == QLatin1String(DataService::OTHER_CATEGORY_KEY);
     for (qsizetype i = 0; i < _apps.size(); ++i) {
+        Prefetch(i + PrefetchDistance, AppTypeField, FieldCount);
         if (!_apps.at(i))
             continue;
-        const Entry& entry = EntryFor(i);
-        if (!filter.Shows(entry.Type))
-            continue;
-        if (other ? !entry.InVocabulary : entry.LowerCategory == categoryKey)
+        const Mark& mark = MarkFor(i, AppTypeField, FieldCount);
+        if (filter.Shows(mark.Type)
+            && (other ? !mark.InVocabulary : _details[std::size_t(i)].LowerCategory == categoryKey))
             out.append(_apps.at(i));
     }
 }

@@ -6,13 +6,14 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <vector>
 
 namespace Velmora {
 
 // The searchable text of one repository's cached application list, lower-cased once instead of on every
-// keystroke. Records are shared and the details page amends them, so each entry remembers the texts it was built
-// from and is rebuilt when its record no longer holds them.
+// keystroke. Records are shared and the details page amends them, so each entry remembers which texts it was
+// built from and is rebuilt when its record no longer holds them.
 class CatalogSearchIndex
 {
 public:
@@ -30,27 +31,43 @@ public:
     void AppendCategory(const QString& categoryKey, const DataService::AppTypeFilter& filter, QList<AppItemPtr>& out);
 
 private:
-    struct Entry
+    // The searched texts come first; the category is only listed.
+    enum Field { NameField, SummaryField, DescriptionField, PublisherField, AppTypeField, CategoryField, FieldCount };
+    static constexpr int SearchedFields = CategoryField;
+
+    // What a walk reads for every record, kept small and in one place: where the record's texts were when the
+    // entry was built, and the lower-cased text to search.
+    struct Mark
     {
-        // The record's texts when the entry was built. Holding them keeps their buffers alive, so a record whose
-        // texts still have the same buffers and lengths still has the same texts.
-        QString Name, Summary, Description, Publisher, AppType, Category;
-        // The lower-cased searchable texts, each followed by a NUL separator, and where each of them ends.
-        QString Text;
-        qsizetype FieldEnds[5] = {};
-        QString LowerCategory;
-        bool InVocabulary = false;
+        const QChar* Data[FieldCount] = {};
+        std::uint32_t Size[FieldCount] = {};
+        const QChar* Text = nullptr; // held by the entry's Detail
+        qsizetype TextSize = 0;
         DataService::AppTypeClass Type = DataService::AppTypeClass::Any;
+        bool InVocabulary = false;
         bool Built = false;
     };
+    // What keeps a mark valid and what only some walks read. Holding the record's texts keeps their buffers alive
+    // and shared, so a record that still holds a text at the same address still holds the same text: a change
+    // would have needed a copy of its own.
+    struct Detail
+    {
+        QString Held[FieldCount];
+        QString Text; // the lower-cased searched texts, each followed by a NUL separator
+        qsizetype FieldEnds[SearchedFields] = {};
+        QString LowerCategory;
+    };
 
-    const Entry& EntryFor(qsizetype index);
-    static bool IsCurrent(const Entry& entry, const AppItem& app) noexcept;
-    static void Build(Entry& entry, const AppItem& app);
-    static bool Contains(const Entry& entry, QStringView lowerText, bool acrossSeparators);
+    static constexpr qsizetype PrefetchDistance = 4;
+    void Prefetch(qsizetype index, int first, int last) const noexcept;
+    // The entry of a record, rebuilt first when any of the fields [first, last) changed since it was built.
+    const Mark& MarkFor(qsizetype index, int first, int last);
+    void Build(qsizetype index);
+    bool Contains(qsizetype index, QStringView lowerText, bool acrossSeparators) const;
 
     QList<AppItemPtr> _apps;
-    std::vector<Entry> _entries;
+    std::vector<Mark> _marks;
+    std::vector<Detail> _details;
 };
 
 } // namespace Velmora

@@ -84,33 +84,33 @@ std::shared_ptr<CatalogSearchIndex> DataService::SearchIndexFor(const QString& b
     return index;
 }
 
-QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText)
+QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QString argument)
 {
-    const QString lowerText = searchText.toLower();
     QList<AppItemPtr> result;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        const QString url = repositories.at(i)->Url;
         const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
-        SearchIndexFor(url, apps)->AppendMatches(lowerText, AppTypeFilter::Current(), result);
+        CatalogSearchIndex& index = *SearchIndexFor(url, apps);
+        if (listing == Listing::Search)
+            index.AppendMatches(argument, AppTypeFilter::Current(), result);
+        else
+            index.AppendCategory(argument, AppTypeFilter::Current(), result);
     }
     co_return result;
 }
 
+QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText)
+{
+    const QString lowerText = searchText.toLower();
+    co_return co_await CollectAppsAsync(Listing::Search, lowerText);
+}
+
 QCoro::Task<QList<AppItemPtr>> DataService::GetAppsByCategoryAsync(QString categoryKey)
 {
-    QList<AppItemPtr> result;
-    const std::uint64_t version = _repositories->Version();
-    const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
-        const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
-        EnsureUnchanged(*_repositories, version);
-        SearchIndexFor(url, apps)->AppendCategory(categoryKey, AppTypeFilter::Current(), result);
-    }
-    co_return result;
+    co_return co_await CollectAppsAsync(Listing::Category, categoryKey);
 }
 
 QCoro::Task<QList<CategoryData>> DataService::GetCategoriesFromRepositoryAsync(QString baseUrl)
@@ -147,8 +147,8 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync()
     int uniqueId = 0;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        const QString url = repositories.at(i)->Url;
         const QList<CategoryData> categories = co_await GetCategoriesFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
         for (const CategoryData& entry : categories) {

@@ -122,6 +122,10 @@ private:
     DataService();
     // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
     std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
+    // Walks the registry in order and collects the matches of each repository (search: `argument` is the
+    // lower-cased text; category: the key); throws RepositoriesChangedError when the registry changes meanwhile.
+    enum class Listing { Search, Category };
+    QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument);
     void DropCached(const QString& baseUrl);
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
     static void KeepAsideUnreadableRegistry();

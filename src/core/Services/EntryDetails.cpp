@@ -1,5 +1,6 @@
 #include "EntryDetails.h"
 
+#include "../Platform/HttpClient.h"
 #include "DataService.h"
 
 namespace Velmora {
@@ -86,6 +87,19 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
             app.Version = app.Versions.first().Version;
             app.DownloadUrl = app.Versions.first().DownloadUrl;
         }
+    }
+}
+
+QCoro::Task<> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
+{
+    if (!app || app->EntryJsonUrl.isEmpty())
+        co_return;
+    try {
+        Platform::HttpClient client;
+        const Json::Value root = Json::Parse(co_await client.GetUtf8Async(app->EntryJsonUrl));
+        Merge(*app, root.GetObject());
+    } catch (const Error&) {
+        // the page shows what the catalog gave
     }
 }
 

@@ -3,6 +3,7 @@
 #include "../Models/AppItem.h"
 #include "../Platform/Json.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace Velmora {
@@ -18,6 +19,10 @@ public:
     // Merges the entry's keys into `app` in the details page's order; a key replaces a field only when it yields a
     // non-empty text, lists only when the key holds an array. A damaged element skips only itself.
     static void Merge(AppItem& app, const Json::Object& entry);
+
+    // The details page's arrival: fetches the record's EntryJsonUrl (when it has one) and merges the document into
+    // the record. Never fails: a failed fetch or a document that is not an object leaves the record as it was.
+    static QCoro::Task<> LoadEntryJsonAsync(AppItemPtr app);
 };
 
 } // namespace Velmora

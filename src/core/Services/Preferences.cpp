@@ -19,6 +19,18 @@ void Preferences::SetBoolSetting(const QString& key, bool value)
     LocalSettings::Set(key, value);
 }
 
+bool Preferences::IsBackgroundUpdateCheckEnabled()
+{
+    return GetBoolSetting(QString::fromLatin1(BackgroundUpdateCheckEnabled), false);
+}
+
+void Preferences::SaveAppTypeSettings(bool silverlight, bool winrt, bool uwp)
+{
+    SetBoolSetting(QString::fromLatin1(ShowAppTypeSilverlight), silverlight);
+    SetBoolSetting(QString::fromLatin1(ShowAppTypeWinRT), winrt);
+    SetBoolSetting(QString::fromLatin1(ShowAppTypeUWP), uwp);
+}
+
 QString Preferences::SavedLanguage()
 {
     return LocalSettings::GetText(QString::fromLatin1(AppLanguage)).value_or(QString());

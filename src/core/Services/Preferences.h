@@ -19,6 +19,11 @@ public:
     static bool GetBoolSetting(const QString& key, bool defaultValue);
     static void SetBoolSetting(const QString& key, bool value);
 
+    // BackgroundUpdateCheckEnabled with its default, false.
+    static bool IsBackgroundUpdateCheckEnabled();
+    // Writes the three package-type keys, in the order Silverlight, WinRT, UWP (a box that is not ticked is false).
+    static void SaveAppTypeSettings(bool silverlight, bool winrt, bool uwp);
+
     // The stored language tag, or an empty text when none (an empty text counts as none).
     static QString SavedLanguage();
     static void SetSavedLanguage(const QString& tag);

@@ -59,6 +59,258 @@
         <source>Other</source>
         <translation>Other</translation>
     </message>
+    <message id="ToastUpdateTitle">
+        <source>Update available</source>
+        <translation>Update available</translation>
+    </message>
+    <message id="ToastUpdateMessageFormat">
+        <source>{0} can be updated to version {1}</source>
+        <translation>{0} can be updated to version {1}</translation>
+    </message>
+    <message id="OkButton">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="DownloadUrlNotAvailable">
+        <source>This application has no download address.</source>
+        <translation>This application has no download address.</translation>
+    </message>
+    <message id="XapNotSupportedMessage">
+        <source>This package (.xap) cannot be installed directly. Save it to a folder instead?</source>
+        <translation>This package (.xap) cannot be installed directly. Save it to a folder instead?</translation>
+    </message>
+    <message id="SaveFileButton">
+        <source>Save file</source>
+        <translation>Save file</translation>
+    </message>
+    <message id="LaunchInstallErrorMessage">
+        <source>The installer could not be started for this package.</source>
+        <translation>The installer could not be started for this package.</translation>
+    </message>
+    <message id="DownloadErrorMessage">
+        <source>The package could not be downloaded:</source>
+        <translation>The package could not be downloaded:</translation>
+    </message>
+    <message id="FileSavedDir">
+        <source>The file was saved to</source>
+        <translation>The file was saved to</translation>
+    </message>
+    <message id="FileSavedDirError">
+        <source>The file could not be saved:</source>
+        <translation>The file could not be saved:</translation>
+    </message>
+    <message id="PkgPathError">
+        <source>The repository offers no package for this version.</source>
+        <translation>The repository offers no package for this version.</translation>
+    </message>
+    <message id="StartPackageError">
+        <source>The update package could not be opened.</source>
+        <translation>The update package could not be opened.</translation>
+    </message>
+    <message id="DownloadUpdError">
+        <source>The update could not be installed.</source>
+        <translation>The update could not be installed.</translation>
+    </message>
+    <message id="AllAppsUpd">
+        <source>All applications are up to date.</source>
+        <translation>All applications are up to date.</translation>
+    </message>
+    <message id="RepoUrlInputMessage">
+        <source>Enter the address of a repository.</source>
+        <translation>Enter the address of a repository.</translation>
+    </message>
+    <message id="RepoUrlError">
+        <source>A repository address starts with http:// or https://.</source>
+        <translation>A repository address starts with http:// or https://.</translation>
+    </message>
+    <message id="ErrorText">
+        <source>Error:</source>
+        <translation>Error:</translation>
+    </message>
+    <message id="SysRepoMessage">
+        <source>The system repository cannot be removed.</source>
+        <translation>The system repository cannot be removed.</translation>
+    </message>
+    <message id="DelRepoError">
+        <source>The repository could not be removed:</source>
+        <translation>The repository could not be removed:</translation>
+    </message>
+    <message id="LoadInfoErrorText">
+        <source>Could not load</source>
+        <translation>Could not load</translation>
+    </message>
+    <message id="CliYes">
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message id="CliNo">
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message id="CliNoApps">
+        <source>No applications found.</source>
+        <translation>No applications found.</translation>
+    </message>
+    <message id="CliNoInstalledApps">
+        <source>No applications have been installed through Velmora.</source>
+        <translation>No applications have been installed through Velmora.</translation>
+    </message>
+    <message id="CliAppNotFound">
+        <source>No application with the identifier {0} was found.</source>
+        <translation>No application with the identifier {0} was found.</translation>
+    </message>
+    <message id="CliRepoNotRegistered">
+        <source>The repository {0} is not registered.</source>
+        <translation>The repository {0} is not registered.</translation>
+    </message>
+    <message id="CliNotInstalled">
+        <source>{0} is not among the installed applications.</source>
+        <translation>{0} is not among the installed applications.</translation>
+    </message>
+    <message id="CliNoUpdate">
+        <source>No update is available for {0}.</source>
+        <translation>No update is available for {0}.</translation>
+    </message>
+    <message id="CliRemoved">
+        <source>Records removed: {0}</source>
+        <translation>Records removed: {0}</translation>
+    </message>
+    <message id="CliField_Id">
+        <source>Id</source>
+        <translation>Id</translation>
+    </message>
+    <message id="CliField_Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="CliField_Summary">
+        <source>Summary</source>
+        <translation>Summary</translation>
+    </message>
+    <message id="CliField_Description">
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message id="CliField_Icon">
+        <source>Icon</source>
+        <translation>Icon</translation>
+    </message>
+    <message id="CliField_Banner">
+        <source>Banner</source>
+        <translation>Banner</translation>
+    </message>
+    <message id="CliField_Publisher">
+        <source>Publisher</source>
+        <translation>Publisher</translation>
+    </message>
+    <message id="CliField_DownloadUrl">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="CliField_CertificateUrl">
+        <source>Certificate</source>
+        <translation>Certificate</translation>
+    </message>
+    <message id="CliField_Size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="CliField_Version">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="CliField_MinVersion">
+        <source>Minimum version</source>
+        <translation>Minimum version</translation>
+    </message>
+    <message id="CliField_Category">
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message id="CliField_BaseUrl">
+        <source>Repository</source>
+        <translation>Repository</translation>
+    </message>
+    <message id="CliField_AppUrl">
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message id="CliField_EntryJsonUrl">
+        <source>Entry</source>
+        <translation>Entry</translation>
+    </message>
+    <message id="CliField_OS">
+        <source>OS</source>
+        <translation>OS</translation>
+    </message>
+    <message id="CliField_AppType">
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message id="CliField_Capabilities">
+        <source>Capabilities</source>
+        <translation>Capabilities</translation>
+    </message>
+    <message id="CliField_Versions">
+        <source>Versions</source>
+        <translation>Versions</translation>
+    </message>
+    <message id="CliField_Screenshots">
+        <source>Screenshots</source>
+        <translation>Screenshots</translation>
+    </message>
+    <message id="CliField_Url">
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message id="CliField_Creator">
+        <source>Creator</source>
+        <translation>Creator</translation>
+    </message>
+    <message id="CliField_LastUpdated">
+        <source>Last updated</source>
+        <translation>Last updated</translation>
+    </message>
+    <message id="CliField_Key">
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message id="CliField_InstalledVersion">
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message id="CliField_InstallDate">
+        <source>Installed on</source>
+        <translation>Installed on</translation>
+    </message>
+    <message id="CliField_RepositoryUrl">
+        <source>Repository</source>
+        <translation>Repository</translation>
+    </message>
+    <message id="CliField_VersionProgress">
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message id="CliField_File">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="CliField_Launched">
+        <source>Launched</source>
+        <translation>Launched</translation>
+    </message>
+    <message id="CliField_Recorded">
+        <source>Recorded</source>
+        <translation>Recorded</translation>
+    </message>
+    <message id="CliField_Setting">
+        <source>Setting</source>
+        <translation>Setting</translation>
+    </message>
+    <message id="CliField_Value">
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
     <message id="MenuHome">
         <source>Home</source>
         <translation>Home</translation>
@@ -123,22 +375,6 @@
         <source>Remove repository</source>
         <translation>Remove repository</translation>
     </message>
-    <message id="LoadInfoErrorText">
-        <source>Could not load</source>
-        <translation>Could not load</translation>
-    </message>
-    <message id="SysRepoMessage">
-        <source>The system repository cannot be removed.</source>
-        <translation>The system repository cannot be removed.</translation>
-    </message>
-    <message id="DelRepoError">
-        <source>Could not remove the repository:</source>
-        <translation>Could not remove the repository:</translation>
-    </message>
-    <message id="OkButton">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Repositories</translation>
@@ -154,18 +390,6 @@
     <message id="AddRepositoryButton">
         <source>Add</source>
         <translation>Add</translation>
-    </message>
-    <message id="RepoUrlInputMessage">
-        <source>Enter the repository's address.</source>
-        <translation>Enter the repository's address.</translation>
-    </message>
-    <message id="RepoUrlError">
-        <source>The address must begin with http:// or https://.</source>
-        <translation>The address must begin with http:// or https://.</translation>
-    </message>
-    <message id="ErrorText">
-        <source>Could not add the repository.</source>
-        <translation>Could not add the repository.</translation>
     </message>
     <message id="AppTypesHeader">
         <source>Package types</source>

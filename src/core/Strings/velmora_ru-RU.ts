@@ -59,6 +59,258 @@
         <source>Other</source>
         <translation>Прочее</translation>
     </message>
+    <message id="ToastUpdateTitle">
+        <source>Update available</source>
+        <translation>Доступно обновление</translation>
+    </message>
+    <message id="ToastUpdateMessageFormat">
+        <source>{0} can be updated to version {1}</source>
+        <translation>Для {0} доступна версия {1}</translation>
+    </message>
+    <message id="OkButton">
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message id="DownloadUrlNotAvailable">
+        <source>This application has no download address.</source>
+        <translation>У этого приложения нет адреса загрузки.</translation>
+    </message>
+    <message id="XapNotSupportedMessage">
+        <source>This package (.xap) cannot be installed directly. Save it to a folder instead?</source>
+        <translation>Этот пакет (.xap) нельзя установить напрямую. Сохранить его в папку?</translation>
+    </message>
+    <message id="SaveFileButton">
+        <source>Save file</source>
+        <translation>Сохранить файл</translation>
+    </message>
+    <message id="LaunchInstallErrorMessage">
+        <source>The installer could not be started for this package.</source>
+        <translation>Не удалось запустить установщик для этого пакета.</translation>
+    </message>
+    <message id="DownloadErrorMessage">
+        <source>The package could not be downloaded:</source>
+        <translation>Не удалось загрузить пакет:</translation>
+    </message>
+    <message id="FileSavedDir">
+        <source>The file was saved to</source>
+        <translation>Файл сохранён в папку</translation>
+    </message>
+    <message id="FileSavedDirError">
+        <source>The file could not be saved:</source>
+        <translation>Не удалось сохранить файл:</translation>
+    </message>
+    <message id="PkgPathError">
+        <source>The repository offers no package for this version.</source>
+        <translation>Репозиторий не содержит пакета для этой версии.</translation>
+    </message>
+    <message id="StartPackageError">
+        <source>The update package could not be opened.</source>
+        <translation>Не удалось открыть пакет обновления.</translation>
+    </message>
+    <message id="DownloadUpdError">
+        <source>The update could not be installed.</source>
+        <translation>Не удалось установить обновление.</translation>
+    </message>
+    <message id="AllAppsUpd">
+        <source>All applications are up to date.</source>
+        <translation>Все приложения обновлены.</translation>
+    </message>
+    <message id="RepoUrlInputMessage">
+        <source>Enter the address of a repository.</source>
+        <translation>Введите адрес репозитория.</translation>
+    </message>
+    <message id="RepoUrlError">
+        <source>A repository address starts with http:// or https://.</source>
+        <translation>Адрес репозитория начинается с http:// или https://.</translation>
+    </message>
+    <message id="ErrorText">
+        <source>Error:</source>
+        <translation>Ошибка:</translation>
+    </message>
+    <message id="SysRepoMessage">
+        <source>The system repository cannot be removed.</source>
+        <translation>Системный репозиторий нельзя удалить.</translation>
+    </message>
+    <message id="DelRepoError">
+        <source>The repository could not be removed:</source>
+        <translation>Не удалось удалить репозиторий:</translation>
+    </message>
+    <message id="LoadInfoErrorText">
+        <source>Could not load</source>
+        <translation>Не удалось загрузить</translation>
+    </message>
+    <message id="CliYes">
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message id="CliNo">
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message id="CliNoApps">
+        <source>No applications found.</source>
+        <translation>Приложения не найдены.</translation>
+    </message>
+    <message id="CliNoInstalledApps">
+        <source>No applications have been installed through Velmora.</source>
+        <translation>Через Velmora не установлено ни одного приложения.</translation>
+    </message>
+    <message id="CliAppNotFound">
+        <source>No application with the identifier {0} was found.</source>
+        <translation>Приложение с идентификатором {0} не найдено.</translation>
+    </message>
+    <message id="CliRepoNotRegistered">
+        <source>The repository {0} is not registered.</source>
+        <translation>Репозиторий {0} не зарегистрирован.</translation>
+    </message>
+    <message id="CliNotInstalled">
+        <source>{0} is not among the installed applications.</source>
+        <translation>{0} нет среди установленных приложений.</translation>
+    </message>
+    <message id="CliNoUpdate">
+        <source>No update is available for {0}.</source>
+        <translation>Для {0} нет обновлений.</translation>
+    </message>
+    <message id="CliRemoved">
+        <source>Records removed: {0}</source>
+        <translation>Удалено записей: {0}</translation>
+    </message>
+    <message id="CliField_Id">
+        <source>Id</source>
+        <translation>Идентификатор</translation>
+    </message>
+    <message id="CliField_Name">
+        <source>Name</source>
+        <translation>Название</translation>
+    </message>
+    <message id="CliField_Summary">
+        <source>Summary</source>
+        <translation>Кратко</translation>
+    </message>
+    <message id="CliField_Description">
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message id="CliField_Icon">
+        <source>Icon</source>
+        <translation>Значок</translation>
+    </message>
+    <message id="CliField_Banner">
+        <source>Banner</source>
+        <translation>Баннер</translation>
+    </message>
+    <message id="CliField_Publisher">
+        <source>Publisher</source>
+        <translation>Издатель</translation>
+    </message>
+    <message id="CliField_DownloadUrl">
+        <source>Download</source>
+        <translation>Загрузка</translation>
+    </message>
+    <message id="CliField_CertificateUrl">
+        <source>Certificate</source>
+        <translation>Сертификат</translation>
+    </message>
+    <message id="CliField_Size">
+        <source>Size</source>
+        <translation>Размер</translation>
+    </message>
+    <message id="CliField_Version">
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message id="CliField_MinVersion">
+        <source>Minimum version</source>
+        <translation>Минимальная версия</translation>
+    </message>
+    <message id="CliField_Category">
+        <source>Category</source>
+        <translation>Категория</translation>
+    </message>
+    <message id="CliField_BaseUrl">
+        <source>Repository</source>
+        <translation>Репозиторий</translation>
+    </message>
+    <message id="CliField_AppUrl">
+        <source>Folder</source>
+        <translation>Папка</translation>
+    </message>
+    <message id="CliField_EntryJsonUrl">
+        <source>Entry</source>
+        <translation>Описание (entry.json)</translation>
+    </message>
+    <message id="CliField_OS">
+        <source>OS</source>
+        <translation>ОС</translation>
+    </message>
+    <message id="CliField_AppType">
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message id="CliField_Capabilities">
+        <source>Capabilities</source>
+        <translation>Возможности</translation>
+    </message>
+    <message id="CliField_Versions">
+        <source>Versions</source>
+        <translation>Версии</translation>
+    </message>
+    <message id="CliField_Screenshots">
+        <source>Screenshots</source>
+        <translation>Снимки экрана</translation>
+    </message>
+    <message id="CliField_Url">
+        <source>Address</source>
+        <translation>Адрес</translation>
+    </message>
+    <message id="CliField_Creator">
+        <source>Creator</source>
+        <translation>Автор</translation>
+    </message>
+    <message id="CliField_LastUpdated">
+        <source>Last updated</source>
+        <translation>Обновлён</translation>
+    </message>
+    <message id="CliField_Key">
+        <source>Key</source>
+        <translation>Ключ</translation>
+    </message>
+    <message id="CliField_InstalledVersion">
+        <source>Installed</source>
+        <translation>Установлена</translation>
+    </message>
+    <message id="CliField_InstallDate">
+        <source>Installed on</source>
+        <translation>Дата установки</translation>
+    </message>
+    <message id="CliField_RepositoryUrl">
+        <source>Repository</source>
+        <translation>Репозиторий</translation>
+    </message>
+    <message id="CliField_VersionProgress">
+        <source>Update</source>
+        <translation>Обновление</translation>
+    </message>
+    <message id="CliField_File">
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message id="CliField_Launched">
+        <source>Launched</source>
+        <translation>Запущен</translation>
+    </message>
+    <message id="CliField_Recorded">
+        <source>Recorded</source>
+        <translation>Записан</translation>
+    </message>
+    <message id="CliField_Setting">
+        <source>Setting</source>
+        <translation>Параметр</translation>
+    </message>
+    <message id="CliField_Value">
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
     <message id="MenuHome">
         <source>Home</source>
         <translation>Главная</translation>
@@ -123,22 +375,6 @@
         <source>Remove repository</source>
         <translation>Удалить репозиторий</translation>
     </message>
-    <message id="LoadInfoErrorText">
-        <source>Could not load</source>
-        <translation>Не удалось загрузить</translation>
-    </message>
-    <message id="SysRepoMessage">
-        <source>The system repository cannot be removed.</source>
-        <translation>Системный репозиторий нельзя удалить.</translation>
-    </message>
-    <message id="DelRepoError">
-        <source>Could not remove the repository:</source>
-        <translation>Не удалось удалить репозиторий:</translation>
-    </message>
-    <message id="OkButton">
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Репозитории</translation>
@@ -154,18 +390,6 @@
     <message id="AddRepositoryButton">
         <source>Add</source>
         <translation>Добавить</translation>
-    </message>
-    <message id="RepoUrlInputMessage">
-        <source>Enter the repository's address.</source>
-        <translation>Введите адрес репозитория.</translation>
-    </message>
-    <message id="RepoUrlError">
-        <source>The address must begin with http:// or https://.</source>
-        <translation>Адрес должен начинаться с http:// или https://.</translation>
-    </message>
-    <message id="ErrorText">
-        <source>Could not add the repository.</source>
-        <translation>Не удалось добавить репозиторий.</translation>
     </message>
     <message id="AppTypesHeader">
         <source>Package types</source>

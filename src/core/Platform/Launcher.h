@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Velmora::Platform {
+
+// Opens a file with the program that handles its type, the way the system hands a package to its installer. The
+// result says whether the hand-over succeeded; what the handler then does is not observed.
+//
+// The core has no user interface, so the handler is replaceable: the application plugs in the desktop services,
+// the command line a command of the user's choice, tests a handler of their own. The default runs the desktop's
+// default handler (xdg-open).
+class Launcher
+{
+public:
+    using Handler = std::function<QCoro::Task<bool>(QString filePath)>;
+
+    static QCoro::Task<bool> LaunchFileAsync(QString filePath);
+
+    // Replaces the handler; an empty handler restores the default.
+    static void SetHandler(Handler handler);
+
+    // A handler that runs `command` (a program and its arguments, split like a shell would split them, but never
+    // run through a shell) with the file's path appended as one more argument. Exit status 0 means success; a
+    // command that cannot be started, crashes or exits with another status is a failed launch.
+    static Handler CommandHandler(const QString& command);
+
+    // Runs a program with the given arguments and waits for it to end; true when it exited normally with status 0.
+    // Its standard output is discarded (it must not mix with a program's own output) and its error output is
+    // passed through.
+    static QCoro::Task<bool> RunAsync(QString program, QStringList arguments);
+};
+
+} // namespace Velmora::Platform

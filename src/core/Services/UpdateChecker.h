@@ -1,0 +1,54 @@
+#pragma once
+
+#include "../Models/TrackedApp.h"
+#include "../Models/UpdateableApp.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Velmora {
+
+namespace Platform {
+class HttpClient;
+}
+
+// Finds newer versions of the tracked applications: one index.json request per repository, however many of its
+// applications are tracked. Keeps the last list found in CachedUpdates.
+class UpdateChecker
+{
+public:
+    using UpdateList = QList<UpdateableApp>;
+
+    // The updates offered for these records, grouped by repository in order of first appearance, then in record
+    // order. Never fails: a repository that cannot be read or whose index has the wrong shape contributes what
+    // was found before the failure.
+    static QCoro::Task<UpdateList> CheckForUpdatesAsync(QList<TrackedApp> trackedApps);
+    // The same with a given client (a worker thread brings its own, as network clients belong to one thread).
+    static QCoro::Task<UpdateList> CheckForUpdatesAsync(QList<TrackedApp> trackedApps,
+                                                        std::shared_ptr<Platform::HttpClient> client);
+
+    static bool IsNewerVersion(const QString& installed, const QString& offered);
+
+    // The result of the last completed check, empty at first. It is replaced as a whole by one atomic store, so a
+    // reader on any thread sees the old list or the new one; a stored list never changes.
+    static std::shared_ptr<const UpdateList> CachedUpdates();
+    static void SetCachedUpdates(UpdateList updates);
+
+    // ---- The steps of a check, on their own
+    struct RepositoryGroup
+    {
+        QString Key; // the repository URL without trailing "/"
+        QList<TrackedApp> Apps;
+    };
+    // Records without a repository URL are left out; URLs that differ only in trailing "/" share a group.
+    static QList<RepositoryGroup> GroupByRepository(const QList<TrackedApp>& trackedApps);
+    // Compares one repository's index (UTF-8 JSON) with its group and appends the updates to `result`. Throws
+    // Json::JsonError where the index has a value of the wrong kind; updates appended before that stay.
+    static void CollectUpdates(const QByteArray& indexUtf8, const QList<TrackedApp>& group, UpdateList& result);
+};
+
+} // namespace Velmora

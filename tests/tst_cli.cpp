@@ -1,0 +1,591 @@
+// Drives the built velmora-cli against a loopback server that serves a copy of the sample repositories.
+
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Json.h"
+#include "Platform/ResourceLoader.h"
+
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Velmora;
+
+namespace {
+
+
+struct Result
+{
+    int Exit = -1;
+    QByteArray Out;
+    QString Err;
+};
+
+QString En(const char* key)
+{
+    return Platform::ResourceLoader::GetStringForLanguage(QString::fromLatin1(key), QStringLiteral("en-US"));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies a sample repository, pointing its absolute addresses at the test server.
+void CopyRepository(const QString& from, const QString& to, const QByteArray& sampleBase, const QByteArray& base)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        QByteArray bytes = ReadFile(source);
+        if (source.endsWith(QLatin1String(".json")))
+            bytes.replace(sampleBase, base);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+}
+
+QStringList Keys(const Json::Object& object)
+{
+    QStringList keys;
+    for (const auto& member : object)
+        keys.append(member.KeyString());
+    return keys;
+}
+
+QStringList Ids(const QByteArray& json)
+{
+    QStringList ids;
+    for (const Json::Value app : Json::Parse(json).GetArray())
+        ids.append(app.GetObject().Get("Id").GetString());
+    return ids;
+}
+
+const QStringList AppItemKeys = {
+    QStringLiteral("Id"),         QStringLiteral("Name"),         QStringLiteral("Summary"),
+    QStringLiteral("Description"), QStringLiteral("Icon"),        QStringLiteral("Banner"),
+    QStringLiteral("Publisher"),  QStringLiteral("DownloadUrl"),  QStringLiteral("CertificateUrl"),
+    QStringLiteral("Size"),       QStringLiteral("Version"),      QStringLiteral("MinVersion"),
+    QStringLiteral("Category"),   QStringLiteral("BaseUrl"),      QStringLiteral("AppUrl"),
+    QStringLiteral("EntryJsonUrl"), QStringLiteral("OS"),         QStringLiteral("AppType"),
+    QStringLiteral("Capabilities"), QStringLiteral("Versions"),   QStringLiteral("Screenshots")};
+
+const QStringList TrackedKeys = {QStringLiteral("Id"),          QStringLiteral("Name"),
+                                 QStringLiteral("Icon"),        QStringLiteral("InstalledVersion"),
+                                 QStringLiteral("RepositoryUrl"), QStringLiteral("AppUrl"),
+                                 QStringLiteral("InstallDate"), QStringLiteral("InstalledVersionText")};
+
+// One HTTP exchange on a raw socket, so that the request target is sent exactly as written.
+struct RawResponse
+{
+    int Status = 0;
+    QByteArray ContentType;
+    QByteArray Body;
+};
+
+RawResponse RawGet(quint16 port, const QByteArray& target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    qsizetype headerEnd = -1;
+    qsizetype length = -1;
+    while (socket.waitForReadyRead(5000) || socket.bytesAvailable() > 0) {
+        data += socket.readAll();
+        if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+            for (const QByteArray& line : data.left(headerEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+        }
+        if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length)
+            break;
+    }
+    RawResponse response;
+    const QList<QByteArray> head = data.left(headerEnd).split('\n');
+    response.Status = head.value(0).split(' ').value(1).toInt();
+    for (const QByteArray& line : head) {
+        if (line.toLower().startsWith("content-type:"))
+            response.ContentType = line.mid(13).trimmed();
+    }
+    response.Body = data.mid(headerEnd + 4);
+    return response;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir _root;     // repo/ (the "packages" sample with apps-shape/ inside it), tools/, secret.txt
+    QString _repo;
+    std::unique_ptr<TestServer> _server;
+    QString _base;
+    std::unique_ptr<QTemporaryDir> _data;
+    QString _launcher;
+
+    QString Launched() const { return QString::fromUtf8(ReadFile(_root.filePath(QStringLiteral("tools/launched.txt")))); }
+
+    Result Cli(QStringList arguments, const QByteArray& input = QByteArray())
+    {
+        arguments = QStringList{QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base}
+                    + arguments;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        process.setProcessEnvironment(environment);
+        QEventLoop loop;
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a guard against a hang, not a measurement
+        process.start(QStringLiteral(VELMORA_CLI), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        loop.exec(); // the loopback server answers from this thread's event loop meanwhile
+        Result result;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.Out = process.readAllStandardOutput();
+        result.Err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    Json::Value JsonOf(const QStringList& arguments)
+    {
+        const Result result = Cli(QStringList{QStringLiteral("--json")} + arguments);
+        if (result.Exit != 0)
+            qWarning() << arguments << result.Exit << result.Err;
+        return Json::Parse(result.Out);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Platform::ApplicationLanguages::SetPlatformLanguages({QStringLiteral("en-US")});
+        _server = std::make_unique<TestServer>();
+        _base = _server->BaseUrl();
+        _repo = _root.filePath(QStringLiteral("repo"));
+        const QString examples = QStringLiteral(VELMORA_SOURCE_DIR "/examples/");
+        CopyRepository(examples + QStringLiteral("sample-repo"), _repo, "http://127.0.0.1:8080", _base.toUtf8());
+        CopyRepository(examples + QStringLiteral("sample-repo-apps"), _repo + QStringLiteral("/apps-shape"),
+                       "http://127.0.0.1:8081", (_base + QStringLiteral("/apps-shape")).toUtf8());
+        _server->SetRoot(_repo);
+
+        QDir().mkpath(_root.filePath(QStringLiteral("tools")));
+        _launcher = _root.filePath(QStringLiteral("tools/launch.sh"));
+        QFile script(_launcher);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/launched.txt\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+
+    void init()
+    {
+        _data = std::make_unique<QTemporaryDir>();
+        QFile::remove(_root.filePath(QStringLiteral("tools/launched.txt")));
+        _server->Clear();
+    }
+
+    void exitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message"); // a part of standard error; $BASE is the server
+
+        const QString usage = QStringLiteral("velmora-cli: ");
+        QTest::newRow("no command") << QStringList{} << 2 << usage;
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << usage;
+        QTest::newRow("extra argument") << QStringList{QStringLiteral("repos"), QStringLiteral("x")} << 2 << usage;
+        QTest::newRow("missing argument") << QStringList{QStringLiteral("search")} << 2 << usage;
+        QTest::newRow("foreign option") << QStringList{QStringLiteral("repos"), QStringLiteral("--filter"),
+                                                       QStringLiteral("x")}
+                                        << 2 << usage;
+        QTest::newRow("option without value") << QStringList{QStringLiteral("install"), QStringLiteral("notes"),
+                                                             QStringLiteral("--launcher")}
+                                              << 2 << usage;
+        QTest::newRow("bad port") << QStringList{QStringLiteral("serve"), QStringLiteral("."), QStringLiteral("--port"),
+                                                 QStringLiteral("70000")}
+                                  << 2 << usage;
+        QTest::newRow("bad boolean") << QStringList{QStringLiteral("set"), QStringLiteral("ShowAppTypeUWP"),
+                                                    QStringLiteral("maybe")}
+                                     << 2 << usage;
+        QTest::newRow("unknown setting") << QStringList{QStringLiteral("set"), QStringLiteral("Theme"),
+                                                        QStringLiteral("dark")}
+                                         << 2 << usage;
+        QTest::newRow("unknown version") << QStringList{QStringLiteral("install"), QStringLiteral("notes"),
+                                                        QStringLiteral("--version"), QStringLiteral("9.9")}
+                                         << 2 << QStringLiteral("1.2.0, 1.1.0, 1.0.0");
+        QTest::newRow("unknown application") << QStringList{QStringLiteral("show"), QStringLiteral("nope")} << 1
+                                             << QStringLiteral("nope");
+        QTest::newRow("xap without folder") << QStringList{QStringLiteral("install"), QStringLiteral("tiletris")} << 1
+                                            << En("XapNotSupportedMessage");
+        QTest::newRow("empty address") << QStringList{QStringLiteral("repo"), QStringLiteral("add"),
+                                                      QStringLiteral("   ")}
+                                       << 1 << En("RepoUrlInputMessage");
+        QTest::newRow("scheme in capitals") << QStringList{QStringLiteral("repo"), QStringLiteral("add"),
+                                                           QStringLiteral("HTTP://127.0.0.1:1")}
+                                            << 1 << En("RepoUrlError");
+        QTest::newRow("already added") << QStringList{QStringLiteral("repo"), QStringLiteral("add"),
+                                                      QStringLiteral("$BASE/")}
+                                       << 1 << En("ErrorText") + QStringLiteral(" Репозиторий уже добавлен");
+        QTest::newRow("system repository") << QStringList{QStringLiteral("repo"), QStringLiteral("remove"),
+                                                          QStringLiteral("$BASE")}
+                                            << 1 << En("SysRepoMessage");
+        QTest::newRow("not installed") << QStringList{QStringLiteral("update"), QStringLiteral("notes")} << 1
+                                       << QStringLiteral("notes");
+        QTest::newRow("in Russian") << QStringList{QStringLiteral("--lang"), QStringLiteral("ru-RU"),
+                                                   QStringLiteral("repo"), QStringLiteral("add"), QString()}
+                                    << 1
+                                    << Platform::ResourceLoader::GetStringForLanguage(
+                                           QStringLiteral("RepoUrlInputMessage"), QStringLiteral("ru-RU"));
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QString();
+    }
+
+    void exitStatuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        arguments.replaceInStrings(QStringLiteral("$BASE"), _base);
+
+        const Result result = Cli(arguments);
+        QCOMPARE(result.Exit, exit);
+        QVERIFY2(result.Err.contains(message), qPrintable(result.Err));
+        if (exit != 0)
+            QVERIFY(result.Out.isEmpty());
+        QCOMPARE(_server->RequestCount(QStringLiteral("/apps/notes/pocket-notes_1.2.0.appx")), 0);
+    }
+
+    // Every record prints with the member names as keys, in declaration order.
+    void jsonShapes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("keys"); // of the document, or of its first element when it is an array
+
+        QTest::newRow("repos") << QStringList{QStringLiteral("repos")}
+                               << QStringList{QStringLiteral("Url"), QStringLiteral("Name"), QStringLiteral("Creator"),
+                                              QStringLiteral("LastUpdated")};
+        QTest::newRow("categories") << QStringList{QStringLiteral("categories")}
+                                    << QStringList{QStringLiteral("Id"), QStringLiteral("Key"), QStringLiteral("Name"),
+                                                   QStringLiteral("IconGlyph")};
+        QTest::newRow("search") << QStringList{QStringLiteral("search"), QStringLiteral("notes")} << AppItemKeys;
+        QTest::newRow("show") << QStringList{QStringLiteral("show"), QStringLiteral("notes")} << AppItemKeys;
+        QTest::newRow("repo info") << QStringList{QStringLiteral("repo"), QStringLiteral("info"), QStringLiteral("$BASE")}
+                                   << QStringList{QStringLiteral("Url"), QStringLiteral("Creator"),
+                                                  QStringLiteral("LastUpdated")};
+        QTest::newRow("settings") << QStringList{QStringLiteral("settings")}
+                                  << QStringList{QStringLiteral("AppLanguage"), QStringLiteral("ShowAppTypeSilverlight"),
+                                                 QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("ShowAppTypeUWP"),
+                                                 QStringLiteral("BackgroundUpdateCheckEnabled")};
+        QTest::newRow("forget") << QStringList{QStringLiteral("forget"), QStringLiteral("x")}
+                                << QStringList{QStringLiteral("Removed")};
+    }
+
+    void jsonShapes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, keys);
+        arguments.replaceInStrings(QStringLiteral("$BASE"), _base);
+
+        const Json::Value document = JsonOf(arguments);
+        const Json::Object object = document.IsArray() ? (*document.GetArray().begin()).GetObject() : document.GetObject();
+        QCOMPARE(Keys(object), keys);
+    }
+
+    void catalogRecords()
+    {
+        // The catalog's record: an unset text is null, an empty one "".
+        const Json::Value found = JsonOf({QStringLiteral("search"), QStringLiteral("  POCKET ")});
+        QCOMPARE(found.GetArray().Size(), std::size_t(1));
+        const Json::Object listed = (*found.GetArray().begin()).GetObject();
+        QVERIFY(listed.Get("Banner").IsNull());
+        QVERIFY(listed.Get("CertificateUrl").IsNull());
+        QCOMPARE(listed.Get("Description").GetString(), QString());
+        QCOMPARE(listed.Get("Icon").GetString(), _base + QStringLiteral("/apps/notes/icon.png"));
+
+        // After the details page's merge: entry.json's versions, newest first, and its images.
+        const Json::Object shown = JsonOf({QStringLiteral("show"), QStringLiteral("notes")}).GetObject();
+        QCOMPARE(shown.Get("Banner").GetString(), _base + QStringLiteral("/apps/notes/banner.png"));
+        QStringList versions;
+        for (const Json::Value version : shown.Get("Versions").GetArray()) {
+            QCOMPARE(Keys(version.GetObject()), (QStringList{QStringLiteral("Version"), QStringLiteral("DownloadUrl")}));
+            versions.append(version.GetObject().Get("Version").GetString());
+        }
+        QCOMPARE(versions, (QStringList{QStringLiteral("1.2.0"), QStringLiteral("1.1.0"), QStringLiteral("1.0.0")}));
+        QVERIFY(shown.Get("Description").GetString().startsWith(QLatin1String("# Pocket Notes")));
+
+        const Json::Value categories = JsonOf({QStringLiteral("categories")});
+        QStringList keys;
+        for (const Json::Value category : categories.GetArray())
+            keys.append(category.GetObject().Get("Key").GetString());
+        QCOMPARE(keys.first(), QStringLiteral("games"));
+        QCOMPARE(keys.last(), QStringLiteral("other"));
+        QCOMPARE(keys.count(QStringLiteral("games")), 1); // "games" and "Games" are one category
+
+        QCOMPARE(Ids(Cli({QStringLiteral("--json"), QStringLiteral("category"), QStringLiteral("games")}).Out),
+                 (QStringList{QStringLiteral("tiletris"), QStringLiteral("pixel-dungeon")}));
+        QCOMPARE(Ids(Cli({QStringLiteral("--json"), QStringLiteral("category"), QStringLiteral("games"),
+                          QStringLiteral("--filter"), QStringLiteral(" TILE ")})
+                         .Out),
+                 QStringList{QStringLiteral("tiletris")});
+        QVERIFY(Ids(Cli({QStringLiteral("--json"), QStringLiteral("category"), QStringLiteral("other")}).Out)
+                    .contains(QStringLiteral("qr-scanner"))); // an empty category lists under "other"
+        QCOMPARE(Ids(Cli({QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("   ")}).Out),
+                 QStringList{});
+    }
+
+    void repositories()
+    {
+        const QString second = _base + QStringLiteral("/apps-shape");
+        Json::Value registry = JsonOf({QStringLiteral("repo"), QStringLiteral("add"), second + QStringLiteral("/index.json ")});
+        QCOMPARE(registry.GetArray().Size(), std::size_t(2));
+        const Json::Object added = (*++registry.GetArray().begin()).GetObject();
+        QCOMPARE(added.Get("Url").GetString(), second);
+        QCOMPARE(added.Get("Name").GetString(), QStringLiteral("Velmora Samples (apps list)"));
+
+        // The "apps" shape lists its applications, the one without an id under its title.
+        const QStringList found = Ids(Cli({QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("every morning")}).Out);
+        QCOMPARE(found, QStringList{QStringLiteral("Word of the Day")});
+
+        const Json::Object info =
+            JsonOf({QStringLiteral("repo"), QStringLiteral("info"), second + QStringLiteral("/")}).GetObject();
+        QCOMPARE(info.Get("Url").GetString(), second);
+        QCOMPARE(info.Get("Creator").GetString(), QStringLiteral("Velmora project"));
+        QCOMPARE(info.Get("LastUpdated").GetString(), QStringLiteral("2025-01-15"));
+        QVERIFY(_server->Requests().last().contains(QRegularExpression(QStringLiteral("/index\\.json\\?v=\\d+$"))));
+
+        _server->Route(QStringLiteral("/apps-shape/index.json"), TestServer::Answer(404, "Not Found"));
+        const Json::Object failed = JsonOf({QStringLiteral("repo"), QStringLiteral("info"), second}).GetObject();
+        QCOMPARE(failed.Get("Creator").GetString(), En("LoadInfoErrorText"));
+        QCOMPARE(failed.Get("LastUpdated").GetString(), En("LoadInfoErrorText"));
+
+        registry = JsonOf({QStringLiteral("repo"), QStringLiteral("remove"), second});
+        QCOMPARE(registry.GetArray().Size(), std::size_t(1));
+        QCOMPARE((*registry.GetArray().begin()).GetObject().Get("Url").GetString(), _base);
+        QVERIFY(!ReadFile(_data->filePath(QStringLiteral("repositories.json"))).contains("apps-shape"));
+    }
+
+    // Names from a repository reach the terminal without their control characters.
+    void terminalSafeText()
+    {
+        _server->RouteJson(QStringLiteral("/odd/index.json"),
+                           J("{'repo_name':'\\u001b]0;title\\u0007Odd','creator':'c','last_updated':'u',"
+                             "'apps':[{'id':'odd','title':'\\u001b[2Jcleared'}]}"));
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/odd")}).Exit, 0);
+        for (const QStringList& command : {QStringList{QStringLiteral("repos")},
+                                           QStringList{QStringLiteral("search"), QStringLiteral("cleared")}}) {
+            const Result result = Cli(command);
+            QCOMPARE(result.Exit, 0);
+            QVERIFY(!result.Out.contains('\x1b') && !result.Out.contains('\x07'));
+            QVERIFY(result.Out.contains("\xEF\xBF\xBD")); // U+FFFD in their place
+        }
+        // JSON keeps the text, escaped
+        QVERIFY(Cli({QStringLiteral("--json"), QStringLiteral("repos")}).Out.contains("\\u001b]0;title"));
+    }
+
+    // Install an old version, find its update, install that, forget the application.
+    void installUpdateForget()
+    {
+        const QString launcher = _launcher;
+        Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("notes"), QStringLiteral("--version"),
+                                         QStringLiteral("1.0.0"), QStringLiteral("--launcher"), launcher})
+                                     .GetObject();
+        const QString oldFile = QDir(_data->path()).filePath(QStringLiteral("pocket-notes_1.0.0.appx"));
+        QCOMPARE(Keys(installed), (QStringList{QStringLiteral("File"), QStringLiteral("Launched"), QStringLiteral("Recorded")}));
+        QCOMPARE(installed.Get("File").GetString(), oldFile);
+        QVERIFY(installed.Get("Launched").GetBoolean());
+        QVERIFY(installed.Get("Recorded").GetBoolean());
+        QCOMPARE(ReadFile(oldFile), ReadFile(_repo + QStringLiteral("/apps/notes/pocket-notes_1.0.0.appx")));
+
+        // A file name with spaces reaches the launcher as one argument.
+        installed = JsonOf({QStringLiteral("install"), QStringLiteral("lumen-weather"), QStringLiteral("--launcher"),
+                            launcher})
+                        .GetObject();
+        const QString spaced = QDir(_data->path()).filePath(QStringLiteral("Lumen Weather 2.1.appx"));
+        QCOMPARE(installed.Get("File").GetString(), spaced);
+        QCOMPARE(Launched(), oldFile + QLatin1Char('\n') + spaced + QLatin1Char('\n'));
+
+        Json::Value tracked = JsonOf({QStringLiteral("installed")});
+        QCOMPARE(tracked.GetArray().Size(), std::size_t(2));
+        const Json::Object notes = (*tracked.GetArray().begin()).GetObject();
+        QCOMPARE(Keys(notes), TrackedKeys);
+        QCOMPARE(notes.Get("InstalledVersion").GetString(), QStringLiteral("1.0.0"));
+        QCOMPARE(notes.Get("RepositoryUrl").GetString(), _base);
+        QVERIFY(notes.Get("InstallDate").GetString().contains(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{7}"))));
+
+        const Json::Value updates = JsonOf({QStringLiteral("updates")});
+        QCOMPARE(updates.GetArray().Size(), std::size_t(1));
+        const Json::Object update = (*updates.GetArray().begin()).GetObject();
+        QCOMPARE(Keys(update), TrackedKeys + QStringList({QStringLiteral("NewVersion"), QStringLiteral("VersionProgress")}));
+        QCOMPARE(update.Get("VersionProgress").GetString(), QStringLiteral("1.0.0 ➔ 1.2.0"));
+
+        const Json::Object updated =
+            JsonOf({QStringLiteral("update"), QStringLiteral("notes"), QStringLiteral("--launcher"), launcher}).GetObject();
+        const QString newFile = QDir(_data->path()).filePath(QStringLiteral("pocket-notes_1.2.0.appx"));
+        QCOMPARE(updated.Get("File").GetString(), newFile);
+        QVERIFY(updated.Get("Recorded").GetBoolean());
+        QVERIFY(Launched().endsWith(newFile + QLatin1Char('\n')));
+        tracked = JsonOf({QStringLiteral("installed")});
+        QCOMPARE((*++tracked.GetArray().begin()).GetObject().Get("InstalledVersion").GetString(), QStringLiteral("1.2.0"));
+        QCOMPARE(Cli({QStringLiteral("update"), QStringLiteral("notes"), QStringLiteral("--launcher"), launcher}).Exit, 1);
+
+        const Json::Object forgotten = JsonOf({QStringLiteral("forget"), QStringLiteral("notes")}).GetObject();
+        QCOMPARE(forgotten.Get("Removed").GetNumber(), 1.0);
+        QCOMPARE(Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out),
+                 QStringList{QStringLiteral("lumen-weather")});
+    }
+
+    void launcherFailureRecordsNothing()
+    {
+        const Result result = Cli({QStringLiteral("install"), QStringLiteral("atlas"), QStringLiteral("--launcher"),
+                                   QStringLiteral("false")});
+        QCOMPARE(result.Exit, 1);
+        QCOMPARE(result.Err.trimmed(), En("LaunchInstallErrorMessage"));
+        QVERIFY(!QFile::exists(_data->filePath(QStringLiteral("installed_apps.json")))
+                || Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out).isEmpty());
+        // the package itself was downloaded whole
+        QCOMPARE(ReadFile(_data->filePath(QStringLiteral("atlas_1.0.appx"))),
+                 ReadFile(_repo + QStringLiteral("/apps/atlas/atlas_1.0.appx")));
+    }
+
+    void xapSaving()
+    {
+        const QString folder = _data->filePath(QStringLiteral("saved packages"));
+        const Json::Object saved =
+            JsonOf({QStringLiteral("install"), QStringLiteral("tiletris"), QStringLiteral("--save-dir"), folder,
+                    QStringLiteral("--launcher"), _launcher})
+                .GetObject();
+        QCOMPARE(Keys(saved), (QStringList{QStringLiteral("File"), QStringLiteral("Saved")}));
+        QCOMPARE(saved.Get("File").GetString(), QDir(folder).filePath(QStringLiteral("tiletris_1.0.xap")));
+        QVERIFY(saved.Get("Saved").GetBoolean());
+        QCOMPARE(ReadFile(saved.Get("File").GetString()), ReadFile(_repo + QStringLiteral("/apps/tiletris/tiletris_1.0.xap")));
+        QVERIFY(Launched().isEmpty());
+        QVERIFY(Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out).isEmpty());
+    }
+
+    void settingsRoundTrip()
+    {
+        QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("ShowAppTypeUWP"), QStringLiteral("false")}).Exit, 0);
+        const Json::Object settings = JsonOf({QStringLiteral("set"), QStringLiteral("AppLanguage"), QStringLiteral("ru-RU")})
+                                          .GetObject();
+        QCOMPARE(settings.Get("AppLanguage").GetString(), QStringLiteral("ru-RU"));
+        QVERIFY(!settings.Get("ShowAppTypeUWP").GetBoolean());
+        QVERIFY(settings.Get("ShowAppTypeWinRT").GetBoolean());
+        QVERIFY(!settings.Get("BackgroundUpdateCheckEnabled").GetBoolean());
+        // stored as a boolean, and the saved language applies to the next run
+        QVERIFY(ReadFile(_data->filePath(QStringLiteral("settings.json"))).contains("\"ShowAppTypeUWP\":false"));
+        const Result search = Cli({QStringLiteral("search"), QStringLiteral("notes")});
+        QVERIFY2(search.Out.contains(Platform::ResourceLoader::GetStringForLanguage(QStringLiteral("CliNoApps"),
+                                                                                  QStringLiteral("ru-RU"))
+                                         .toUtf8()),
+                 search.Out.constData()); // the uwp application is hidden, the text is Russian
+    }
+
+    // The sample's richest description, rendered as the details page will: every construct appears in the tree.
+    void markdown()
+    {
+        const Json::Value entry = Json::Parse(ReadFile(_repo + QStringLiteral("/apps/notes/entry.json")));
+        const QString description =
+            entry.GetObject().Get("description").GetObject().Get("en").GetString();
+        const QString file = _data->filePath(QStringLiteral("notes.md"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(description.toUtf8());
+        out.close();
+
+        const Result json = Cli({QStringLiteral("--json"), QStringLiteral("markdown"), file});
+        QCOMPARE(json.Exit, 0);
+        const Json::Object tree = Json::Parse(json.Out).GetObject();
+        QCOMPARE(Keys(tree), QStringList{QStringLiteral("Blocks")});
+        QSet<QString> margins;
+        for (const Json::Value block : tree.Get("Blocks").GetArray())
+            margins.insert(QString::fromUtf8(block.GetObject().Get("Margin").Stringify()));
+        // paragraph, headings 1 to 6, quote, list item, rule, code block
+        for (const char* margin : {"[0,0,0,8]", "[0,14,0,6]", "[0,12,0,5]", "[0,10,0,4]", "[0,8,0,4]", "[0,6,0,4]",
+                                   "[10,4,0,6]", "[16,0,0,4]", "[0,10,0,10]", "[0,6,0,6]"})
+            QVERIFY2(margins.contains(QString::fromLatin1(margin)), margin);
+        for (const char* part : {"\"Kind\":\"Bold\"", "\"Kind\":\"Italic\"", "\"Strikethrough\":true",
+                                 "\"FontFamily\":\"Consolas\"", "\"NavigateUri\":", "\"Text\":\"offline help\""})
+            QVERIFY2(json.Out.contains(part), part);
+
+        const Result outline = Cli({QStringLiteral("markdown"), QStringLiteral("-")}, "> quoted **text**\n");
+        QCOMPARE(outline.Exit, 0);
+        QVERIFY2(outline.Out.startsWith("Paragraph  margin 10,4,0,6\n"), outline.Out.constData());
+        QVERIFY(outline.Out.contains("Bold\n"));
+        QCOMPARE(Cli({QStringLiteral("markdown"), _data->filePath(QStringLiteral("missing.md"))}).Exit, 1);
+    }
+
+    // serve: the folder's files with their content types, and nothing outside it.
+    void serve()
+    {
+        QFile secret(_root.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+        secret.close();
+        QFile::link(_root.filePath(QStringLiteral("secret.txt")), _repo + QStringLiteral("/link.txt"));
+        QFile::link(_root.path(), _repo + QStringLiteral("/up"));
+
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_CLI), {QStringLiteral("--data-dir"), _data->path(), QStringLiteral("serve"),
+                                                   _repo, QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY(process.waitForStarted());
+        QByteArray first;
+        while (!first.contains('\n') && process.waitForReadyRead(10000))
+            first += process.readAllStandardOutput();
+        const QUrl address(QString::fromUtf8(first.trimmed()));
+        QCOMPARE(address.host(), QStringLiteral("127.0.0.1"));
+        const quint16 port = quint16(address.port());
+
+        RawResponse response = RawGet(port, "/index.json");
+        QCOMPARE(response.Status, 200);
+        QCOMPARE(response.ContentType, QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(response.Body, ReadFile(_repo + QStringLiteral("/index.json")));
+        response = RawGet(port, "/apps/notes/icon.png");
+        QCOMPARE(response.ContentType, QByteArray("image/png"));
+        QCOMPARE(response.Body, ReadFile(_repo + QStringLiteral("/apps/notes/icon.png")));
+        response = RawGet(port, "/apps/tiletris/tiletris_1.0.xap");
+        QCOMPARE(response.ContentType, QByteArray("application/x-silverlight-app"));
+        response = RawGet(port, "/apps/lumen-weather/Lumen%20Weather%202.1.appx");
+        QCOMPARE(response.Status, 200);
+
+        for (const QByteArray& target : {QByteArray("/missing.json"), QByteArray("/apps"), QByteArray("/"),
+                                        QByteArray("/../secret.txt"), QByteArray("/%2e%2e/secret.txt"),
+                                        QByteArray("/apps/..%2f..%2f..%2fsecret.txt"), QByteArray("/link.txt"),
+                                        QByteArray("/up/secret.txt"), QByteArray("/index.json%00.png")}) {
+            response = RawGet(port, target);
+            QVERIFY2(response.Status == 404, target.constData());
+            QVERIFY(!response.Body.contains("secret"));
+        }
+        process.kill();
+        process.waitForFinished();
+    }
+
+private:
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,454 @@
+#include "Platform/Async.h"
+#include "Platform/HttpClient.h"
+#include "Platform/Launcher.h"
+#include "Platform/LocalFolder.h"
+#include "Platform/ResourceLoader.h"
+#include "Services/LocalAppsManager.h"
+#include "Services/PackageInstaller.h"
+
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace Velmora::Platform;
+
+namespace {
+
+
+// The launcher double: remembers what it was asked to open and answers as told.
+QStringList g_launched;
+bool g_launchSucceeds = true;
+
+QCoro::Task<bool> RecordingLauncher(QString filePath)
+{
+    g_launched.append(filePath);
+    co_return g_launchSucceeds;
+}
+
+QByteArray Body(qsizetype size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        body[i] = char('a' + i % 23);
+    return body;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString Text(const char* key)
+{
+    return ResourceLoader::GetString(QString::fromLatin1(key));
+}
+
+AppItemPtr App(const QString& downloadUrl)
+{
+    auto app = std::make_shared<AppItem>();
+    app->Id = QStringLiteral("notes");
+    app->Name = QStringLiteral("Pocket Notes");
+    app->Icon = QStringLiteral("http://repo/apps/notes/icon.png");
+    app->Version = QStringLiteral("1.2");
+    app->BaseUrl = QStringLiteral("http://repo");
+    app->AppUrl = QStringLiteral("http://repo/apps/notes/");
+    app->DownloadUrl = downloadUrl;
+    return app;
+}
+
+QList<TrackedApp> Tracked()
+{
+    return WaitFor(LocalAppsManager::LoadAppsAsync());
+}
+
+// Runs a task that must fail with a PackageError and returns it.
+template <typename T>
+std::optional<PackageError> FailureOf(QCoro::Task<T>&& task)
+{
+    try {
+        WaitFor(std::move(task));
+    } catch (const PackageError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestPackageInstaller : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000));
+        Launcher::SetHandler(RecordingLauncher);
+    }
+
+    void init()
+    {
+        _env = std::make_unique<TestEnvironment>();
+        _server = std::make_unique<TestServer>();
+        g_launched.clear();
+        g_launchSucceeds = true;
+    }
+
+    void cleanup()
+    {
+        _server.reset();
+        _env.reset();
+    }
+
+    // The file name a download address gives, and where it may land in the folder.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("xap");
+        QTest::addColumn<QString>("placed"); // empty: refused
+
+        QTest::newRow("plain") << "http://h/dir/App.appx" << "App.appx" << false << "App.appx";
+        QTest::newRow("folder") << "http://h/dir/" << "downloaded_app.appx" << false << "downloaded_app.appx";
+        QTest::newRow("no path") << "http://h" << "downloaded_app.appx" << false << "downloaded_app.appx";
+        QTest::newRow("escaped space") << "http://h/My%20App.appx" << "My App.appx" << false << "My App.appx";
+        QTest::newRow("name in query") << "http://h/get?file=x.appx" << "get" << false << "get";
+        QTest::newRow("xap any case") << "http://h/App.XAP" << "App.XAP" << true << "App.XAP";
+        QTest::newRow("xap with query") << "http://h/g.xap?v=2" << "g.xap" << true << "g.xap";
+        QTest::newRow("climbing") << "http://h/a/..%2F..%2Fevil.appx" << "../../evil.appx" << false << "evil.appx";
+        QTest::newRow("backslashes") << "http://h/a/..%5C..%5Cevil.appx" << "..\\..\\evil.appx" << false << "evil.appx";
+        QTest::newRow("absolute") << "http://h/%2Fetc%2Fevil.appx" << "/etc/evil.appx" << false << "evil.appx";
+        QTest::newRow("dot dot") << "http://h/a/%2E%2E" << ".." << false << "";
+        QTest::newRow("only a separator") << "http://h/a/..%2F" << "../" << false << "";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QFETCH(bool, xap);
+        QFETCH(QString, placed);
+
+        QCOMPARE(PackageInstaller::FileNameFromAddress(address), name);
+        QCOMPARE(PackageInstaller::IsXapPackage(name), xap);
+        QCOMPARE(LocalFolder::PlainName(name), placed);
+    }
+
+    void downloadAddress()
+    {
+        const AppItemPtr app = App(QStringLiteral("http://h/app.appx"));
+        const AppVersionInfo chosen{QStringLiteral("1.0"), QStringLiteral("http://h/app-1.0.appx")};
+        QCOMPARE(PackageInstaller::DownloadAddress(app.get(), chosen), chosen.DownloadUrl);
+        QCOMPARE(PackageInstaller::DownloadAddress(app.get(), AppVersionInfo{QStringLiteral("1.0"), QString()}),
+                 app->DownloadUrl);
+        QCOMPARE(PackageInstaller::DownloadAddress(app.get(), std::nullopt), app->DownloadUrl);
+
+        try {
+            PackageInstaller::DownloadAddress(nullptr, std::nullopt);
+            QFAIL("no application must fail");
+        } catch (const PackageError& error) {
+            QCOMPARE(error.GetKind(), PackageError::Kind::NoApplication);
+            QCOMPARE(error.GetNotice().Title, QStringLiteral("(◑_◑)"));
+            QCOMPARE(error.Message(), Text("DownloadUrlNotAvailable"));
+        }
+        app->DownloadUrl.clear();
+        try {
+            PackageInstaller::DownloadAddress(app.get(), std::nullopt);
+            QFAIL("no address must fail");
+        } catch (const PackageError& error) {
+            QCOMPARE(error.GetKind(), PackageError::Kind::NoDownloadUrl);
+            QCOMPARE(error.GetNotice().Title, QStringLiteral("(｡╯︵╰｡) "));
+        }
+    }
+
+    // Downloaded in whole buffers with progress against the declared length, launched, then recorded.
+    void installsAndRecords()
+    {
+        const QByteArray package = Body(2 * PackageInstaller::BufferSize);
+        TestServer::Response response;
+        response.Body = package;
+        response.ContentType = "application/octet-stream";
+        response.ChunkSize = 30000; // the body arrives in parts smaller than the buffer
+        _server->Route(QStringLiteral("/apps/notes/notes 1.2.appx"), response);
+
+        const AppItemPtr app = App(_server->BaseUrl() + QStringLiteral("/apps/notes/notes%201.2.appx"));
+        const AppVersionInfo chosen{QStringLiteral("1.2-beta"), app->DownloadUrl};
+        QList<DownloadProgress> events;
+        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(
+            app, chosen, [&events](const DownloadProgress& progress) { events.append(progress); }));
+
+        const QString file = QDir(_env->Path()).filePath(QStringLiteral("notes 1.2.appx"));
+        QCOMPARE(result.Result, InstallResult::Outcome::Launched);
+        QCOMPARE(result.File, file);
+        QCOMPARE(ReadFile(file), package);
+        QCOMPARE(g_launched, QStringList{file});
+        QVERIFY(result.Recorded);
+
+        QStringList states;
+        QList<double> percents;
+        for (const DownloadProgress& event : events) {
+            states.append(QString::number(int(event.CurrentState)));
+            if (event.CurrentState == DownloadProgress::State::Copying)
+                percents.append(event.Percent());
+        }
+        // busy, copying from 0 to 100 in two buffers, busy for the launch, idle
+        QCOMPARE(states.join(u','), QStringLiteral("1,2,2,2,1,0"));
+        QCOMPARE(percents, (QList<double>{0.0, 50.0, 100.0}));
+
+        const QList<TrackedApp> tracked = Tracked();
+        QCOMPARE(tracked.size(), 1);
+        QCOMPARE(tracked[0].Id, app->Id);
+        QCOMPARE(tracked[0].Name, app->Name);
+        QCOMPARE(tracked[0].Icon, app->Icon);
+        QCOMPARE(tracked[0].InstalledVersion, QStringLiteral("1.2-beta"));
+        QCOMPARE(tracked[0].RepositoryUrl, app->BaseUrl);
+        QCOMPARE(tracked[0].AppUrl, app->AppUrl);
+    }
+
+    void progressWithoutDeclaredLength()
+    {
+        const QByteArray package = Body(100000);
+        TestServer::Response response;
+        response.Body = package;
+        response.OmitLength = true;
+        _server->Route(QStringLiteral("/p.appx"), response);
+
+        QList<DownloadProgress> copying;
+        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(
+            App(_server->BaseUrl() + QStringLiteral("/p.appx")), std::nullopt,
+            [&copying](const DownloadProgress& progress) {
+                if (progress.CurrentState == DownloadProgress::State::Copying)
+                    copying.append(progress);
+            }));
+
+        QCOMPARE(ReadFile(result.File), package);
+        QVERIFY(!copying.isEmpty());
+        for (const DownloadProgress& progress : copying) {
+            QVERIFY(!progress.Total.has_value());
+            QVERIFY(progress.Indeterminate());
+            QCOMPARE(progress.Percent(), 0.0);
+        }
+        QCOMPARE(copying.last().Copied, package.size());
+    }
+
+    // Failures of the installing path: the page's message, nothing launched or recorded, and a complete file of the
+    // same name left as it was.
+    void installFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("failure"); // 0 status, 1 transfer broken midway, 2 relative address, 3 unusable name
+
+        QTest::newRow("404") << "/pkg.appx" << 0;
+        QTest::newRow("broken midway") << "/pkg.appx" << 1;
+        QTest::newRow("not absolute") << "pkg.appx" << 2;
+        QTest::newRow("no plain name") << "/a/..%2F" << 3;
+    }
+
+    void installFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, failure);
+
+        const QString existing = QDir(_env->Path()).filePath(QStringLiteral("pkg.appx"));
+        WriteFile(existing, "complete package");
+        if (failure == 1) {
+            TestServer::Response response;
+            response.Body = Body(300000);
+            response.ChunkSize = 1000;
+            response.ChunkDelayMs = 60000; // the rest never comes
+            _server->Route(path, response);
+            HttpClient::SetDefaultTimeout(std::chrono::milliseconds(300));
+        }
+        const QString address = failure == 2 ? path : _server->BaseUrl() + path;
+        const std::optional<PackageError> error =
+            FailureOf(PackageInstaller::DownloadAndInstallAsync(App(address), std::nullopt));
+        HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000));
+
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), PackageError::Kind::DownloadFailed);
+        QCOMPARE(error->GetNotice().Title, QStringLiteral(">_<"));
+        QVERIFY(error->Message().startsWith(Text("DownloadErrorMessage") + QLatin1Char(' ')));
+        QVERIFY(!error->Detail().isEmpty());
+        QVERIFY(error->Message().endsWith(error->Detail()));
+        QVERIFY(g_launched.isEmpty());
+        QVERIFY(Tracked().isEmpty());
+        QCOMPARE(ReadFile(existing), QByteArray("complete package"));
+        QCOMPARE(QDir(_env->Path()).entryList(QDir::Files), QStringList{QStringLiteral("pkg.appx")});
+    }
+
+    void launchFailureRecordsNothing()
+    {
+        _server->Route(QStringLiteral("/pkg.appx"), TestServer::Answer(200, "package"));
+        g_launchSucceeds = false;
+        const std::optional<PackageError> error = FailureOf(
+            PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + QStringLiteral("/pkg.appx")), std::nullopt));
+
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), PackageError::Kind::LaunchFailed);
+        QCOMPARE(error->GetNotice().Title, QStringLiteral("┐( ˘_˘ )┌"));
+        QCOMPARE(error->Message(), Text("LaunchInstallErrorMessage"));
+        QCOMPARE(g_launched.size(), 1);
+        QCOMPARE(ReadFile(error->File()), QByteArray("package"));
+        QVERIFY(Tracked().isEmpty());
+    }
+
+    // A ".xap" package is not fetched by the installing path; saving puts it into the chosen folder.
+    void xapSaving()
+    {
+        _server->Route(QStringLiteral("/Game.XAP"), TestServer::Answer(200, "xap package"));
+        const AppItemPtr app = App(_server->BaseUrl() + QStringLiteral("/Game.XAP"));
+        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(app, std::nullopt));
+        QCOMPARE(result.Result, InstallResult::Outcome::XapPackage);
+        QCOMPARE(result.FileName, QStringLiteral("Game.XAP"));
+        QCOMPARE(_server->RequestCount(QStringLiteral("/Game.XAP")), 0);
+        QCOMPARE(PackageInstaller::XapNotice().SecondaryButton, Text("OkButton"));
+
+        QTemporaryDir picked;
+        const SaveResult saved =
+            WaitFor(PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, picked.path()));
+        QCOMPARE(saved.File, QDir(picked.path()).filePath(QStringLiteral("Game.XAP")));
+        QCOMPARE(ReadFile(saved.File), QByteArray("xap package"));
+        QCOMPARE(saved.SavedNotice.Title, QStringLiteral("(＾▽＾)"));
+        QCOMPARE(saved.SavedNotice.Text, Text("FileSavedDir") + QLatin1Char(' ') + saved.Folder);
+        QVERIFY(g_launched.isEmpty());
+        QVERIFY(Tracked().isEmpty());
+
+        const std::optional<PackageError> error = FailureOf(PackageInstaller::SaveXapFileAsync(
+            _server->BaseUrl() + QStringLiteral("/missing.xap"), QStringLiteral("missing.xap"), picked.path()));
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), PackageError::Kind::SaveFailed);
+        QCOMPARE(error->GetNotice().Title, QStringLiteral("(_　_|||)"));
+        QVERIFY(error->Message().startsWith(Text("FileSavedDirError") + QLatin1Char(' ')));
+        QVERIFY(!QFile::exists(QDir(picked.path()).filePath(QStringLiteral("missing.xap"))));
+    }
+
+    // The installed page's single update, from entry.json to the record.
+    void singleUpdate_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // empty: entry.json answers 404
+        QTest::addColumn<QString>("packagePath");
+        QTest::addColumn<bool>("launchSucceeds");
+        QTest::addColumn<int>("failure"); // -1: launched and recorded
+        QTest::addColumn<QString>("fileName");
+
+        const int missing = int(PackageError::Kind::PackagePathMissing);
+        const int failed = int(PackageError::Kind::UpdateFailed);
+        QTest::newRow("installed") << J("{'versions':[{'version':'1.1','app_file':'old.appx'},"
+                                        "{'version':'1.2','app_file':'new 1.2.appx'}]}")
+                                   << "/app/new 1.2.appx" << true << -1 << "new 1.2.appx";
+        QTest::newRow("outside name kept inside")
+            << J("{'versions':[{'version':'1.2','app_file':'/etc/evil.appx'}]}") << "/app//etc/evil.appx" << true
+            << -1 << "evil.appx";
+        QTest::newRow("no such version") << J("{'versions':[{'version':'1.1','app_file':'old.appx'}]}") << ""
+                                         << true << missing << "";
+        QTest::newRow("empty file name") << J("{'versions':[{'version':'1.2','app_file':''}]}") << "" << true
+                                         << missing << "";
+        QTest::newRow("not an object") << QByteArray("[1,2]") << "" << true << missing << "";
+        QTest::newRow("entry 404") << QByteArray() << "" << true << failed << "";
+        QTest::newRow("versions not an array") << J("{'versions':{'version':'1.2'}}") << "" << true << failed << "";
+        QTest::newRow("version not a text") << J("{'versions':[{'version':1.2}]}") << "" << true << failed << "";
+        QTest::newRow("package 404") << J("{'versions':[{'version':'1.2','app_file':'gone.appx'}]}") << "" << true
+                                     << failed << "";
+        QTest::newRow("launch fails") << J("{'versions':[{'version':'1.2','app_file':'new.appx'}]}")
+                                      << "/app/new.appx" << false << int(PackageError::Kind::UpdateLaunchFailed)
+                                      << "new.appx";
+    }
+
+    void singleUpdate()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, packagePath);
+        QFETCH(bool, launchSucceeds);
+        QFETCH(int, failure);
+        QFETCH(QString, fileName);
+
+        if (!entry.isEmpty())
+            _server->RouteJson(QStringLiteral("/app/entry.json"), entry);
+        if (!packagePath.isEmpty())
+            _server->Route(packagePath, TestServer::Answer(200, "update package"));
+        g_launchSucceeds = launchSucceeds;
+
+        UpdateableApp update;
+        update.Id = QStringLiteral("notes");
+        update.Name = QStringLiteral("Pocket Notes");
+        update.Icon = QStringLiteral("icon");
+        update.InstalledVersion = QStringLiteral("1.1");
+        update.NewVersion = QStringLiteral("1.2");
+        update.RepositoryUrl = _server->BaseUrl();
+        update.AppUrl = _server->BaseUrl() + QStringLiteral("/app//");
+
+        std::optional<InstallResult> result;
+        std::optional<PackageError> error;
+        try {
+            result = WaitFor(PackageInstaller::InstallUpdateAsync(update));
+        } catch (const PackageError& e) {
+            error = e;
+        }
+
+        // entry.json is always fetched afresh
+        QCOMPARE(_server->RequestCount(QStringLiteral("/app/entry.json")), 1);
+        QVERIFY(_server->Requests().first().contains(QRegularExpression(QStringLiteral("\\?v=\\d{17,}$"))));
+        const QString file = fileName.isEmpty() ? QString() : QDir(_env->Path()).filePath(fileName);
+        if (failure < 0) {
+            QVERIFY(result);
+            QCOMPARE(result->Result, InstallResult::Outcome::Launched);
+            QCOMPARE(result->File, file);
+            QCOMPARE(ReadFile(file), QByteArray("update package"));
+            QCOMPARE(g_launched, QStringList{file});
+            const QList<TrackedApp> tracked = Tracked();
+            QCOMPARE(tracked.size(), 1);
+            QCOMPARE(tracked[0].InstalledVersion, QStringLiteral("1.2"));
+            QCOMPARE(tracked[0].AppUrl, update.AppUrl);
+            QCOMPARE(tracked[0].RepositoryUrl, update.RepositoryUrl);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(int(error->GetKind()), failure);
+        QVERIFY(Tracked().isEmpty());
+        if (failure == int(PackageError::Kind::UpdateFailed)) {
+            QCOMPARE(error->GetNotice().Title, QStringLiteral("╮( ˘ ､ ˘ )╭"));
+            QCOMPARE(error->GetNotice().PrimaryButton, QStringLiteral("ОК"));
+            QCOMPARE(error->Message(), Text("DownloadUpdError") + QLatin1Char('\n') + error->Detail());
+        } else if (failure == int(PackageError::Kind::PackagePathMissing)) {
+            QCOMPARE(error->GetNotice().Title, QStringLiteral("┐(￣ヘ￣;)┌"));
+            QCOMPARE(_server->Requests().size(), 1); // no download was tried
+        } else {
+            QCOMPARE(error->GetNotice().Title, QStringLiteral("(_　_|||)"));
+            QCOMPARE(error->Message(), Text("StartPackageError"));
+            QCOMPARE(ReadFile(file), QByteArray("update package"));
+        }
+    }
+
+    void updateWithoutAddressDoesNothing()
+    {
+        UpdateableApp update;
+        update.Id = QStringLiteral("notes");
+        update.NewVersion = QStringLiteral("1.2");
+        QList<DownloadProgress> events;
+        const InstallResult result = WaitFor(PackageInstaller::InstallUpdateAsync(
+            update, [&events](const DownloadProgress& progress) { events.append(progress); }));
+        QCOMPARE(result.Result, InstallResult::Outcome::NotStarted);
+        QVERIFY(events.isEmpty());
+        QVERIFY(_server->Requests().isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<TestServer> _server;
+};
+
+QTEST_GUILESS_MAIN(TestPackageInstaller)
+#include "tst_packageinstaller.moc"

@@ -1,0 +1,221 @@
+#include "Platform/Async.h"
+#include "Platform/HttpClient.h"
+#include "Services/UpdateChecker.h"
+
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace Velmora;
+
+namespace {
+
+TrackedApp Tracked(const QString& id, const QString& version, const QString& repositoryUrl)
+{
+    TrackedApp app;
+    app.Id = id;
+    app.Name = QStringLiteral("Name of ") + id;
+    app.InstalledVersion = version;
+    app.RepositoryUrl = repositoryUrl;
+    app.AppUrl = QStringLiteral("recorded app url");
+    app.Icon = QStringLiteral("recorded icon");
+    return app;
+}
+
+// "id version" for each update, in result order.
+QStringList Brief(const UpdateChecker::UpdateList& updates)
+{
+    QStringList lines;
+    for (const UpdateableApp& update : updates)
+        lines << update.Id + QLatin1Char(' ') + update.NewVersion;
+    return lines;
+}
+
+UpdateChecker::UpdateList Check(const QList<TrackedApp>& apps)
+{
+    return Platform::WaitFor(UpdateChecker::CheckForUpdatesAsync(apps));
+}
+
+} // namespace
+
+class TestUpdateChecker : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(5000)); }
+
+    // Repositories are told apart by their URL without trailing slashes, exactly (letter case counts).
+    void oneRequestPerRepository_data()
+    {
+        QTest::addColumn<QStringList>("repositories"); // a path on the server per tracked record; "-" = no URL
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("updates");
+        const QString a = QStringLiteral("/a");
+        QTest::newRow("three records of one repository")
+            << QStringList{a, a, a} << QStringList{QStringLiteral("/a/index.json")}
+            << QStringList{QStringLiteral("x0 2.0"), QStringLiteral("x1 2.0"), QStringLiteral("x2 2.0")};
+        QTest::newRow("trailing slashes share a group")
+            << QStringList{a, QStringLiteral("/a/"), QStringLiteral("/a//")} << QStringList{QStringLiteral("/a/index.json")}
+            << QStringList{QStringLiteral("x0 2.0"), QStringLiteral("x1 2.0"), QStringLiteral("x2 2.0")};
+        QTest::newRow("letter case makes another repository")
+            << QStringList{a, QStringLiteral("/A")}
+            << QStringList{QStringLiteral("/a/index.json"), QStringLiteral("/A/index.json")}
+            << QStringList{QStringLiteral("x0 2.0"), QStringLiteral("x1 3.0")};
+        QTest::newRow("record without repository is not looked up")
+            << QStringList{QStringLiteral("-"), a} << QStringList{QStringLiteral("/a/index.json")}
+            << QStringList{QStringLiteral("x1 2.0")};
+        QTest::newRow("groups in order of first appearance")
+            << QStringList{QStringLiteral("/A"), a, QStringLiteral("/A/")}
+            << QStringList{QStringLiteral("/A/index.json"), QStringLiteral("/a/index.json")}
+            << QStringList{QStringLiteral("x0 3.0"), QStringLiteral("x2 3.0"), QStringLiteral("x1 2.0")};
+        QTest::newRow("nothing tracked") << QStringList{} << QStringList{} << QStringList{};
+    }
+    void oneRequestPerRepository()
+    {
+        QFETCH(QStringList, repositories);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, updates);
+        TestServer server;
+        server.RouteJson(QStringLiteral("/a/index.json"),
+                         J("{'packages':{'x0':{'latest_version':'2.0'},'x1':{'latest_version':'2.0'},"
+                           "'x2':{'latest_version':'2.0'}}}"));
+        server.RouteJson(QStringLiteral("/A/index.json"),
+                         J("{'packages':{'x0':{'latest_version':'3.0'},'x1':{'latest_version':'3.0'},"
+                           "'x2':{'latest_version':'3.0'}}}"));
+        QList<TrackedApp> apps;
+        for (qsizetype i = 0; i < repositories.size(); ++i) {
+            const QString url = repositories[i] == QLatin1String("-") ? QString() : server.BaseUrl() + repositories[i];
+            apps << Tracked(QStringLiteral("x%1").arg(i), QStringLiteral("1.0"), url);
+        }
+        QCOMPARE(Brief(Check(apps)), updates);
+        QCOMPARE(server.Requests(), requests);
+    }
+
+    void updateRecords_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // the package entry of "x" in the index
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("newVersion"); // empty: no update
+        QTest::addColumn<QString>("appUrl");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("all members") << J("{'latest_version':'1.1','app_url':'http://r/apps/x','icon':'/i.png'}")
+                                     << QStringLiteral("1.0") << QStringLiteral("1.1")
+                                     << QStringLiteral("http://r/apps/x") << QStringLiteral("http://r/apps/x/i.png");
+        QTest::newRow("folder url and no icon") << J("{'latest_version':'2','app_url':'http://r/apps/x/'}")
+                                                << QStringLiteral("1") << QStringLiteral("2")
+                                                << QStringLiteral("http://r/apps/x/")
+                                                << QStringLiteral("http://r/apps/x/icon.png");
+        QTest::newRow("no url and no icon") << J("{'latest_version':'2'}") << QStringLiteral("1")
+                                            << QStringLiteral("2") << QStringLiteral("") << QStringLiteral("icon.png");
+        QTest::newRow("no latest version, empty installed")
+            << J("{}") << QStringLiteral("") << QStringLiteral("0.0.0.0") << QStringLiteral("")
+            << QStringLiteral("icon.png");
+        QTest::newRow("no latest version, installed 1.0") << J("{}") << QStringLiteral("1.0") << QString()
+                                                          << QString() << QString();
+        QTest::newRow("same version") << J("{'latest_version':'1.0'}") << QStringLiteral("1.0") << QString()
+                                      << QString() << QString();
+        QTest::newRow("older offered") << J("{'latest_version':'1.0'}") << QStringLiteral("1.0.1") << QString()
+                                       << QString() << QString();
+        QTest::newRow("text versions") << J("{'latest_version':'ver1.1'}") << QStringLiteral("ver1.0")
+                                       << QStringLiteral("ver1.1") << QStringLiteral("") << QStringLiteral("icon.png");
+    }
+    void updateRecords()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, installed);
+        QFETCH(QString, newVersion);
+        QFETCH(QString, appUrl);
+        QFETCH(QString, icon);
+        TestServer server;
+        server.RouteJson(QStringLiteral("/r/index.json"), "{\"packages\":{\"X\":{\"latest_version\":\"9\"},\"x\":" + entry + "}}");
+        const QString repository = server.BaseUrl() + QStringLiteral("/r/");
+        const UpdateChecker::UpdateList updates = Check({Tracked(QStringLiteral("x"), installed, repository)});
+        if (newVersion.isNull()) {
+            QCOMPARE(updates.size(), 0);
+            return;
+        }
+        QCOMPARE(updates.size(), 1);
+        const UpdateableApp& update = updates[0];
+        QCOMPARE(update.Id, QStringLiteral("x"));
+        QCOMPARE(update.Name, QStringLiteral("Name of x"));
+        QCOMPARE(update.InstalledVersion, installed);
+        QCOMPARE(update.RepositoryUrl, repository); // as recorded, trailing slash and all
+        QCOMPARE(update.NewVersion, newVersion);
+        QCOMPARE(update.AppUrl, appUrl);
+        QCOMPARE(update.Icon, icon);
+        QCOMPARE(update.InstallDate, DateTime());
+    }
+
+    // A repository that fails or has the wrong shape gives what it gave before the failure; the next is still read.
+    void failuresStayWithinTheirRepository()
+    {
+        TestServer server;
+        TestServer::Response error;
+        error.Status = 500;
+        server.Route(QStringLiteral("/error/index.json"), error);
+        TestServer::Response closed;
+        closed.CloseWithoutAnswer = true;
+        server.Route(QStringLiteral("/closed/index.json"), closed);
+        server.RouteJson(QStringLiteral("/array/index.json"), J("{'packages':[{'id':'x'}]}"));
+        server.RouteJson(QStringLiteral("/apps/index.json"), J("{'apps':[{'id':'x','latest_version':'2'}]}"));
+        server.RouteJson(QStringLiteral("/broken/index.json"), "{\"packages\":");
+        server.RouteJson(QStringLiteral("/partial/index.json"),
+                         J("{'packages':{'p1':{'latest_version':'2'},'p2':'not an object','p3':{'latest_version':'2'}}}"));
+        server.RouteJson(QStringLiteral("/kind/index.json"),
+                         J("{'packages':{'k1':{'latest_version':2},'k2':{'latest_version':'2'}}}"));
+        server.RouteJson(QStringLiteral("/good/index.json"), J("{'packages':{'g':{'latest_version':'2'}}}"));
+
+        QList<TrackedApp> apps;
+        for (const char* path : {"/error", "/closed", "/array", "/apps", "/broken"})
+            apps << Tracked(QStringLiteral("x"), QStringLiteral("1"), server.BaseUrl() + QString::fromLatin1(path));
+        for (const char* id : {"p1", "p2", "p3"})
+            apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/partial"));
+        for (const char* id : {"k1", "k2"})
+            apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/kind"));
+        apps << Tracked(QStringLiteral("g"), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/good"));
+        apps << Tracked(QStringLiteral("u"), QStringLiteral("1"), QStringLiteral("http://127.0.0.1:1/unreachable"));
+
+        QCOMPARE(Brief(Check(apps)), (QStringList{QStringLiteral("p1 2"), QStringLiteral("g 2")}));
+        QCOMPARE(server.RequestCount(QStringLiteral("/partial/index.json")), 1);
+    }
+
+    // Checks on two threads at once (the background check and the page's) each get their full result.
+    void checksOnTwoThreadsAtOnce()
+    {
+        TestServer server;
+        TestServer::Response slow;
+        slow.Body = J("{'packages':{'x':{'latest_version':'2'}}}");
+        slow.DelayMs = 100;
+        server.Route(QStringLiteral("/r/index.json"), slow);
+        const QList<TrackedApp> apps{Tracked(QStringLiteral("x"), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/r"))};
+
+        UpdateChecker::UpdateList fromWorker;
+        QThread* worker = QThread::create([&fromWorker, apps] { fromWorker = Check(apps); });
+        worker->start();
+        const UpdateChecker::UpdateList here = Check(apps);
+        while (!worker->wait(10))
+            QCoreApplication::processEvents(); // the server answers on this thread
+        delete worker;
+        QCOMPARE(Brief(here), QStringList{QStringLiteral("x 2")});
+        QCOMPARE(Brief(fromWorker), QStringList{QStringLiteral("x 2")});
+    }
+
+    void cachedUpdatesAreReplacedWhole()
+    {
+        const auto initial = UpdateChecker::CachedUpdates();
+        QVERIFY(initial);
+        QVERIFY(initial->isEmpty());
+        UpdateableApp update;
+        update.Id = QStringLiteral("x");
+        UpdateChecker::SetCachedUpdates({update});
+        QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
+        QVERIFY(initial->isEmpty()); // a reader holding the old list keeps it unchanged
+        UpdateChecker::SetCachedUpdates({});
+        QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateChecker)
+#include "tst_updatechecker.moc"
