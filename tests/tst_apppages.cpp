@@ -298,6 +298,22 @@ private Q_SLOTS:
         QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
     }
 
+    void slowEarlierSearchDoesNotReplaceTheNewerResult()
+    {
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        TestServer::Response slow;
+        slow.Body = IndexA;
+        slow.DelayMs = 300;
+        _server.Route(u"/a/index.json"_qs, slow);
+        page->SearchTextBox->SetText(u"che"_qs); // waits for the slow answer
+        QTRY_COMPARE(_server.RequestCount(u"/a/index.json"_qs), 1);
+        _server.RouteJson(u"/a/index.json"_qs, IndexA);
+        page->SearchTextBox->SetText(u"chess"_qs); // answered at once
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ShownNames(page->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Chess"_qs}));
+    }
+
     // ---- Repository properties
 
     void repositoryProperties_data()

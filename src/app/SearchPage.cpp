@@ -47,6 +47,7 @@ void SearchPage::SearchButton_Click()
 QCoro::Task<> SearchPage::PerformSearch()
 {
     QPointer<SearchPage> self(this);
+    const quint64 search = ++_lastSearch;
     try {
         const QString text = SearchTextBox->Text().trimmed();
         if (text.isEmpty()) {
@@ -57,7 +58,7 @@ QCoro::Task<> SearchPage::PerformSearch()
         if (!_dataService)
             _dataService = &DataService::GetInstance();
         const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text);
-        if (!self)
+        if (!self || search != _lastSearch)
             co_return;
         SearchResultsList->SetItems(results);
         NoResultsText->SetIsVisible(results.isEmpty());

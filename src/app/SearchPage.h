@@ -42,6 +42,9 @@ public:
 
 private:
     DataService* _dataService = nullptr;
+    // Numbers the searches as they start: only the newest one may show its result, so that a slow earlier search
+    // never replaces the result of the text now in the box.
+    quint64 _lastSearch = 0;
 };
 
 } // namespace Velmora
