@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 using namespace Velmora;
@@ -81,9 +80,6 @@ void CollectControls(QAccessibleInterface* node, QList<Control>& controls, int d
 {
     if (!node || depth > 64)
         return;
-    if (qEnvironmentVariableIsSet("DUMP_A11Y"))
-        qDebug("%s%d %s [%s]", QByteArray(depth * 2, ' ').constData(), int(node->role()),
-               qPrintable(node->text(QAccessible::Name)), node->object() ? node->object()->metaObject()->className() : "");
     static const QList<QAccessible::Role> interactive{
         QAccessible::Button,   QAccessible::CheckBox, QAccessible::ComboBox, QAccessible::EditableText,
         QAccessible::ListItem, QAccessible::RadioButton};
@@ -148,31 +144,6 @@ private:
         // controls now made, as a bridge coming up would.
         QAccessible::setActive(true);
         QList<Control> controls;
-        if (qEnvironmentVariableIsSet("DUMP_A11Y")) {
-            for (QQuickItem* item : _window->findChildren<QQuickItem*>(u"HamburgerButton"_qs)) {
-                for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(item); up; up = up->parent())
-                    qDebug("  up %d %s [%s] children %d", int(up->role()), qPrintable(up->text(QAccessible::Name)),
-                           up->object() ? up->object()->metaObject()->className() : "", up->childCount());
-                {
-                    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(item);
-                    qDebug("item %s %p role %d name %s parent %p", item->metaObject()->className(), (void*)i,
-                           i ? int(i->role()) : -1, i ? qPrintable(i->text(QAccessible::Name)) : "",
-                           i && i->parent() ? (void*)i->parent()->object() : nullptr);
-                }
-            }
-            std::function<void(QQuickItem*, int)> dump = [&](QQuickItem* item, int depth) {
-                QAccessibleInterface* i = QAccessible::queryAccessibleInterface(item);
-                qDebug("%s%s '%s' vis %d a11y role %d name '%s' kids %d", QByteArray(depth, ' ').constData(),
-                       item->metaObject()->className(), qPrintable(item->objectName()), int(item->isVisible()),
-                       i ? int(i->role()) : -1, i ? qPrintable(i->text(QAccessible::Name)) : "",
-                       i ? i->childCount() : -1);
-                for (QQuickItem* child : item->childItems())
-                    dump(child, depth + 1);
-            };
-            dump(_window->contentItem(), 0);
-            qDebug("contentItem children %d isActive %d", int(_window->contentItem()->childItems().size()),
-                   int(QAccessible::isActive()));
-        }
         CollectControls(QAccessible::queryAccessibleInterface(_window), controls);
         return controls;
     }
