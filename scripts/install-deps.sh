@@ -10,6 +10,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qttest
   qcoro-qt6-dev libsimdjson-dev libmd4c-dev libmd4c-html0-dev libbenchmark-dev
   dbus fonts-material-design-icons-iconfont libgl-dev
+  fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
   xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
 )
 

@@ -93,11 +93,12 @@ QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QS
         const QString url = repositories.at(i)->Url;
         const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
         EnsureUnchanged(*_repositories, version);
-        CatalogSearchIndex& index = *SearchIndexFor(url, apps);
+        // Held by name: an index made for this walk only lives as long as this pointer.
+        const std::shared_ptr<CatalogSearchIndex> index = SearchIndexFor(url, apps);
         if (listing == Listing::Search)
-            index.AppendMatches(argument, AppTypeFilter::Current(), result);
+            index->AppendMatches(argument, AppTypeFilter::Current(), result);
         else
-            index.AppendCategory(argument, AppTypeFilter::Current(), result);
+            index->AppendCategory(argument, AppTypeFilter::Current(), result);
     }
     co_return result;
 }

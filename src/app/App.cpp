@@ -1,0 +1,120 @@
+#include "App.h"
+
+#include "AppPage.h"
+#include "CategoryPage.h"
+#include "HomePage.h"
+#include "InstalledAppPage.h"
+#include "MainPage.h"
+#include "PageTypes.h"
+#include "Platform/ResourceLoader.h"
+#include "Platform/ViewResourceLoader.h"
+#include "RepoPropsPage.h"
+#include "SearchPage.h"
+#include "SettingsPage.h"
+#include "Services/DataService.h"
+#include "Services/Preferences.h"
+
+#include <QGuiApplication>
+
+namespace Velmora {
+
+using namespace Platform;
+
+App::App()
+{
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationSuspended)
+                OnSuspending();
+        });
+    }
+}
+
+App::~App()
+{
+    QObject::disconnect(_backRequested);
+}
+
+void App::RegisterPageTypes()
+{
+    Frame::RegisterPageType(PageTypes::MainPage, [] { return new MainPage; });
+    Frame::RegisterPageType(PageTypes::HomePage, [] { return new HomePage; });
+    Frame::RegisterPageType(PageTypes::CategoryPage, [] { return new CategoryPage; });
+    Frame::RegisterPageType(PageTypes::SearchPage, [] { return new SearchPage; });
+    Frame::RegisterPageType(PageTypes::AppPage, [] { return new AppPage; });
+    Frame::RegisterPageType(PageTypes::InstalledAppPage, [] { return new InstalledAppPage; });
+    Frame::RegisterPageType(PageTypes::RepoPropsPage, [] { return new RepoPropsPage; });
+    Frame::RegisterPageType(PageTypes::SettingsPage, [] { return new SettingsPage; });
+}
+
+QCoro::Task<> App::OnLaunched(const LaunchActivatedEventArgs& e)
+{
+    // A named copy: the coroutine below takes it by value.
+    LaunchActivatedEventArgs args = e;
+    return OnLaunchedAsync(std::move(args));
+}
+
+QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
+{
+    QPointer<App> self(this);
+    Frame* rootFrame = _windowContent;
+    if (!rootFrame) {
+        rootFrame = new Frame(QStringLiteral("RootFrame"), this);
+        connect(rootFrame, &Frame::NavigationFailed, this, &App::OnNavigationFailed);
+        _windowContent = rootFrame;
+        Q_EMIT RootFrameChanged();
+    }
+
+    if (!e.PrelaunchActivated) {
+        if (!rootFrame->Content()) {
+            ApplySavedLanguageOverride();
+            co_await DataService::GetInstance().InitializeAsync();
+            if (!self)
+                co_return;
+            rootFrame->Navigate(PageTypes::MainPage, e.Arguments);
+        }
+        if (!_windowActivated) {
+            _windowActivated = true;
+            Q_EMIT WindowActivatedChanged();
+        }
+    }
+
+    QObject::disconnect(_backRequested);
+    _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
+                             this, &App::OnBackRequested);
+}
+
+void App::ApplySavedLanguageOverride()
+{
+    Preferences::ApplySavedLanguageOverride();
+    // The view's texts keep the language they start with until the next start.
+    ViewResourceLoader::SetViewTable(ResourceLoader::CurrentTable());
+}
+
+void App::OnNavigationFailed(const QString& pageType)
+{
+    Q_EMIT FatalError(QStringLiteral("Failed to load Page ") + pageType);
+}
+
+void App::OnBackRequested(BackRequestedEventArgs* e)
+{
+    if (e->Handled)
+        return;
+    Frame* rootFrame = _windowContent;
+    if (!rootFrame)
+        return;
+    if (auto* shell = qobject_cast<MainPage*>(rootFrame->Content()); shell && shell->ContentFrame->CanGoBack()) {
+        e->Handled = true;
+        shell->ContentFrame->GoBack();
+    } else if (rootFrame->CanGoBack()) {
+        e->Handled = true;
+        rootFrame->GoBack();
+    }
+}
+
+void App::OnSuspending()
+{
+    QObject::disconnect(_backRequested);
+}
+
+} // namespace Velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/Frame.h"
+#include "Platform/SystemNavigation.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace Velmora {
+
+// What one launch activation carries.
+struct LaunchActivatedEventArgs
+{
+    QString Arguments;
+    bool PrelaunchActivated = false;
+};
+
+// The application object: the launch sequence, the root frame (the window's content), the application-level back
+// handling, navigation failures and suspension.
+class App : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Velmora::Platform::Frame* rootFrame READ RootFrame NOTIFY RootFrameChanged)
+    Q_PROPERTY(bool windowActivated READ WindowActivated NOTIFY WindowActivatedChanged)
+public:
+    App();
+    ~App() override;
+
+    // Makes every page type known to the frames.
+    static void RegisterPageTypes();
+
+    QCoro::Task<> OnLaunched(const LaunchActivatedEventArgs& e = {});
+    static void ApplySavedLanguageOverride();
+    void OnNavigationFailed(const QString& pageType);
+    void OnBackRequested(Platform::BackRequestedEventArgs* e);
+    void OnSuspending();
+
+    // The window's content; none before the first launch.
+    Platform::Frame* RootFrame() const { return _windowContent; }
+    bool WindowActivated() const noexcept { return _windowActivated; }
+
+Q_SIGNALS:
+    void RootFrameChanged();
+    void WindowActivatedChanged();
+    // A failure the application cannot go on after.
+    void FatalError(const QString& message);
+
+private:
+    QCoro::Task<> OnLaunchedAsync(LaunchActivatedEventArgs e);
+
+    QPointer<Platform::Frame> _windowContent;
+    bool _windowActivated = false;
+    QMetaObject::Connection _backRequested;
+};
+
+} // namespace Velmora

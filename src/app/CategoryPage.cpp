@@ -1,0 +1,85 @@
+#include "CategoryPage.h"
+
+#include "DataModel/CategoryData.h"
+#include "PageTypes.h"
+#include "Platform/Frame.h"
+#include "Services/DataService.h"
+
+#include <QPointer>
+
+namespace Velmora {
+
+using namespace Platform;
+
+CategoryPage::CategoryPage()
+    : Page(PageTypes::CategoryPage),
+      SearchTextBox(new TextElement(QStringLiteral("SearchTextBox"), this)),
+      AppsListView(new ListElement(QStringLiteral("AppsListView"), this)),
+      LoadingRing(new RingElement(QStringLiteral("LoadingRing"), this))
+{
+    connect(SearchTextBox, &TextElement::TextChanged, this, &CategoryPage::SearchTextBox_TextChanged);
+}
+
+void CategoryPage::OnNavigatedTo(const NavigationEventArgs& e)
+{
+    Page::OnNavigatedTo(e);
+    Run(OnNavigatedToAsync(e.Parameter));
+}
+
+QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
+{
+    if (parameter.metaType() != QMetaType::fromType<CategoryData>())
+        co_return;
+    const CategoryData category = parameter.value<CategoryData>();
+    QPointer<CategoryPage> self(this);
+    _dataService = &DataService::GetInstance();
+    try {
+        LoadingRing->SetIsActive(true);
+        QList<AppItemPtr> apps = co_await _dataService->GetAppsByCategoryAsync(category.Key);
+        if (!self)
+            co_return;
+        _allApps = apps;
+        AppsListView->SetItems(apps);
+    } catch (const std::exception&) {
+        // The list keeps what it showed.
+    }
+    if (self)
+        LoadingRing->SetIsActive(false);
+}
+
+void CategoryPage::SearchTextBox_TextChanged()
+{
+    const QString filter = SearchTextBox->Text().trimmed().toLower();
+    // Before the category has loaded there is nothing to narrow: the list stays as it is.
+    if (!_allApps)
+        return;
+    if (filter.isEmpty()) {
+        AppsListView->SetItems(*_allApps);
+        return;
+    }
+    QList<AppItemPtr> matches;
+    for (const AppItemPtr& app : *_allApps) {
+        if (app && app->Name.toLower().contains(filter))
+            matches.append(app);
+    }
+    AppsListView->SetItems(matches);
+}
+
+void CategoryPage::AppsListView_ItemClick(const QVariant& clickedItem)
+{
+    OpenAppDetails(this, clickedItem);
+}
+
+void OpenAppDetails(Page* page, const QVariant& clickedItem)
+{
+    if (clickedItem.metaType() != QMetaType::fromType<AppItemPtr>())
+        return;
+    const AppItemPtr app = clickedItem.value<AppItemPtr>();
+    if (!app)
+        return;
+    DataService::GetInstance().SetCurrentApp(app);
+    if (Frame* frame = page->GetFrame())
+        frame->Navigate(PageTypes::AppPage);
+}
+
+} // namespace Velmora

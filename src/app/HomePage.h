@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DataModel/CategoryData.h"
+#include "Models/AppItem.h"
+#include "Platform/Elements.h"
+#include "Platform/Page.h"
+#include "Platform/ViewResourceLoader.h"
+
+namespace Velmora {
+
+// The first content page: one application of the merged catalog featured at random, and a status line about the
+// repositories.
+class HomePage : public Platform::Page
+{
+    Q_OBJECT
+    Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)
+    Q_PROPERTY(Velmora::Platform::Element* featuredBanner READ featuredBanner CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ImageElement* featuredAppIcon READ featuredAppIcon CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* featuredAppName READ featuredAppName CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* featuredAppSummary READ featuredAppSummary CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* repoStatusText READ repoStatusText CONSTANT)
+public:
+    HomePage();
+
+    // Bindable collections the page creates empty and does not fill (the categories live in the shell).
+    QList<CategoryData> Categories;
+    QList<AppItemPtr> NewApps;
+
+    Platform::RingElement* const LoadingRing;
+    Platform::Element* const FeaturedBanner;
+    Platform::ImageElement* const FeaturedAppIcon;
+    Platform::TextElement* const FeaturedAppName;
+    Platform::TextElement* const FeaturedAppSummary;
+    Platform::TextElement* const RepoStatusText;
+
+    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    QCoro::Task<> LoadHomeDataAsync();
+    void FeaturedBanner_Tapped();
+
+    AppItemPtr FeaturedApp() const { return _featuredApp; }
+
+    Q_INVOKABLE void featuredBannerTapped() { FeaturedBanner_Tapped(); }
+
+    Platform::RingElement* loadingRing() const { return LoadingRing; }
+    Platform::Element* featuredBanner() const { return FeaturedBanner; }
+    Platform::ImageElement* featuredAppIcon() const { return FeaturedAppIcon; }
+    Platform::TextElement* featuredAppName() const { return FeaturedAppName; }
+    Platform::TextElement* featuredAppSummary() const { return FeaturedAppSummary; }
+    Platform::TextElement* repoStatusText() const { return RepoStatusText; }
+
+private:
+    Platform::ViewResourceLoader loader;
+    AppItemPtr _featuredApp;
+};
+
+} // namespace Velmora

@@ -1,0 +1,234 @@
+#include "MainPage.h"
+
+#include "NavigationItem.h"
+#include "PageTypes.h"
+#include "Platform/LocalSettings.h"
+#include "Services/DataService.h"
+#include "Services/Preferences.h"
+#include "Services/UpdateNotifier.h"
+
+#include <QCoreApplication>
+
+#include <QPointer>
+
+namespace Velmora {
+
+using namespace Platform;
+
+namespace {
+
+MainPage::BackgroundCheckStarter& Starter()
+{
+    static MainPage::BackgroundCheckStarter starter;
+    return starter;
+}
+
+QString Glyph(char16_t codePoint)
+{
+    return QString(QChar(codePoint));
+}
+
+} // namespace
+
+MainPage::MainPage()
+    : Page(PageTypes::MainPage),
+      RootSplitView(new SplitViewElement(QStringLiteral("RootSplitView"), this)),
+      SystemNavigationListView(new ListElement(QStringLiteral("SystemNavigationListView"), this)),
+      SettingsNavigationListView(new ListElement(QStringLiteral("SettingsNavigationListView"), this)),
+      CategoriesNavigationListView(new ListElement(QStringLiteral("CategoriesNavigationListView"), this)),
+      ContentFrame(new Frame(QStringLiteral("ContentFrame"), this)),
+      LoadingRing(new RingElement(QStringLiteral("LoadingRing"), this)),
+      TitleTextBlock(new TextElement(QStringLiteral("TitleTextBlock"), this))
+{
+    connect(ContentFrame, &Frame::Navigated, this, &MainPage::ContentFrame_Navigated);
+
+    const QString home = loader.GetString("MenuHome");
+    const QString search = loader.GetString("MenuSearch");
+    const QString downloads = loader.GetString("MenuDownloads");
+    const QString settings = loader.GetString("MenuSettings");
+    SystemNavigationListView->SetItems(QList<NavigationItem>{
+        {Glyph(0xE80F), home, PageTypes::HomePage},
+        {Glyph(0xE11A), search, PageTypes::SearchPage},
+        {Glyph(0xE118), downloads, PageTypes::InstalledAppPage},
+    });
+    SettingsNavigationListView->SetItems(QList<NavigationItem>{
+        {Glyph(0xE713), settings, PageTypes::SettingsPage},
+    });
+}
+
+MainPage::~MainPage()
+{
+    QObject::disconnect(_backRequested);
+}
+
+QString MainPage::HamburgerButtonName() const
+{
+    return loader.GetString("HamburgerButtonName");
+}
+
+QString MainPage::BackButtonName() const
+{
+    return loader.GetString("BackButtonName");
+}
+
+void MainPage::OnNavigatedTo(const NavigationEventArgs& e)
+{
+    Page::OnNavigatedTo(e);
+    Run(OnNavigatedToAsync());
+}
+
+QCoro::Task<> MainPage::OnNavigatedToAsync()
+{
+    QPointer<MainPage> self(this);
+    _dataService = &DataService::GetInstance();
+    try {
+        LoadingRing->SetIsActive(true);
+        LoadingRing->SetIsVisible(true);
+        co_await _dataService->InitializeAsync();
+        if (!self)
+            co_return;
+        const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync();
+        if (!self)
+            co_return;
+        CategoriesNavigationListView->SetItems(categories);
+        // Only a stored boolean true starts the check; a text, even "true", does not.
+        if (LocalSettings::GetBool(QString::fromLatin1(Preferences::BackgroundUpdateCheckEnabled)).value_or(false))
+            StartBackgroundUpdateCheck();
+    } catch (const std::exception&) {
+        // The shell still comes up: the category list stays as it is and the home page is shown.
+    }
+    if (!self)
+        co_return;
+    LoadingRing->SetIsActive(false);
+    LoadingRing->SetIsVisible(false);
+
+    if (!ContentFrame->Content()) {
+        ContentFrame->Navigate(PageTypes::HomePage);
+        SystemNavigationListView->SetSelectedIndex(0);
+    }
+    QObject::disconnect(_backRequested);
+    _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
+                             this, &MainPage::MainPage_BackRequested);
+    UpdateBackButtonVisibility();
+}
+
+void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)
+{
+    Page::OnNavigatedFrom(e);
+    QObject::disconnect(_backRequested);
+}
+
+void MainPage::HamburgerButton_Click()
+{
+    RootSplitView->SetIsPaneOpen(!RootSplitView->IsPaneOpen());
+}
+
+void MainPage::NavigateFromPane(const QVariant& clickedItem)
+{
+    if (clickedItem.metaType() == QMetaType::fromType<NavigationItem>())
+        ContentFrame->Navigate(clickedItem.value<NavigationItem>().TargetPageType);
+    RootSplitView->SetIsPaneOpen(false);
+}
+
+void MainPage::SystemNavigationListView_ItemClick(const QVariant& clickedItem)
+{
+    CategoriesNavigationListView->SetSelectedIndex(-1);
+    SettingsNavigationListView->SetSelectedIndex(-1);
+    NavigateFromPane(clickedItem);
+}
+
+void MainPage::SettingsNavigationListView_ItemClick(const QVariant& clickedItem)
+{
+    CategoriesNavigationListView->SetSelectedIndex(-1);
+    SystemNavigationListView->SetSelectedIndex(-1);
+    NavigateFromPane(clickedItem);
+}
+
+void MainPage::CategoriesNavigationListView_ItemClick(const QVariant& clickedItem)
+{
+    if (clickedItem.metaType() != QMetaType::fromType<CategoryData>())
+        return;
+    SystemNavigationListView->SetSelectedIndex(-1);
+    SettingsNavigationListView->SetSelectedIndex(-1);
+    ContentFrame->Navigate(PageTypes::CategoryPage, clickedItem);
+    RootSplitView->SetIsPaneOpen(false);
+}
+
+void MainPage::systemNavigationListViewItemClick(int index)
+{
+    SystemNavigationListView->SetSelectedIndex(index);
+    SystemNavigationListView_ItemClick(SystemNavigationListView->ItemAt(index));
+}
+
+void MainPage::settingsNavigationListViewItemClick(int index)
+{
+    SettingsNavigationListView->SetSelectedIndex(index);
+    SettingsNavigationListView_ItemClick(SettingsNavigationListView->ItemAt(index));
+}
+
+void MainPage::categoriesNavigationListViewItemClick(int index)
+{
+    CategoriesNavigationListView->SetSelectedIndex(index);
+    CategoriesNavigationListView_ItemClick(CategoriesNavigationListView->ItemAt(index));
+}
+
+void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
+{
+    const QString& page = e.SourcePageType;
+    if (page == PageTypes::HomePage || page == PageTypes::SearchPage || page == PageTypes::InstalledAppPage ||
+        page == PageTypes::SettingsPage)
+        ContentFrame->ClearBackStack();
+
+    UpdateBackButtonVisibility();
+
+    if (page == PageTypes::HomePage) {
+        TitleTextBlock->SetText(loader.GetString("MenuHome"));
+    } else if (page == PageTypes::CategoryPage) {
+        TitleTextBlock->SetText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
+                                    ? e.Parameter.value<CategoryData>().Name
+                                    : QStringLiteral("Категория"));
+    } else if (page == PageTypes::SearchPage) {
+        TitleTextBlock->SetText(loader.GetString("MenuSearch"));
+    } else if (page == PageTypes::InstalledAppPage) {
+        TitleTextBlock->SetText(loader.GetString("MenuDownloads"));
+    } else if (page == PageTypes::SettingsPage) {
+        TitleTextBlock->SetText(loader.GetString("MenuSettings"));
+    } else if (page == PageTypes::RepoPropsPage) {
+        const RepositoryPtr repository = e.Parameter.metaType() == QMetaType::fromType<RepositoryPtr>()
+                                             ? e.Parameter.value<RepositoryPtr>()
+                                             : RepositoryPtr();
+        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? repository->Name
+                                                                          : QStringLiteral("Репозиторий"));
+    }
+}
+
+void MainPage::UpdateBackButtonVisibility()
+{
+    SystemNavigationManager::GetForCurrentView().SetAppViewBackButtonVisible(ContentFrame->CanGoBack());
+}
+
+void MainPage::MainPage_BackRequested(BackRequestedEventArgs* e)
+{
+    if (ContentFrame->CanGoBack() && !e->Handled) {
+        e->Handled = true;
+        ContentFrame->GoBack();
+    }
+}
+
+void MainPage::SetBackgroundCheckStarter(BackgroundCheckStarter starter)
+{
+    Starter() = std::move(starter);
+}
+
+void MainPage::StartBackgroundUpdateCheck()
+{
+    if (Starter()) {
+        Starter()();
+        return;
+    }
+    // On a worker thread of its own; nobody waits for it. Its notifications are raised on the interface thread
+    // through the application object, which outlives the check.
+    UpdateNotifier::CheckForUpdatesInBackgroundAsync(QCoreApplication::instance());
+}
+
+} // namespace Velmora

@@ -1,0 +1,109 @@
+#include "DialogHost.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace Velmora::Platform {
+
+namespace {
+
+class SilentDialogHost : public DialogHost
+{
+public:
+    QCoro::Task<ContentDialogResult> ShowAsync(ContentDialog) override { co_return ContentDialogResult::None; }
+};
+
+DialogHost* g_current = nullptr;
+
+} // namespace
+
+DialogHost::~DialogHost()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+QCoro::Task<ContentDialogResult> DialogHost::Show(const QString& title, const QString& content,
+                                                  const QString& primaryButton, const QString& secondaryButton)
+{
+    ContentDialog dialog{title, content, primaryButton, secondaryButton};
+    return ShowAsync(std::move(dialog));
+}
+
+DialogHost& DialogHost::Current()
+{
+    static SilentDialogHost silent;
+    return g_current ? *g_current : silent;
+}
+
+void DialogHost::SetCurrent(DialogHost* host)
+{
+    g_current = host;
+}
+
+QueuedDialogHost::QueuedDialogHost(QObject* parent) : QObject(parent)
+{
+}
+
+QueuedDialogHost::~QueuedDialogHost() = default;
+
+QCoro::Task<ContentDialogResult> QueuedDialogHost::ShowAsync(ContentDialog dialog)
+{
+    auto* pending = new PendingDialog(std::move(dialog), this);
+    _queue.append(pending);
+    if (_queue.size() == 1)
+        Q_EMIT CurrentChanged();
+    const int result = co_await qCoro(pending, &PendingDialog::Closed);
+    switch (result) {
+    case 1:
+        co_return ContentDialogResult::Primary;
+    case 2:
+        co_return ContentDialogResult::Secondary;
+    default:
+        co_return ContentDialogResult::None;
+    }
+}
+
+const ContentDialog* QueuedDialogHost::Current() const
+{
+    return _queue.isEmpty() || !_queue.constFirst() ? nullptr : &_queue.constFirst()->Dialog;
+}
+
+QString QueuedDialogHost::Title() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog ? dialog->Title : QString();
+}
+
+QString QueuedDialogHost::Content() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog ? dialog->Content : QString();
+}
+
+QString QueuedDialogHost::PrimaryButtonText() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog ? dialog->PrimaryButtonText : QString();
+}
+
+QString QueuedDialogHost::SecondaryButtonText() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog ? dialog->SecondaryButtonText : QString();
+}
+
+void QueuedDialogHost::close(int result)
+{
+    if (_queue.isEmpty())
+        return;
+    QPointer<PendingDialog> closing = _queue.takeFirst();
+    // The next dialog (if any) becomes current before the closed one's caller resumes, since that caller may
+    // show another dialog at once.
+    Q_EMIT CurrentChanged();
+    if (closing) {
+        Q_EMIT closing->Closed(result);
+        closing->deleteLater();
+    }
+}
+
+} // namespace Velmora::Platform

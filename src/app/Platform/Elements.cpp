@@ -1,0 +1,262 @@
+#include "Elements.h"
+
+#include "DataModel/CategoryData.h"
+#include "Models/AppItem.h"
+#include "Models/Repository.h"
+#include "NavigationItem.h"
+#include "Services/RepositoryCollection.h"
+
+namespace Velmora::Platform {
+
+Element::Element(const QString& name, QObject* parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+void Element::SetIsVisible(bool visible)
+{
+    if (_isVisible == visible)
+        return;
+    _isVisible = visible;
+    Q_EMIT IsVisibleChanged();
+}
+
+void Element::SetIsEnabled(bool enabled)
+{
+    if (_isEnabled == enabled)
+        return;
+    _isEnabled = enabled;
+    Q_EMIT IsEnabledChanged();
+}
+
+void TextElement::SetText(const QString& text)
+{
+    if (_text == text)
+        return;
+    _text = text;
+    Q_EMIT TextChanged();
+}
+
+void RingElement::SetIsActive(bool active)
+{
+    if (_isActive == active)
+        return;
+    _isActive = active;
+    Q_EMIT IsActiveChanged();
+}
+
+void ToggleElement::SetIsChecked(bool checked)
+{
+    if (_isChecked == checked)
+        return;
+    _isChecked = checked;
+    Q_EMIT Toggled();
+}
+
+void ImageElement::SetSource(const QString& source)
+{
+    if (_source == source)
+        return;
+    _source = source;
+    Q_EMIT SourceChanged();
+}
+
+void SplitViewElement::SetIsPaneOpen(bool open)
+{
+    if (_isPaneOpen == open)
+        return;
+    _isPaneOpen = open;
+    Q_EMIT IsPaneOpenChanged();
+}
+
+// ---- ItemsModel
+
+ItemsModel::ItemsModel(QVariantList items, QObject* parent) : QAbstractListModel(parent), _items(std::move(items))
+{
+}
+
+int ItemsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_items.size());
+}
+
+QVariant ItemsModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariant& item = _items.at(index.row());
+    if (item.metaType() == QMetaType::fromType<AppItemPtr>()) {
+        const AppItemPtr app = item.value<AppItemPtr>();
+        if (!app)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return app->Name;
+        case SecondaryTextRole:
+            return app->Summary.isEmpty() ? app->Description : app->Summary;
+        case TertiaryTextRole:
+            return app->Publisher;
+        case ImageRole:
+            return app->Icon;
+        default:
+            return {};
+        }
+    }
+    if (item.metaType() == QMetaType::fromType<CategoryData>()) {
+        const CategoryData category = item.value<CategoryData>();
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return category.ToString();
+        case GlyphRole:
+            return category.IconGlyph;
+        default:
+            return {};
+        }
+    }
+    if (item.metaType() == QMetaType::fromType<NavigationItem>()) {
+        const NavigationItem entry = item.value<NavigationItem>();
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return entry.Name;
+        case GlyphRole:
+            return entry.IconGlyph;
+        default:
+            return {};
+        }
+    }
+    if (item.metaType() == QMetaType::fromType<RepositoryPtr>()) {
+        const RepositoryPtr repository = item.value<RepositoryPtr>();
+        if (!repository)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return repository->Name;
+        case SecondaryTextRole:
+            return repository->Url;
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::DisplayRole || role == TextRole)
+        return item.toString();
+    return {};
+}
+
+QHash<int, QByteArray> ItemsModel::roleNames() const
+{
+    return {{TextRole, "name"}, {SecondaryTextRole, "detail"}, {TertiaryTextRole, "publisher"},
+            {ImageRole, "image"}, {GlyphRole, "glyph"}};
+}
+
+// ---- ListElement
+
+void ListElement::SetItems(const QVariantList& items)
+{
+    Replace(new ItemsModel(items, this), true);
+}
+
+void ListElement::SetItemsSource(QAbstractItemModel* model)
+{
+    Replace(model, false);
+}
+
+void ListElement::ClearItemsSource()
+{
+    Replace(nullptr, false);
+}
+
+void ListElement::Replace(QAbstractItemModel* model, bool owned)
+{
+    if (_source == model)
+        return;
+    QAbstractItemModel* old = _source;
+    const bool oldOwned = _owned;
+    _source = model;
+    _owned = owned;
+    // A new items source starts without a selection.
+    SetSelectedIndex(-1);
+    Q_EMIT ItemsSourceChanged();
+    // The view may still be reading the old model while it switches: release it once the event loop runs.
+    if (old && oldOwned)
+        old->deleteLater();
+}
+
+int ListElement::Count() const
+{
+    return _source ? _source->rowCount() : 0;
+}
+
+QVariant ListElement::ItemAt(int index) const
+{
+    if (!_source || index < 0 || index >= _source->rowCount())
+        return {};
+    if (auto* items = qobject_cast<const ItemsModel*>(_source.data()))
+        return items->Items().at(index);
+    if (auto* repositories = qobject_cast<const RepositoryCollection*>(_source.data()))
+        return QVariant::fromValue(repositories->At(index));
+    return _source->data(_source->index(index, 0), Qt::DisplayRole);
+}
+
+QVariantList ListElement::Items() const
+{
+    if (auto* items = qobject_cast<const ItemsModel*>(_source.data()))
+        return items->Items();
+    return {};
+}
+
+void ListElement::SetSelectedIndex(int index)
+{
+    if (index < -1 || index >= Count())
+        index = -1;
+    if (_selectedIndex == index)
+        return;
+    _selectedIndex = index;
+    Q_EMIT SelectionChanged();
+}
+
+// ---- SelectorElement
+
+SelectorElement::SelectorElement(const QString& name, QList<Entry> entries, QObject* parent)
+    : Element(name, parent), _entries(std::move(entries))
+{
+}
+
+QStringList SelectorElement::Labels() const
+{
+    QStringList labels;
+    for (const Entry& entry : _entries)
+        labels << entry.Label;
+    return labels;
+}
+
+void SelectorElement::SetSelectedIndex(int index)
+{
+    if (index < -1 || index >= _entries.size())
+        index = -1;
+    if (_selectedIndex == index)
+        return;
+    _selectedIndex = index;
+    Q_EMIT SelectionChanged();
+}
+
+QVariant SelectorElement::SelectedValue() const
+{
+    return _selectedIndex >= 0 ? _entries.at(_selectedIndex).Value : QVariant();
+}
+
+void SelectorElement::SetSelectedValue(const QVariant& value)
+{
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        if (_entries.at(i).Value == value) {
+            SetSelectedIndex(int(i));
+            return;
+        }
+    }
+    SetSelectedIndex(-1);
+}
+
+} // namespace Velmora::Platform

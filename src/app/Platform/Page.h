@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+namespace Velmora::Platform {
+
+class Frame;
+
+enum class NavigationMode { New, Back };
+
+// What a navigation carries to the page it reaches and to the frame's listeners.
+struct NavigationEventArgs
+{
+    QString SourcePageType;
+    QVariant Parameter;
+    NavigationMode Mode = NavigationMode::New;
+};
+
+// Base of every page view-model. A frame creates a new page for each navigation (also when going back), calls
+// OnNavigatedTo once it shows it and OnNavigatedFrom when it leaves it; a page that was left is deleted later, so a
+// page's coroutines hold a QPointer to it and stop when it is gone.
+class Page : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString pageType READ PageType CONSTANT)
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY IsBusyChanged)
+public:
+    explicit Page(QString pageType, QObject* parent = nullptr);
+    ~Page() override;
+
+    const QString& PageType() const noexcept { return _pageType; }
+    // The frame that shows this page; none before the first navigation to it.
+    Frame* GetFrame() const;
+
+    virtual void OnNavigatedTo(const NavigationEventArgs& e);
+    virtual void OnNavigatedFrom(const NavigationEventArgs& e);
+
+    // Operations started by handlers that are still running (tests wait until none is left).
+    int PendingOperations() const noexcept { return _pending; }
+    bool IsBusy() const noexcept { return _pending > 0; }
+
+Q_SIGNALS:
+    void IsBusyChanged();
+
+protected:
+    // Runs an operation started by an event handler to its end without anyone waiting for it. A failure that
+    // escapes it is dropped: handlers catch what they show.
+    void Run(QCoro::Task<> task);
+
+private:
+    friend class Frame;
+    static QCoro::Task<> Track(QPointer<Page> page, QCoro::Task<> task);
+    void OperationFinished();
+
+    QString _pageType;
+    QPointer<QObject> _frame; // a Frame
+    int _pending = 0;
+};
+
+} // namespace Velmora::Platform

@@ -1,0 +1,26 @@
+#include "SystemNavigation.h"
+
+namespace Velmora::Platform {
+
+SystemNavigationManager& SystemNavigationManager::GetForCurrentView()
+{
+    static SystemNavigationManager* manager = new SystemNavigationManager;
+    return *manager;
+}
+
+void SystemNavigationManager::SetAppViewBackButtonVisible(bool visible)
+{
+    if (_backButtonVisible == visible)
+        return;
+    _backButtonVisible = visible;
+    Q_EMIT AppViewBackButtonVisibleChanged();
+}
+
+bool SystemNavigationManager::requestBack()
+{
+    BackRequestedEventArgs args;
+    Q_EMIT BackRequested(&args);
+    return args.Handled;
+}
+
+} // namespace Velmora::Platform

@@ -1,0 +1,78 @@
+#include "QmlTypes.h"
+
+#include "App.h"
+#include "AppPage.h"
+#include "CategoryPage.h"
+#include "HomePage.h"
+#include "InstalledAppPage.h"
+#include "MainPage.h"
+#include "Platform/DialogHost.h"
+#include "Platform/Elements.h"
+#include "Platform/Frame.h"
+#include "Platform/IconFont.h"
+#include "Platform/SystemNavigation.h"
+#include "Platform/ViewResourceLoader.h"
+#include "RepoPropsPage.h"
+#include "SearchPage.h"
+#include "SettingsPage.h"
+#include "Services/RepositoryCollection.h"
+
+#include <QQmlEngine>
+
+namespace Velmora {
+
+using namespace Platform;
+
+QString ResourceTexts::get(const QString& key) const
+{
+    return ViewResourceLoader().GetString(key);
+}
+
+void RegisterQmlTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+
+    constexpr const char* uri = "Velmora.Native";
+    const QString reason = QStringLiteral("made by the application");
+    qmlRegisterUncreatableType<Element>(uri, 1, 0, "Element", reason);
+    qmlRegisterUncreatableType<TextElement>(uri, 1, 0, "TextElement", reason);
+    qmlRegisterUncreatableType<RingElement>(uri, 1, 0, "RingElement", reason);
+    qmlRegisterUncreatableType<ToggleElement>(uri, 1, 0, "ToggleElement", reason);
+    qmlRegisterUncreatableType<ImageElement>(uri, 1, 0, "ImageElement", reason);
+    qmlRegisterUncreatableType<SplitViewElement>(uri, 1, 0, "SplitViewElement", reason);
+    qmlRegisterUncreatableType<ListElement>(uri, 1, 0, "ListElement", reason);
+    qmlRegisterUncreatableType<SelectorElement>(uri, 1, 0, "SelectorElement", reason);
+    qmlRegisterUncreatableType<Frame>(uri, 1, 0, "Frame", reason);
+    qmlRegisterUncreatableType<Page>(uri, 1, 0, "PageModel", reason);
+    qmlRegisterUncreatableType<App>(uri, 1, 0, "App", reason);
+    qmlRegisterUncreatableType<MainPage>(uri, 1, 0, "MainPageModel", reason);
+    qmlRegisterUncreatableType<HomePage>(uri, 1, 0, "HomePageModel", reason);
+    qmlRegisterUncreatableType<CategoryPage>(uri, 1, 0, "CategoryPageModel", reason);
+    qmlRegisterUncreatableType<SearchPage>(uri, 1, 0, "SearchPageModel", reason);
+    qmlRegisterUncreatableType<AppPage>(uri, 1, 0, "AppPageModel", reason);
+    qmlRegisterUncreatableType<InstalledAppPage>(uri, 1, 0, "InstalledAppPageModel", reason);
+    qmlRegisterUncreatableType<RepoPropsPage>(uri, 1, 0, "RepoPropsPageModel", reason);
+    qmlRegisterUncreatableType<SettingsPage>(uri, 1, 0, "SettingsPageModel", reason);
+    qmlRegisterUncreatableType<QueuedDialogHost>(uri, 1, 0, "DialogHost", reason);
+    qmlRegisterUncreatableType<RepositoryCollection>(uri, 1, 0, "RepositoryCollection", reason);
+
+    static IconFont icons;
+    static ResourceTexts strings;
+    QQmlEngine::setObjectOwnership(&icons, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&strings, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&SystemNavigationManager::GetForCurrentView(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance<IconFont>(uri, 1, 0, "Icons", &icons);
+    qmlRegisterSingletonInstance<ResourceTexts>(uri, 1, 0, "Strings", &strings);
+    qmlRegisterSingletonInstance<SystemNavigationManager>(uri, 1, 0, "SystemNavigation",
+                                                          &SystemNavigationManager::GetForCurrentView());
+}
+
+QString ViewUrl(const QString& pageType)
+{
+    return QStringLiteral("qrc:/Velmora/qml/") + pageType + QStringLiteral(".qml");
+}
+
+} // namespace Velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Models/Repository.h"
+#include "Platform/Elements.h"
+#include "Platform/Page.h"
+#include "Platform/ViewResourceLoader.h"
+
+namespace Velmora {
+
+class DataService;
+
+// One registered repository: its address, creator and last update (fetched afresh), and its removal.
+class RepoPropsPage : public Platform::Page
+{
+    Q_OBJECT
+    Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBlock READ repositoryUrlTextBlock CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* creatorTextBlock READ creatorTextBlock CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* lastUpdatedTextBlock READ lastUpdatedTextBlock CONSTANT)
+    Q_PROPERTY(Velmora::Platform::Element* deleteRepoButton READ deleteRepoButton CONSTANT)
+public:
+    RepoPropsPage();
+
+    Platform::TextElement* const RepositoryUrlTextBlock;
+    Platform::TextElement* const CreatorTextBlock;
+    Platform::TextElement* const LastUpdatedTextBlock;
+    Platform::Element* const DeleteRepoButton;
+
+    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
+    QCoro::Task<> LoadRepositoryPropertiesAsync(QString baseUrl);
+    QCoro::Task<> DeleteRepoButton_Click();
+
+    Q_INVOKABLE void deleteRepoButtonClick() { Run(DeleteRepoButton_Click()); }
+
+    Platform::TextElement* repositoryUrlTextBlock() const { return RepositoryUrlTextBlock; }
+    Platform::TextElement* creatorTextBlock() const { return CreatorTextBlock; }
+    Platform::TextElement* lastUpdatedTextBlock() const { return LastUpdatedTextBlock; }
+    Platform::Element* deleteRepoButton() const { return DeleteRepoButton; }
+
+private:
+    RepositoryPtr _currentRepository;
+    DataService* _dataService;
+    Platform::ViewResourceLoader loader;
+};
+
+} // namespace Velmora

@@ -1,0 +1,75 @@
+#include "SearchPage.h"
+
+#include "CategoryPage.h"
+#include "PageTypes.h"
+#include "Platform/ViewResourceLoader.h"
+#include "Services/DataService.h"
+
+#include <QPointer>
+
+namespace Velmora {
+
+using namespace Platform;
+
+SearchPage::SearchPage()
+    : Page(PageTypes::SearchPage),
+      SearchTextBox(new TextElement(QStringLiteral("SearchTextBox"), this)),
+      SearchResultsList(new ListElement(QStringLiteral("SearchResultsList"), this)),
+      NoResultsText(new TextElement(QStringLiteral("NoResultsText"), this))
+{
+    NoResultsText->SetText(ViewResourceLoader().GetString("NoResultsText"));
+    NoResultsText->SetIsVisible(false);
+    connect(SearchTextBox, &TextElement::TextChanged, this, &SearchPage::SearchTextBox_TextChanged);
+}
+
+void SearchPage::OnNavigatedTo(const NavigationEventArgs& e)
+{
+    Page::OnNavigatedTo(e);
+    _dataService = &DataService::GetInstance();
+}
+
+void SearchPage::SearchTextBox_TextChanged()
+{
+    Run(PerformSearch());
+}
+
+void SearchPage::SearchTextBox_KeyDown(int virtualKey)
+{
+    if (virtualKey == VirtualKeyEnter)
+        Run(PerformSearch());
+}
+
+void SearchPage::SearchButton_Click()
+{
+    Run(PerformSearch());
+}
+
+QCoro::Task<> SearchPage::PerformSearch()
+{
+    QPointer<SearchPage> self(this);
+    const quint64 search = ++_lastSearch;
+    try {
+        const QString text = SearchTextBox->Text().trimmed();
+        if (text.isEmpty()) {
+            SearchResultsList->ClearItemsSource();
+            NoResultsText->SetIsVisible(true);
+            co_return;
+        }
+        if (!_dataService)
+            _dataService = &DataService::GetInstance();
+        const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text);
+        if (!self || search != _lastSearch)
+            co_return;
+        SearchResultsList->SetItems(results);
+        NoResultsText->SetIsVisible(results.isEmpty());
+    } catch (const std::exception&) {
+        // The previous results stay.
+    }
+}
+
+void SearchPage::SearchResultsList_ItemClick(const QVariant& clickedItem)
+{
+    OpenAppDetails(this, clickedItem);
+}
+
+} // namespace Velmora

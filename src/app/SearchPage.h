@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/Elements.h"
+#include "Platform/Page.h"
+
+namespace Velmora {
+
+class DataService;
+
+// A text search over every application of every repository.
+class SearchPage : public Platform::Page
+{
+    Q_OBJECT
+    Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ListElement* searchResultsList READ searchResultsList CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* noResultsText READ noResultsText CONSTANT)
+public:
+    static constexpr int VirtualKeyEnter = 13;
+
+    SearchPage();
+
+    Platform::TextElement* const SearchTextBox;
+    Platform::ListElement* const SearchResultsList;
+    Platform::TextElement* const NoResultsText;
+
+    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void SearchTextBox_TextChanged();
+    void SearchTextBox_KeyDown(int virtualKey);
+    void SearchButton_Click();
+    QCoro::Task<> PerformSearch();
+    void SearchResultsList_ItemClick(const QVariant& clickedItem);
+
+    Q_INVOKABLE void searchTextBoxKeyDown(int virtualKey) { SearchTextBox_KeyDown(virtualKey); }
+    Q_INVOKABLE void searchResultsListItemClick(int index)
+    {
+        SearchResultsList_ItemClick(SearchResultsList->ItemAt(index));
+    }
+
+    Platform::TextElement* searchTextBox() const { return SearchTextBox; }
+    Platform::ListElement* searchResultsList() const { return SearchResultsList; }
+    Platform::TextElement* noResultsText() const { return NoResultsText; }
+
+private:
+    DataService* _dataService = nullptr;
+    // Numbers the searches as they start: only the newest one may show its result, so that a slow earlier search
+    // never replaces the result of the text now in the box.
+    quint64 _lastSearch = 0;
+};
+
+} // namespace Velmora

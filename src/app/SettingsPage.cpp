@@ -1,0 +1,259 @@
+#include "SettingsPage.h"
+
+#include "PageTypes.h"
+#include "Platform/AppRestart.h"
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/DialogHost.h"
+#include "Platform/Error.h"
+#include "Platform/Frame.h"
+#include "Platform/LocalSettings.h"
+#include "Platform/PackageVersion.h"
+#include "Services/DataService.h"
+#include "Services/Preferences.h"
+
+#include <QPointer>
+
+namespace Velmora {
+
+using namespace Platform;
+
+namespace {
+
+const QString InputErrorTitle = QStringLiteral("(⇀‸↼‶)");
+const QString RestartErrorTitle = QStringLiteral("(¬_¬”)");
+
+QString Key(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+QString MessageOf(const std::exception& error)
+{
+    if (const auto* withMessage = dynamic_cast<const Error*>(&error))
+        return withMessage->Message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+SettingsPage::SettingsPage()
+    : Page(PageTypes::SettingsPage),
+      RepositoriesListBox(new ListElement(QStringLiteral("RepositoriesListBox"), this)),
+      RepositoryUrlTextBox(new TextElement(QStringLiteral("RepositoryUrlTextBox"), this)),
+      AddRepositoryButton(new Element(QStringLiteral("AddRepositoryButton"), this)),
+      SilverlightCheckBox(new ToggleElement(QStringLiteral("SilverlightCheckBox"), this)),
+      WinRTCheckBox(new ToggleElement(QStringLiteral("WinRTCheckBox"), this)),
+      UwpCheckBox(new ToggleElement(QStringLiteral("UwpCheckBox"), this)),
+      LanguageComboBox(new SelectorElement(QStringLiteral("LanguageComboBox"),
+                                           {{ViewResourceLoader().GetString("LanguageRussian"), QStringLiteral("ru-RU")},
+                                            {ViewResourceLoader().GetString("LanguageEnglish"), QStringLiteral("en-US")}},
+                                           this)),
+      BackgroundUpdateToggle(new ToggleElement(QStringLiteral("BackgroundUpdateToggle"), this)),
+      VersionTextBlock(new TextElement(QStringLiteral("VersionTextBlock"), this)),
+      ClearCacheButton(new Element(QStringLiteral("ClearCacheButton"), this))
+{
+    for (ToggleElement* box : {SilverlightCheckBox, WinRTCheckBox, UwpCheckBox})
+        connect(box, &ToggleElement::Toggled, this, &SettingsPage::AppTypeFilter_Changed);
+    connect(LanguageComboBox, &SelectorElement::SelectionChanged, this,
+            [this] { Run(LanguageComboBox_SelectionChanged()); });
+    AttachBackgroundToggle();
+}
+
+void SettingsPage::AttachBackgroundToggle()
+{
+    _backgroundToggled =
+        connect(BackgroundUpdateToggle, &ToggleElement::Toggled, this, &SettingsPage::BackgroundUpdateToggle_Toggled);
+}
+
+void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
+{
+    Page::OnNavigatedTo(e);
+    _dataService = &DataService::GetInstance();
+    // The live registry: additions and removals show at once.
+    RepositoriesListBox->SetItemsSource(&_dataService->Repositories());
+    LoadAppTypeSettings();
+    LoadAppVersion();
+    LoadLanguageSetting();
+
+    // Filling the switch must not write the setting.
+    const bool enabled = LocalSettings::GetBool(Key(Preferences::BackgroundUpdateCheckEnabled)).value_or(false);
+    QObject::disconnect(_backgroundToggled);
+    BackgroundUpdateToggle->SetIsChecked(enabled);
+    AttachBackgroundToggle();
+}
+
+void SettingsPage::LoadRepositories()
+{
+    RepositoriesListBox->SetItemsSource(&DataService::GetInstance().Repositories());
+}
+
+QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
+{
+    QPointer<SettingsPage> self(this);
+    const QString url = RepositoryUrlTextBox->Text().trimmed();
+    if (url.isEmpty()) {
+        co_await ShowErrorDialog(loader.GetString("RepoUrlInputMessage"));
+        co_return;
+    }
+    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
+        co_await ShowErrorDialog(loader.GetString("RepoUrlError"));
+        co_return;
+    }
+    QString failure;
+    bool failed = false;
+    try {
+        co_await DataService::GetInstance().AddRepositoryAsync(url);
+        if (!self)
+            co_return;
+        RepositoryUrlTextBox->SetText(QString());
+        LoadRepositories();
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = MessageOf(error);
+    }
+    if (failed && self)
+        co_await ShowErrorDialog(loader.GetString("ErrorText") + QStringLiteral(" ") + failure);
+}
+
+QCoro::Task<> SettingsPage::ShowErrorDialog(QString content)
+{
+    co_await DialogHost::Current().Show(InputErrorTitle, content, loader.GetString("OkButton"));
+}
+
+void SettingsPage::RepositoriesListBox_ItemClick(const QVariant& clickedItem)
+{
+    if (clickedItem.metaType() != QMetaType::fromType<RepositoryPtr>() || !clickedItem.value<RepositoryPtr>())
+        return;
+    if (Frame* frame = GetFrame())
+        frame->Navigate(PageTypes::RepoPropsPage, clickedItem);
+}
+
+void SettingsPage::LoadAppTypeSettings()
+{
+    _isInitializing = true;
+    SilverlightCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeSilverlight), true));
+    WinRTCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeWinRT), true));
+    UwpCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeUWP), true));
+    _isInitializing = false;
+}
+
+void SettingsPage::AppTypeFilter_Changed()
+{
+    if (_isInitializing)
+        return;
+    try {
+        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeSilverlight), SilverlightCheckBox->IsChecked());
+        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeWinRT), WinRTCheckBox->IsChecked());
+        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeUWP), UwpCheckBox->IsChecked());
+    } catch (const Error&) {
+        // The store keeps the values in memory even when the file cannot be written.
+    }
+    if (_dataService)
+        _dataService->ClearCache();
+}
+
+bool SettingsPage::GetBoolSetting(const QString& key, bool defaultValue)
+{
+    return Preferences::GetBoolSetting(key, defaultValue);
+}
+
+void SettingsPage::LoadLanguageSetting()
+{
+    _isInitializing = true;
+    const QString tag = Preferences::EffectiveLanguageSelection();
+    LanguageComboBox->SetSelectedValue(tag);
+    if (LanguageComboBox->SelectedIndex() < 0)
+        LanguageComboBox->SetSelectedIndex(tag == QLatin1String("ru-RU") ? 0 : 1);
+    _isInitializing = false;
+}
+
+QCoro::Task<> SettingsPage::LanguageComboBox_SelectionChanged()
+{
+    if (_isInitializing)
+        co_return;
+    const QVariant selected = LanguageComboBox->SelectedValue();
+    if (selected.metaType() != QMetaType::fromType<QString>())
+        co_return;
+    const QString tag = selected.toString();
+
+    QString current = ApplicationLanguages::PrimaryLanguageOverride();
+    if (current.isEmpty()) {
+        const QStringList languages = ApplicationLanguages::PlatformLanguages();
+        if (!languages.isEmpty())
+            current = languages.first();
+    }
+    if (tag.compare(current, Qt::CaseInsensitive) == 0)
+        co_return;
+
+    try {
+        ApplicationLanguages::SetPrimaryLanguageOverride(tag);
+    } catch (const Error&) {
+        // The stored preference below still applies it at the next start.
+    }
+    try {
+        Preferences::SetSavedLanguage(tag);
+    } catch (const Error&) {
+    }
+
+    QPointer<SettingsPage> self(this);
+    const ContentDialogResult answer =
+        co_await DialogHost::Current().Show(QStringLiteral("(ᵔ◡ᵔ)"), loader.GetString("AppRestartMessage"),
+                                            loader.GetString("RestartButton"), loader.GetString("LaterButton"));
+    if (answer == ContentDialogResult::Primary && self)
+        co_await RestartAppAsync();
+}
+
+QCoro::Task<> SettingsPage::RestartAppAsync()
+{
+    QPointer<SettingsPage> self(this);
+    QString failure;
+    bool failed = false;
+    try {
+        const AppRestartFailureReason reason = co_await AppRestart::RequestRestartAsync(QString());
+        if (reason != AppRestartFailureReason::RestartPending && self) {
+            co_await DialogHost::Current().Show(RestartErrorTitle, loader.GetString("AppRestartFailed"),
+                                                loader.GetString("OkButton"));
+        }
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = MessageOf(error);
+    }
+    if (failed && self) {
+        co_await DialogHost::Current().Show(RestartErrorTitle,
+                                            loader.GetString("AppRestartError") + QStringLiteral("\n") + failure,
+                                            loader.GetString("OkButton"));
+    }
+}
+
+void SettingsPage::BackgroundUpdateToggle_Toggled()
+{
+    try {
+        Preferences::SetBoolSetting(Key(Preferences::BackgroundUpdateCheckEnabled),
+                                    BackgroundUpdateToggle->IsChecked());
+    } catch (const Error&) {
+    }
+}
+
+QCoro::Task<> SettingsPage::ClearCacheButton_Click()
+{
+    DataService::GetInstance().ClearCache();
+    co_await DialogHost::Current().Show(QStringLiteral("(o^▽^o)"), loader.GetString("ClearCacheDone"),
+                                        loader.GetString("OkButton"));
+}
+
+void SettingsPage::LoadAppVersion()
+{
+    try {
+        const PackageVersion version = PackageVersion::Current();
+        VersionTextBlock->SetText(QStringLiteral("%1.%2.%3.%4")
+                                      .arg(version.Major)
+                                      .arg(version.Minor)
+                                      .arg(version.Build)
+                                      .arg(version.Revision) +
+                                  QStringLiteral(" (Public Beta)"));
+    } catch (const Error&) {
+        // The text stays as it was.
+    }
+}
+
+} // namespace Velmora

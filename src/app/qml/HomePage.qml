@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Native
+
+// The home page: the featured application and the repository status line.
+Page {
+    id: view
+
+    required property HomePageModel page
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
+
+            Label {
+                text: Strings.get("FeaturedHeader")
+                font.pixelSize: 22
+                font.weight: Font.Light
+                visible: featured.visible
+            }
+
+            ItemDelegate {
+                id: featured
+                objectName: "FeaturedBanner"
+                visible: view.page.featuredBanner.isVisible
+                Layout.fillWidth: true
+                padding: 16
+                focusPolicy: Qt.StrongFocus
+                text: view.page.featuredAppName.text
+                Accessible.name: text
+                background: Rectangle {
+                    color: featured.down ? "#d6e2fb" : (featured.hovered ? "#e6edfc" : "#eef2fb")
+                    radius: 4
+                    border.color: featured.activeFocus ? "#0050ef" : "transparent"
+                    border.width: 2
+                }
+                onClicked: view.page.featuredBannerTapped()
+
+                contentItem: ColumnLayout {
+                    spacing: 10
+                    Image {
+                        objectName: "FeaturedAppIcon"
+                        source: view.page.featuredAppIcon.source
+                        visible: source != ""
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        sourceSize.width: 192
+                        sourceSize.height: 192
+                        Layout.preferredWidth: 96
+                        Layout.preferredHeight: 96
+                    }
+                    Label {
+                        objectName: "FeaturedAppName"
+                        text: view.page.featuredAppName.text
+                        font.pixelSize: 24
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "FeaturedAppSummary"
+                        text: view.page.featuredAppSummary.text
+                        font.pixelSize: 15
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            Label {
+                objectName: "RepoStatusText"
+                text: view.page.repoStatusText.text
+                font.pixelSize: 14
+                opacity: 0.75
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "LoadingRing"
+        anchors.centerIn: parent
+        running: view.page.loadingRing.isActive
+        visible: running
+    }
+}

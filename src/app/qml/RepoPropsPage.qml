@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Native
+
+// One repository: address, creator, last update, and its removal.
+Page {
+    id: view
+
+    required property RepoPropsPageModel page
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 4
+
+            SectionHeader { text: Strings.get("RepoUrlLabel") }
+            Label {
+                objectName: "RepositoryUrlTextBlock"
+                text: view.page.repositoryUrlTextBlock.text
+                font.pixelSize: 15
+                wrapMode: Text.WrapAnywhere
+                Layout.fillWidth: true
+            }
+            SectionHeader { text: Strings.get("RepoCreatorLabel") }
+            Label {
+                objectName: "CreatorTextBlock"
+                text: view.page.creatorTextBlock.text
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            SectionHeader { text: Strings.get("RepoLastUpdatedLabel") }
+            Label {
+                objectName: "LastUpdatedTextBlock"
+                text: view.page.lastUpdatedTextBlock.text
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "DeleteRepoButton"
+                text: Strings.get("DeleteRepoButton")
+                Accessible.name: text
+                enabled: view.page.deleteRepoButton.isEnabled
+                Layout.topMargin: 24
+                onClicked: view.page.deleteRepoButtonClick()
+            }
+        }
+    }
+}

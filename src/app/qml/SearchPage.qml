@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Native
+
+// Search over every application of every repository.
+Page {
+    id: view
+
+    required property SearchPageModel page
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 12
+        spacing: 8
+
+        TextField {
+            objectName: "SearchTextBox"
+            placeholderText: Strings.get("SearchPlaceholder")
+            Accessible.name: placeholderText
+            text: view.page.searchTextBox.text
+            focus: true
+            onTextChanged: view.page.searchTextBox.text = text
+            Keys.onReturnPressed: view.page.searchTextBoxKeyDown(13)
+            Keys.onEnterPressed: view.page.searchTextBoxKeyDown(13)
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+        }
+
+        Label {
+            objectName: "NoResultsText"
+            text: view.page.noResultsText.text
+            visible: view.page.noResultsText.isVisible
+            opacity: 0.75
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+        }
+
+        ListView {
+            objectName: "SearchResultsList"
+            model: view.page.searchResultsList.itemsSource
+            clip: true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            delegate: AppListDelegate {
+                onClicked: view.page.searchResultsListItemClick(index)
+            }
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+    }
+}

@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Native
+
+// Repositories, package types, language, background check, caches and version.
+Page {
+    id: view
+
+    required property SettingsPageModel page
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 8
+            width: parent.width - 32
+            spacing: 6
+
+            SectionHeader { text: Strings.get("RepositoriesHeader") }
+
+            ListView {
+                objectName: "RepositoriesListBox"
+                model: view.page.repositoriesListBox.itemsSource
+                interactive: false
+                Layout.fillWidth: true
+                Layout.preferredHeight: contentHeight
+                delegate: ItemDelegate {
+                    id: repositoryRow
+                    required property int index
+                    required property string name
+                    required property string url
+                    width: ListView.view.width
+                    height: 60
+                    leftPadding: 0
+                    focusPolicy: Qt.StrongFocus
+                    text: name !== "" ? name : url
+                    Accessible.name: text
+                    onClicked: view.page.repositoriesListBoxItemClick(index)
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label {
+                            text: repositoryRow.text
+                            font.pixelSize: 16
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            text: repositoryRow.url
+                            font.pixelSize: 12
+                            opacity: 0.65
+                            elide: Text.ElideMiddle
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    objectName: "RepositoryUrlTextBox"
+                    placeholderText: Strings.get("RepoUrlPlaceholder")
+                    Accessible.name: Strings.get("RepoUrlFieldName")
+                    text: view.page.repositoryUrlTextBox.text
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                    onTextChanged: view.page.repositoryUrlTextBox.text = text
+                    Keys.onReturnPressed: view.page.addRepositoryButtonClick()
+                    Keys.onEnterPressed: view.page.addRepositoryButtonClick()
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "AddRepositoryButton"
+                    text: Strings.get("AddRepositoryButton")
+                    Accessible.name: text
+                    enabled: view.page.addRepositoryButton.isEnabled
+                    onClicked: view.page.addRepositoryButtonClick()
+                }
+            }
+
+            SectionHeader { text: Strings.get("AppTypesHeader") }
+            CheckBox {
+                objectName: "SilverlightCheckBox"
+                text: Strings.get("AppTypeSilverlight")
+                Accessible.name: text
+                checked: view.page.silverlightCheckBox.isChecked
+                onToggled: view.page.silverlightCheckBox.isChecked = checked
+            }
+            CheckBox {
+                objectName: "WinRTCheckBox"
+                text: Strings.get("AppTypeWinRT")
+                Accessible.name: text
+                checked: view.page.winRTCheckBox.isChecked
+                onToggled: view.page.winRTCheckBox.isChecked = checked
+            }
+            CheckBox {
+                objectName: "UwpCheckBox"
+                text: Strings.get("AppTypeUWP")
+                Accessible.name: text
+                checked: view.page.uwpCheckBox.isChecked
+                onToggled: view.page.uwpCheckBox.isChecked = checked
+            }
+
+            SectionHeader { text: Strings.get("LanguageHeader") }
+            ComboBox {
+                id: languageBox
+                objectName: "LanguageComboBox"
+                model: view.page.languageComboBox.labels
+                currentIndex: view.page.languageComboBox.selectedIndex
+                Accessible.name: Strings.get("LanguageHeader")
+                onActivated: (index) => view.page.languageComboBox.selectedIndex = index
+                Layout.preferredWidth: 220
+                // The selector itself is what assistive technology reads; its text is only drawn.
+                contentItem: Label {
+                    leftPadding: 12
+                    rightPadding: languageBox.indicator ? languageBox.indicator.width : 0
+                    text: languageBox.displayText
+                    font: languageBox.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+            }
+
+            SectionHeader { text: Strings.get("UpdatesHeader") }
+            Switch {
+                objectName: "BackgroundUpdateToggle"
+                text: Strings.get("BackgroundUpdateToggle")
+                Accessible.name: text
+                checked: view.page.backgroundUpdateToggle.isChecked
+                onToggled: view.page.backgroundUpdateToggle.isChecked = checked
+                Layout.fillWidth: true
+            }
+
+            SectionHeader { text: Strings.get("CacheHeader") }
+            Button {
+                objectName: "ClearCacheButton"
+                text: Strings.get("ClearCacheButton")
+                Accessible.name: text
+                enabled: view.page.clearCacheButton.isEnabled
+                onClicked: view.page.clearCacheButtonClick()
+            }
+
+            SectionHeader { text: Strings.get("VersionHeader") }
+            Label {
+                objectName: "VersionTextBlock"
+                text: view.page.versionTextBlock.text
+                font.pixelSize: 15
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

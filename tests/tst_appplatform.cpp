@@ -1,0 +1,189 @@
+// The interface's platform pieces: frames and their back stack, the dialog host's queue, the program options and
+// the icon font table.
+
+#include "Platform/DialogHost.h"
+#include "Platform/Error.h"
+#include "Platform/Frame.h"
+#include "Platform/IconFont.h"
+#include "ProgramOptions.h"
+#include "Services/DataService.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QRawFont>
+#include <QTest>
+
+using namespace Velmora;
+using namespace Velmora::Platform;
+
+namespace {
+
+// A page that remembers how it was reached.
+class ProbePage : public Page
+{
+public:
+    explicit ProbePage(const QString& type) : Page(type) {}
+    void OnNavigatedTo(const NavigationEventArgs& e) override
+    {
+        Reached = e;
+        ++Arrivals;
+    }
+    NavigationEventArgs Reached;
+    int Arrivals = 0;
+};
+
+ProbePage* Probe(Frame& frame)
+{
+    return static_cast<ProbePage*>(frame.Content());
+}
+
+QCoro::Task<> Collect(QCoro::Task<ContentDialogResult> task, QList<ContentDialogResult>* results)
+{
+    results->append(co_await std::move(task));
+}
+
+} // namespace
+
+class TestAppPlatform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* type : {"First", "Second", "Third"}) {
+            const QString name = QString::fromLatin1(type);
+            Frame::RegisterPageType(name, [name] { return new ProbePage(name); });
+        }
+    }
+
+    void frameKeepsHistoryAndMakesNewPagesGoingBack()
+    {
+        Frame frame;
+        QList<QString> navigated;
+        connect(&frame, &Frame::Navigated, this, [&](const NavigationEventArgs& e) {
+            // The listeners run before the page's own arrival.
+            QCOMPARE(Probe(frame)->Arrivals, 0);
+            navigated << e.SourcePageType;
+        });
+
+        QVERIFY(frame.Navigate(QStringLiteral("First")));
+        QVERIFY(!frame.CanGoBack());
+        QVERIFY(frame.Navigate(QStringLiteral("Second"), 42));
+        QPointer<Page> second = frame.Content();
+        QVERIFY(frame.Navigate(QStringLiteral("Third")));
+        QCOMPARE(frame.BackStack().size(), 2);
+        QCOMPARE(frame.BackStack().at(1).Parameter, QVariant(42));
+
+        frame.GoBack();
+        ProbePage* again = Probe(frame);
+        QVERIFY(again != second.data());
+        QCOMPARE(again->PageType(), QStringLiteral("Second"));
+        QCOMPARE(again->Reached.Parameter, QVariant(42));
+        QCOMPARE(again->Reached.Mode, NavigationMode::Back);
+        QCOMPARE(again->GetFrame(), &frame);
+        QVERIFY(frame.CanGoBack());
+
+        frame.GoBack();
+        QCOMPARE(frame.SourcePageType(), QStringLiteral("First"));
+        QVERIFY(!frame.CanGoBack());
+        frame.GoBack(); // nothing to go back to
+        QCOMPARE(frame.SourcePageType(), QStringLiteral("First"));
+        QCOMPARE(navigated, (QList<QString>{u"First"_qs, u"Second"_qs, u"Third"_qs, u"Second"_qs, u"First"_qs}));
+
+        // Pages that were left go once the event loop runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second.isNull());
+    }
+
+    void frameReportsUnknownPageType()
+    {
+        Frame frame;
+        frame.Navigate(QStringLiteral("First"));
+        QStringList failures;
+        connect(&frame, &Frame::NavigationFailed, this, [&](const QString& type) { failures << type; });
+        QVERIFY(!frame.Navigate(QStringLiteral("Missing")));
+        QCOMPARE(failures, QStringList{QStringLiteral("Missing")});
+        QCOMPARE(frame.SourcePageType(), QStringLiteral("First"));
+        QVERIFY(!frame.CanGoBack());
+    }
+
+    void dialogHostShowsOneDialogAtATime()
+    {
+        QueuedDialogHost host;
+        QList<ContentDialogResult> results;
+        Collect(host.Show(u"A"_qs, u"first"_qs, u"OK"_qs), &results);
+        Collect(host.Show(u"B"_qs, u"second"_qs, u"Yes"_qs, u"No"_qs), &results);
+        QVERIFY(host.IsOpen());
+        QCOMPARE(host.Title(), u"A"_qs);
+
+        host.close(1);
+        QCoreApplication::processEvents(); // the caller resumes from the event loop
+        QCOMPARE(results, QList<ContentDialogResult>{ContentDialogResult::Primary});
+        QCOMPARE(host.Title(), u"B"_qs);
+        QCOMPARE(host.SecondaryButtonText(), u"No"_qs);
+
+        host.close(0); // Escape
+        QCoreApplication::processEvents();
+        QCOMPARE(results, (QList<ContentDialogResult>{ContentDialogResult::Primary, ContentDialogResult::None}));
+        QVERIFY(!host.IsOpen());
+        host.close(2); // nothing open: ignored
+        QCoreApplication::processEvents();
+        QCOMPARE(results.size(), 2);
+    }
+
+    void programOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("dataDir");
+        QTest::addColumn<QString>("systemRepo");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("valid");
+
+        QTest::newRow("none") << QStringList{} << QString() << QString() << QString() << true;
+        QTest::newRow("separate values")
+            << QStringList{u"--data-dir"_qs, u"/tmp/p"_qs, u"--system-repo"_qs, u"http://127.0.0.1:1"_qs,
+                           u"--lang"_qs, u"ru-RU"_qs}
+            << u"/tmp/p"_qs << u"http://127.0.0.1:1"_qs << u"ru-RU"_qs << true;
+        QTest::newRow("joined values") << QStringList{u"--data-dir=/tmp/a=b"_qs, u"--lang=en-US"_qs} << u"/tmp/a=b"_qs
+                                       << QString() << u"en-US"_qs << true;
+        QTest::newRow("missing value") << QStringList{u"--data-dir"_qs} << QString() << QString() << QString()
+                                       << false;
+        QTest::newRow("empty value") << QStringList{u"--lang="_qs} << QString() << QString() << QString() << false;
+        QTest::newRow("unknown option") << QStringList{u"--verbose"_qs} << QString() << QString() << QString()
+                                        << false;
+    }
+
+    void programOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, valid);
+        try {
+            const ProgramOptions options = ProgramOptions::Parse(arguments);
+            QVERIFY(valid);
+            QTEST(options.DataDir, "dataDir");
+            QTEST(options.SystemRepo, "systemRepo");
+            QTEST(options.Language, "language");
+            QVERIFY(!options.RelaunchOptions().contains(u"--lang"_qs));
+        } catch (const Error&) {
+            QVERIFY(!valid);
+        }
+    }
+
+    void everyGlyphIsDrawnByTheInstalledIconFont()
+    {
+        const QRawFont font(IconFont::FontFile(), 24);
+        QVERIFY2(font.isValid(), "the Material Icons font is not installed");
+        for (const auto& [from, to] : IconFont::Table())
+            QVERIFY2(font.supportsCharacter(QChar(to)), qPrintable(QString::number(from, 16)));
+
+        // Every category of the vocabulary has an icon of its own, not the fallback.
+        const QString fallback = IconFont::Glyph(DataService::GetCategoryGlyph(u"other"_qs));
+        for (const QString& key : DataService::CategoryOrder())
+            QVERIFY2(IconFont::Glyph(DataService::GetCategoryGlyph(key)) != fallback, qPrintable(key));
+        QCOMPARE(IconFont::Glyph(u"x"_qs), fallback);
+    }
+};
+
+QTEST_MAIN(TestAppPlatform)
+#include "tst_appplatform.moc"

@@ -1,0 +1,292 @@
+// The application's start, the shell's navigation, titles and back handling.
+
+#include "App.h"
+#include "AppPage.h"
+#include "CategoryPage.h"
+#include "HomePage.h"
+#include "MainPage.h"
+#include "PageTypes.h"
+#include "Platform/Async.h"
+#include "Platform/LocalSettings.h"
+#include "Platform/SystemNavigation.h"
+#include "SearchPage.h"
+#include "Services/Preferences.h"
+#include "Services/DataService.h"
+
+#include "AppTestSupport.h"
+#include "RegistryFixture.h"
+#include "ScriptedDialogHost.h"
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Velmora;
+using namespace Velmora::Platform;
+
+namespace {
+
+const QByteArray Index = J("{'repo_name':'Shell','creator':'c','last_updated':'d','packages':{"
+                           "'a.chess':{'title':'Chess','category':'games','app_type':'uwp'},"
+                           "'a.notes':{'title':'Notes','category':'tools','app_type':'uwp'}}}");
+
+SystemNavigationManager& Navigation()
+{
+    return SystemNavigationManager::GetForCurrentView();
+}
+
+} // namespace
+
+class TestAppShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestServer _server;
+    std::unique_ptr<TestEnvironment> _environment;
+    std::unique_ptr<App> _app;
+    int _backgroundChecks = 0;
+
+    QString Repo() const { return _server.BaseUrl() + QStringLiteral("/repo"); }
+
+    // Launches the application and waits until the shell shows its first page.
+    MainPage* Launch()
+    {
+        _app = std::make_unique<App>();
+        WaitFor(_app->OnLaunched());
+        auto* shell = ContentOf<MainPage>(_app->RootFrame());
+        if (!WaitIdle(shell))
+            return nullptr;
+        WaitIdle(shell->ContentFrame->Content());
+        return shell;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        App::RegisterPageTypes();
+        DataService::SetDefaultRepoUrl(_server.BaseUrl() + QStringLiteral("/system"));
+        MainPage::SetBackgroundCheckStarter([this] { ++_backgroundChecks; });
+    }
+
+    void init()
+    {
+        _environment = std::make_unique<TestEnvironment>();
+        _server.Clear();
+        _server.RouteJson(QStringLiteral("/repo/index.json"), Index);
+        UseRegistry({Repo()});
+        _backgroundChecks = 0;
+    }
+
+    void cleanup()
+    {
+        _app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void startShowsHomeWithCategories()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        QVERIFY(_app->WindowActivated());
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+        QCOMPARE(shell->SystemNavigationListView->SelectedIndex(), 0);
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Home"));
+        QVERIFY(!shell->LoadingRing->IsActive());
+        QVERIFY(!shell->LoadingRing->IsVisible());
+        QCOMPARE(shell->CategoriesNavigationListView->Count(), 2);
+        QVERIFY(!Navigation().AppViewBackButtonVisible());
+    }
+
+    void unreachableRepositoryStillShowsHome()
+    {
+        UseRegistry({_server.BaseUrl() + QStringLiteral("/gone")});
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+        QVERIFY(!shell->LoadingRing->IsVisible());
+        QCOMPARE(shell->CategoriesNavigationListView->Count(), 0);
+    }
+
+    void backGoesThroughTheHistoryOnePageAtATime()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        Frame* content = shell->ContentFrame;
+
+        shell->categoriesNavigationListViewItemClick(0);
+        auto* category = ContentOf<CategoryPage>(content);
+        QVERIFY(category);
+        QVERIFY(WaitIdle(category));
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games"));
+        QVERIFY(Navigation().AppViewBackButtonVisible());
+
+        category->appsListViewItemClick(0);
+        QVERIFY(ContentOf<AppPage>(content));
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games")); // the details page keeps the title
+
+        QVERIFY(Navigation().requestBack());
+        QVERIFY(ContentOf<CategoryPage>(content));
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games"));
+        QVERIFY(Navigation().AppViewBackButtonVisible());
+
+        QVERIFY(Navigation().requestBack());
+        QVERIFY(ContentOf<HomePage>(content));
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Home"));
+        QVERIFY(!Navigation().AppViewBackButtonVisible());
+        QVERIFY(!Navigation().requestBack());
+    }
+
+    void topLevelPagesClearTheHistory()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        shell->categoriesNavigationListViewItemClick(0);
+        QVERIFY(shell->ContentFrame->CanGoBack());
+
+        shell->systemNavigationListViewItemClick(1);
+        QVERIFY(ContentOf<SearchPage>(shell->ContentFrame));
+        QVERIFY(!shell->ContentFrame->CanGoBack());
+        QVERIFY(!Navigation().AppViewBackButtonVisible());
+        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Search"));
+    }
+
+    void paneClicksClearTheOtherSelections_data()
+    {
+        QTest::addColumn<QString>("list"); // the list clicked
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("category") << u"categories"_qs << 1 << PageTypes::CategoryPage;
+        QTest::newRow("settings") << u"settings"_qs << 0 << PageTypes::SettingsPage;
+        QTest::newRow("downloads") << u"system"_qs << 2 << PageTypes::InstalledAppPage;
+    }
+
+    void paneClicksClearTheOtherSelections()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, index);
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        // Start with a selection in every list.
+        shell->CategoriesNavigationListView->SetSelectedIndex(0);
+        shell->SettingsNavigationListView->SetSelectedIndex(0);
+        shell->HamburgerButton_Click();
+        QVERIFY(shell->RootSplitView->IsPaneOpen());
+
+        const QHash<QString, ListElement*> lists{{u"system"_qs, shell->SystemNavigationListView},
+                                                  {u"settings"_qs, shell->SettingsNavigationListView},
+                                                  {u"categories"_qs, shell->CategoriesNavigationListView}};
+        if (list == u"system")
+            shell->systemNavigationListViewItemClick(index);
+        else if (list == u"settings")
+            shell->settingsNavigationListViewItemClick(index);
+        else
+            shell->categoriesNavigationListViewItemClick(index);
+
+        for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+            QCOMPARE(it.value()->SelectedIndex(), it.key() == list ? index : -1);
+        QTEST(shell->ContentFrame->SourcePageType(), "page");
+        QVERIFY(!shell->RootSplitView->IsPaneOpen());
+
+        shell->HamburgerButton_Click();
+        QVERIFY(shell->RootSplitView->IsPaneOpen());
+        shell->HamburgerButton_Click();
+        QVERIFY(!shell->RootSplitView->IsPaneOpen());
+    }
+
+    void clicksOnOtherItemsDoNothing()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        shell->CategoriesNavigationListView_ItemClick(QVariant(u"not a category"_qs));
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+        QCOMPARE(shell->SystemNavigationListView->SelectedIndex(), 0);
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QVariant>("parameter");
+        QTest::addColumn<QString>("title");
+        auto repository = [](const QString& name) {
+            return QVariant::fromValue(std::make_shared<Repository>(Repository{u"http://x"_qs, name, {}, {}}));
+        };
+        QTest::newRow("category") << PageTypes::CategoryPage
+                                  << QVariant::fromValue(CategoryData{u"0"_qs, u"tools"_qs, u"Tools"_qs, {}})
+                                  << u"Tools"_qs;
+        QTest::newRow("category without data") << PageTypes::CategoryPage << QVariant() << u"Категория"_qs;
+        QTest::newRow("repository") << PageTypes::RepoPropsPage << repository(u"Mine"_qs) << u"Mine"_qs;
+        QTest::newRow("repository without name")
+            << PageTypes::RepoPropsPage << repository(QString()) << u"Репозиторий"_qs;
+        QTest::newRow("settings") << PageTypes::SettingsPage << QVariant() << u"Settings"_qs;
+        QTest::newRow("installed") << PageTypes::InstalledAppPage << QVariant() << u"Installed"_qs;
+        QTest::newRow("details keep the title") << PageTypes::AppPage << QVariant() << u"Home"_qs;
+    }
+
+    void titles()
+    {
+        QFETCH(QString, page);
+        QFETCH(QVariant, parameter);
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        QVERIFY(shell->ContentFrame->Navigate(page, parameter));
+        QTEST(shell->TitleTextBlock->Text(), "title");
+        WaitIdle(shell->ContentFrame->Content());
+    }
+
+    void backgroundCheckNeedsAStoredTrue_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: absent
+        QTest::addColumn<int>("checks");
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("false") << QVariant(false) << 0;
+        QTest::newRow("text true") << QVariant(u"true"_qs) << 0;
+        QTest::newRow("true") << QVariant(true) << 1;
+    }
+
+    void backgroundCheckNeedsAStoredTrue()
+    {
+        QFETCH(QVariant, stored);
+        const QString key = QString::fromLatin1(Preferences::BackgroundUpdateCheckEnabled);
+        if (stored.metaType() == QMetaType::fromType<bool>())
+            LocalSettings::Set(key, stored.toBool());
+        else if (stored.isValid())
+            LocalSettings::Set(key, stored.toString());
+        QVERIFY(Launch());
+        QTEST(_backgroundChecks, "checks");
+    }
+
+    void oneBackRequestAfterSuspensionAndRelaunch()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        shell->categoriesNavigationListViewItemClick(0);
+        QVERIFY(WaitIdle(shell->ContentFrame->Content()));
+        ContentOf<CategoryPage>(shell->ContentFrame)->appsListViewItemClick(0);
+        QVERIFY(ContentOf<AppPage>(shell->ContentFrame));
+
+        _app->OnSuspending();
+        WaitFor(_app->OnLaunched());
+        QCOMPARE(ContentOf<MainPage>(_app->RootFrame()), shell); // nothing reloaded
+        QVERIFY(Navigation().requestBack());
+        QVERIFY(ContentOf<CategoryPage>(shell->ContentFrame));
+
+        WaitFor(_app->OnLaunched()); // a launch while running
+        QVERIFY(Navigation().requestBack());
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+    }
+
+    void failedRootNavigationIsFatal()
+    {
+        QVERIFY(Launch());
+        QStringList messages;
+        connect(_app.get(), &App::FatalError, this, [&](const QString& message) { messages << message; });
+        QVERIFY(!_app->RootFrame()->Navigate(u"NoSuchPage"_qs));
+        QCOMPARE(messages, QStringList{u"Failed to load Page NoSuchPage"_qs});
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_appshell.moc"
