@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Velmora, serves the bundled sample repository on 127.0.0.1 and shows its catalog
-# with velmora-cli, in a temporary data folder. No internet is needed.
-# VELMORA_SAMPLE_PORT picks the port (default 8080, the port the sample repository's own addresses name).
+# Installs what is needed, builds Velmora, serves the bundled sample repository on 127.0.0.1 and starts the
+# application on it with a fresh profile in a temporary folder. No internet is needed. Extra arguments go to the
+# application (for example --lang ru-RU). VELMORA_SAMPLE_PORT picks the port (default 8080, the port the sample
+# repository's own addresses name). scripts/demo-cli.sh shows the same catalog from the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,22 +27,5 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 repo="$(head -n 1 "$data/address")"
-velmora() { "$cli" --data-dir "$data/client" --system-repo "$repo" "$@"; }
-
-echo "== Repositories"
-velmora repos
-echo
-echo "== Categories"
-velmora categories
-for key in $(velmora categories | tail -n +2 | awk '{ print $1 }'); do
-  echo
-  echo "== $key"
-  velmora category "$key"
-done
-echo
-echo "== Details of one application"
-velmora show notes
-echo
-echo "To browse it yourself:"
-echo "  $cli serve examples/sample-repo &"
-echo "  $cli --data-dir /tmp/velmora-demo --system-repo http://127.0.0.1:8080 search notes"
+echo "Serving the sample repository at $repo; starting Velmora."
+build/src/app/velmora --data-dir "$data/profile" --system-repo "$repo" "$@"
