@@ -4,13 +4,60 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 namespace Velmora::Json {
 
+namespace {
+
+// A parser's buffers grow to the largest document it has read, and filling fresh buffers costs about as much as
+// the parse itself (every page is faulted in anew). So the parser of a released document is kept for the next
+// parse instead of being freed: one idle parser per process, which bounds what is held to the buffers of the
+// largest document read so far.
+class ParserPool
+{
+public:
+    static std::unique_ptr<simdjson::dom::parser> Take()
+    {
+        {
+            std::lock_guard lock(Mutex());
+            if (Idle())
+                return std::move(Idle());
+        }
+        return std::make_unique<simdjson::dom::parser>();
+    }
+
+    static void Give(std::unique_ptr<simdjson::dom::parser> parser) noexcept
+    {
+        std::lock_guard lock(Mutex());
+        if (!Idle() || Idle()->capacity() < parser->capacity())
+            Idle() = std::move(parser);
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::unique_ptr<simdjson::dom::parser>& Idle()
+    {
+        static std::unique_ptr<simdjson::dom::parser> idle;
+        return idle;
+    }
+};
+
+} // namespace
+
 struct DocumentHolder
 {
-    simdjson::dom::parser parser;
+    std::unique_ptr<simdjson::dom::parser> parser = ParserPool::Take();
+
+    DocumentHolder() = default;
+    DocumentHolder(const DocumentHolder&) = delete;
+    DocumentHolder& operator=(const DocumentHolder&) = delete;
+    ~DocumentHolder() { ParserPool::Give(std::move(parser)); }
 };
 
 namespace {
@@ -107,7 +154,7 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
     const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
     auto holder = std::make_shared<DocumentHolder>();
     Element root;
-    const auto code = holder->parser.parse(utf8.constData(), length, !padded).get(root);
+    const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
     if (code != simdjson::SUCCESS) {
         if (error)
             *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code)));
