@@ -134,16 +134,31 @@ int CompareOrdinalIgnoreCase(const QString& first, const QString& second)
     return CompareOrdinalIgnoreCaseView(first, second);
 }
 
-int CompareVersionStrings(const QString& first, const QString& second)
+VersionSortKey::VersionSortKey()
 {
+    static const QString absent;
+    _text = &absent;
+}
+
+VersionSortKey::VersionSortKey(const QString& text)
+    : _text(&text)
+{
+    if (const auto parsed = ParseVersion(text)) {
+        _parts = *parsed;
+        _isVersion = true;
+    }
+}
+
+int VersionSortKey::Compare(const VersionSortKey& firstKey, const VersionSortKey& secondKey)
+{
+    const QString& first = *firstKey._text;
+    const QString& second = *secondKey._text;
     if (first.isNull())
         return second.isNull() ? 0 : -1;
     if (second.isNull())
         return 1;
-    const auto a = ParseVersion(first);
-    const auto b = ParseVersion(second);
-    if (a && b)
-        return CompareParsed(*a, *b);
+    if (firstKey._isVersion && secondKey._isVersion)
+        return CompareParsed(firstKey._parts, secondKey._parts);
 
     const QList<QStringView> left = Segments(first);
     const QList<QStringView> right = Segments(second);
@@ -157,6 +172,11 @@ int CompareVersionStrings(const QString& first, const QString& second)
     if (left.size() == right.size())
         return 0;
     return left.size() < right.size() ? -1 : 1;
+}
+
+int CompareVersionStrings(const QString& first, const QString& second)
+{
+    return VersionSortKey::Compare(VersionSortKey(first), VersionSortKey(second));
 }
 
 bool IsNewerVersion(const QString& installed, const QString& offered)
