@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -85,6 +86,12 @@ int main(int argc, char** argv)
     }
     if (path.isEmpty())
         Fail("usage: bench_catalog [--runs N] [--only K] INDEX_JSON");
+
+    // The application always runs other threads (Qt starts its own), and with a second thread the C++ library
+    // and the allocator switch to their thread-safe paths (atomic reference counts, locked arenas). An idle thread
+    // makes the benchmark pay what the application pays.
+    std::thread idle([] {});
+    idle.join();
 
     // A private local folder (no stored settings: every package type is shown) and an English interface, so the
     // developer's own settings do not change what is read.
