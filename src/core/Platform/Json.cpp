@@ -483,8 +483,11 @@ std::size_t Ref::Pick(std::span<const std::string_view> names, std::span<Ref> va
     std::uint64_t found = 0;
     std::size_t count = 0;
     for (const simdjson::dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
         for (std::size_t i = 0; i < n; ++i) {
-            if (names[i] == member.key) {
+            // Length and first letter first: most names differ there, without a call to compare the rest.
+            const std::string_view name = names[i];
+            if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) {
                 if (!(found & (std::uint64_t(1) << i))) { // a later member of the same name does not count
                     found |= std::uint64_t(1) << i;
                     values[i] = Access::MakeRef(member.value);

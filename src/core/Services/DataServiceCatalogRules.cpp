@@ -17,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <span>
-#include <unordered_map>
 
 namespace Velmora {
 
@@ -197,29 +196,6 @@ QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
     return CombineUrlParts(baseUrl, {UrlPart::Utf8(WithoutBom(relativeUtf8))});
 }
 
-// Short texts that recur across the entries of one index (category, package type, OS, minimum version, size,
-// publisher) are decoded once and shared by the records: an allocation saved per field, and memory in the cache.
-class TextPool
-{
-public:
-    QString Text(Json::Ref value)
-    {
-        const auto utf8 = value.TryStringView();
-        if (!utf8)
-            return EmptyText();
-        if (utf8->size() > MAX_POOLED)
-            return value.GetString();
-        auto [it, inserted] = _texts.try_emplace(*utf8); // the key refers to the document, which outlives the pool
-        if (inserted)
-            it->second = value.GetString();
-        return it->second;
-    }
-
-private:
-    static constexpr std::size_t MAX_POOLED = 48;
-    std::unordered_map<std::string_view, QString> _texts;
-};
-
 QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
 {
     try {
@@ -325,7 +301,7 @@ bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInf
 }
 
 AppItemPtr ParseEntry(Json::Ref jsonObj, const QString& baseRepoUrl, const std::optional<QString>& explicitId,
-                      const QByteArray& languageCode, TextPool& pool)
+                      const QByteArray& languageCode)
 {
     const EntryFields fields(jsonObj);
     using F = EntryFields;
@@ -348,11 +324,11 @@ AppItemPtr ParseEntry(Json::Ref jsonObj, const QString& baseRepoUrl, const std::
     app->Summary = LocalizedOf(fields[F::SummaryKey], languageCode);
     if (app->Summary.isEmpty())
         app->Summary = app->Description;
-    app->Publisher = pool.Text(fields[F::AuthorKey]);
+    app->Publisher = fields.String(F::AuthorKey);
     if (app->Publisher.isEmpty())
-        app->Publisher = pool.Text(fields[F::CreatorKey]);
-    app->Size = pool.Text(fields[F::SizeKey]);
-    app->Category = pool.Text(fields[F::CategoryKey]);
+        app->Publisher = fields.String(F::CreatorKey);
+    app->Size = fields.String(F::SizeKey);
+    app->Category = fields.String(F::CategoryKey);
     app->BaseUrl = baseRepoUrl;
     app->AppUrl = Text::NeverNull(appFolder);
     // The entry's location is the raw address when it names entry.json, else its folder and "/entry.json".
@@ -362,10 +338,10 @@ AppItemPtr ParseEntry(Json::Ref jsonObj, const QString& baseRepoUrl, const std::
         app->EntryJsonUrl = CombineUrlParts(baseRepoUrl, {WithoutTrailingSlashes(rawAddress), QLatin1StringView("/entry.json")});
     else
         app->EntryJsonUrl = EmptyText();
-    app->OS = pool.Text(fields[F::OsKey]);
-    app->AppType = pool.Text(fields[F::AppTypeKey]);
+    app->OS = fields.String(F::OsKey);
+    app->AppType = fields.String(F::AppTypeKey);
     app->Screenshots = ScreenshotsOf(fields[F::ScreenshotsKey], baseRepoUrl);
-    app->MinVersion = pool.Text(fields[F::MinVerKey]);
+    app->MinVersion = fields.String(F::MinVerKey);
 
     // The icon is the feed's value combined with the folder, then with the base: CombineUrls(base,
     // CombineUrls(folder, icon)), the inner text not built on its own.
@@ -539,8 +515,7 @@ QString DataService::GetIndexUrl(const QString& baseUrl)
 AppItemPtr DataService::ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
                                      const std::optional<QString>& explicitId)
 {
-    TextPool pool;
-    return ParseEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, GetCurrentLanguageCode().toUtf8(), pool);
+    return ParseEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, GetCurrentLanguageCode().toUtf8());
 }
 
 QStringList DataService::ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl)
@@ -553,13 +528,12 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
     const Json::Object root = index.GetObject();
     const QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
     QList<AppItemPtr> apps;
-    TextPool pool;
     // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
     auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
         if (!entry.IsObject())
             return;
         try {
-            AppItemPtr app = ParseEntry(entry, baseRepoUrl, id, languageCode, pool);
+            AppItemPtr app = ParseEntry(entry, baseRepoUrl, id, languageCode);
             if (ShouldShowApp(app))
                 apps.append(std::move(app));
         } catch (const Error&) {
