@@ -53,10 +53,36 @@ QString EmptyText()
     return QString(QLatin1String(""));
 }
 
+// Short feed texts (names, versions, URL pieces) are mostly ASCII, which widens to UTF-16 unit by unit; the
+// general decoder's setup costs more than that for them.
+constexpr std::size_t SHORT_TEXT = 64;
+
+bool IsAscii(std::string_view utf8)
+{
+    unsigned char any = 0;
+    for (const char c : utf8)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+QChar* WidenAscii(QChar* out, std::string_view ascii)
+{
+    for (const char c : ascii)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
+    return out;
+}
+
 // The text of a JSON string given as its UTF-8, as Json's GetString gives it.
 QString TextOf(std::string_view utf8)
 {
-    return utf8.empty() ? EmptyText() : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.empty())
+        return EmptyText();
+    if (utf8.size() <= SHORT_TEXT && IsAscii(utf8)) {
+        QString text(qsizetype(utf8.size()), Qt::Uninitialized);
+        WidenAscii(text.data(), utf8);
+        return text;
+    }
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 QString StringOf(Json::Ref value)
@@ -120,6 +146,8 @@ public:
     {
         if (!_isUtf8)
             return std::copy(_text.begin(), _text.end(), out);
+        if (_utf8.size() <= SHORT_TEXT && IsAscii(_utf8))
+            return WidenAscii(out, _utf8);
         // What is left after WithoutBom decodes as QString::fromUtf8 decodes the whole: a further mark is kept.
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
