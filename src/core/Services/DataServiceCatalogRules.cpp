@@ -218,10 +218,24 @@ QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> p
     return url;
 }
 
-// DataService::CombineUrls(baseUrl, the text of a JSON string given as its UTF-8).
+// DataService::CombineUrls(baseUrl, the text of a JSON string given as its UTF-8): CombineUrlParts for one
+// piece, the case of most URLs in an index.
 QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
 {
-    return CombineUrlParts(baseUrl, {UrlPart::Utf8(WithoutBom(relativeUtf8))});
+    UrlPart relative = UrlPart::Utf8(WithoutBom(relativeUtf8));
+    if (relative.Size() == 0)
+        return baseUrl;
+    if (baseUrl.isEmpty() || IsAbsoluteUrl({&relative, 1}))
+        return TextOf(relativeUtf8);
+    if (relative.AsciiAt(0) == u'/')
+        relative = relative.WithoutFirst();
+    QString url(baseUrl.size() + 1 + relative.Size(), Qt::Uninitialized);
+    QChar* out = std::copy(baseUrl.cbegin(), baseUrl.cend(), url.data());
+    if (!baseUrl.endsWith(u'/'))
+        *out++ = u'/';
+    out = relative.WriteTo(out);
+    url.truncate(out - url.constData());
+    return url;
 }
 
 QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
@@ -287,12 +301,19 @@ private:
     Json::Ref _values[FieldCount];
 };
 
+// Room for the usual few screenshots or versions; a feed's array of millions of elements of the wrong kind
+// must not make the reader reserve memory for all of them.
+qsizetype ReserveHint(Json::Ref array)
+{
+    return qsizetype(std::min<std::size_t>(array.Size(), 16));
+}
+
 QStringList ScreenshotsOf(Json::Ref value, const QString& baseRepoUrl)
 {
     QStringList screenshots;
     if (!value.IsArray())
         return screenshots;
-    screenshots.reserve(qsizetype(value.Size()));
+    screenshots.reserve(ReserveHint(value));
     for (const Json::Ref element : value.Elements()) {
         if (const auto text = element.TryStringView())
             screenshots.append(CombineUrlsUtf8(baseRepoUrl, *text));
@@ -304,7 +325,7 @@ QStringList ScreenshotsOf(Json::Ref value, const QString& baseRepoUrl)
 // an object (what came before is kept, in feed order).
 bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInfo>& versions)
 {
-    versions.reserve(qsizetype(array.Size()));
+    versions.reserve(ReserveHint(array));
     for (const Json::Ref element : array.Elements()) {
         if (!element.IsObject())
             return false;
@@ -577,7 +598,7 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
         const Json::Object object = packages->GetObject();
         apps.reserve(qsizetype(object.Size()));
         for (const Json::Ref::Member member : object.AsRef().Members())
-            add(member.Val, QString::fromUtf8(member.Key.data(), qsizetype(member.Key.size())));
+            add(member.Val, TextOf(member.Key));
     }
     return apps;
 }
