@@ -457,17 +457,27 @@ bool DataService::ShouldShowAppType(const QString& appType)
     const QStringView trimmed = QStringView(appType).trimmed();
     if (trimmed.isEmpty())
         return all;
-    // The type is matched in lower case. In ASCII text a case-blind search is exactly that, and needs no copy.
-    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString lowered = ascii ? QString() : trimmed.toString().toLower();
-    auto has = [&](QLatin1StringView word) {
-        return ascii ? trimmed.contains(word, Qt::CaseInsensitive) : lowered.contains(word);
+    // The type is matched in lower case. A short ASCII type is lowered into a buffer on the stack (for ASCII that
+    // is exactly what lowering the text does); anything else is lowered as text.
+    std::array<char, 64> buffer;
+    std::string_view ascii;
+    if (trimmed.size() <= qsizetype(buffer.size())
+        && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::transform(trimmed.begin(), trimmed.end(), buffer.begin(), [](QChar c) {
+            const char a = char(c.unicode());
+            return a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a;
+        });
+        ascii = std::string_view(buffer.data(), std::size_t(trimmed.size()));
+    }
+    const QString lowered = ascii.empty() ? trimmed.toString().toLower() : QString();
+    auto has = [&](const char* word) {
+        return ascii.empty() ? lowered.contains(QLatin1StringView(word)) : ascii.find(word) != std::string_view::npos;
     };
-    if (has(QLatin1StringView("silverlight")))
+    if (has("silverlight"))
         return silverlight;
-    if (has(QLatin1StringView("winrt")))
+    if (has("winrt"))
         return winrt;
-    if (has(QLatin1StringView("uwp")))
+    if (has("uwp"))
         return uwp;
     return all;
 }
