@@ -53,10 +53,42 @@ std::optional<qint64> ParsePart(QStringView part)
     return value;
 }
 
+// Most version texts are plain: two to four parts of ASCII digits between full stops. This reads such a text in
+// one pass; for any other text (white space, signs, empty or oversized parts, too many parts) it gives up, and
+// ParseVersion's general reading, which agrees with it on plain texts, decides.
+std::optional<ParsedVersion> ParsePlainVersion(QStringView text)
+{
+    ParsedVersion version{-1, -1, -1, -1};
+    std::size_t count = 0;
+    qint64 value = 0;
+    bool digits = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            value = value * 10 + (u - u'0');
+            if (value > std::numeric_limits<qint32>::max())
+                return std::nullopt;
+            digits = true;
+        } else if (u == u'.' && digits && count < 3) {
+            version[count++] = value;
+            value = 0;
+            digits = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || count == 0)
+        return std::nullopt;
+    version[count] = value;
+    return version;
+}
+
 std::optional<ParsedVersion> ParseVersion(const QString& text)
 {
     if (text.isNull())
         return std::nullopt;
+    if (const auto plain = ParsePlainVersion(text))
+        return plain;
     ParsedVersion version{-1, -1, -1, -1};
     int count = 0;
     qsizetype start = 0;
