@@ -109,7 +109,14 @@ int main(int argc, char** argv)
     const std::size_t size = std::size_t(bytes.size());
     const QString baseUrl = QStringLiteral("https://repo.example.org/bench");
 
-    const simdjson::padded_string padded(bytes.constData(), size);
+    // Every measure parses a fresh copy of the bytes, as each HTTP read hands over a new body; the copies for
+    // simdjson carry the padding it reads past the end.
+    auto freshBody = [&] {
+        QByteArray body;
+        body.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+        body.append(bytes);
+        return body;
+    };
     simdjson::dom::parser reusedParser;
     auto checkParse = [](simdjson::error_code code) {
         if (code != simdjson::SUCCESS)
@@ -120,16 +127,18 @@ int main(int argc, char** argv)
     std::vector<Measure> measures;
     measures.push_back({"simdjson DOM parse, parser reused (reference)", [&] {
         simdjson::dom::element root;
+        const QByteArray body = freshBody();
         const auto start = Clock::now();
-        checkParse(reusedParser.parse(padded).get(root));
+        checkParse(reusedParser.parse(body.constData(), size, false).get(root));
         return MillisecondsSince(start);
     }, {}});
     measures.push_back({"simdjson DOM parse, new parser", [&] {
+        const QByteArray body = freshBody();
         const auto start = Clock::now();
         {
             simdjson::dom::parser parser;
             simdjson::dom::element root;
-            checkParse(parser.parse(padded).get(root));
+            checkParse(parser.parse(body.constData(), size, false).get(root));
         }
         return MillisecondsSince(start);
     }, {}});
