@@ -219,22 +219,25 @@ QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> p
 }
 
 // DataService::CombineUrls(baseUrl, the text of a JSON string given as its UTF-8): CombineUrlParts for one
-// piece, the case of most URLs in an index.
+// piece, the case of most URLs in an index, with the usual short ASCII value widened in place.
 QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
 {
-    UrlPart relative = UrlPart::Utf8(WithoutBom(relativeUtf8));
-    if (relative.Size() == 0)
+    std::string_view relative = WithoutBom(relativeUtf8);
+    if (relative.empty())
         return baseUrl;
-    if (baseUrl.isEmpty() || IsAbsoluteUrl({&relative, 1}))
+    if (baseUrl.isEmpty() || relative.starts_with("http://") || relative.starts_with("https://")
+        || relative.starts_with("//"))
         return TextOf(relativeUtf8);
-    if (relative.AsciiAt(0) == u'/')
-        relative = relative.WithoutFirst();
-    QString url(baseUrl.size() + 1 + relative.Size(), Qt::Uninitialized);
+    if (relative.front() == '/')
+        relative.remove_prefix(1);
+    const bool separator = !baseUrl.endsWith(u'/');
+    if (relative.size() > SHORT_TEXT || !IsAscii(relative))
+        return CombineUrlParts(baseUrl, {UrlPart::Utf8(relative)});
+    QString url(baseUrl.size() + qsizetype(separator) + qsizetype(relative.size()), Qt::Uninitialized);
     QChar* out = std::copy(baseUrl.cbegin(), baseUrl.cend(), url.data());
-    if (!baseUrl.endsWith(u'/'))
+    if (separator)
         *out++ = u'/';
-    out = relative.WriteTo(out);
-    url.truncate(out - url.constData());
+    WidenAscii(out, relative);
     return url;
 }
 
