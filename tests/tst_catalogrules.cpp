@@ -252,6 +252,62 @@ private Q_SLOTS:
         }
     }
 
+    // The index reader joins URLs straight from the feed's UTF-8; every join must equal the plain rule applied
+    // to the decoded texts (a leading byte-order mark is dropped on decoding, a second one is kept).
+    void urlsJoinAsThePlainRule_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("folder"); // "app_url"
+        QTest::addColumn<QString>("value");  // "icon", "download_url", a screenshot and a version's "app_file"
+        QTest::newRow("relative") << B << QStringLiteral("apps/foo") << QStringLiteral("i.png");
+        QTest::newRow("slashes at the joins") << B + u'/' << QStringLiteral("/apps/foo//") << QStringLiteral("/i.png");
+        QTest::newRow("absolute value") << B << QStringLiteral("apps/foo") << QStringLiteral("https://cdn/i.png");
+        QTest::newRow("protocol relative value") << B << QStringLiteral("apps/foo") << QStringLiteral("//cdn/i.png");
+        QTest::newRow("absolute folder") << B << QStringLiteral("https://h/a/") << QStringLiteral("i.png");
+        QTest::newRow("folder almost a scheme") << B << QStringLiteral("http:") << QStringLiteral("/x");
+        QTest::newRow("byte-order mark before a scheme") << B << QStringLiteral("\uFEFFapps") << QStringLiteral("\uFEFFhttps://c/i");
+        QTest::newRow("second byte-order mark kept") << B << QStringLiteral("a") << QStringLiteral("\uFEFF\uFEFFi.png");
+        QTest::newRow("only a byte-order mark") << B << QStringLiteral("a") << QStringLiteral("\uFEFF");
+        QTest::newRow("non-ASCII") << B << QStringLiteral("apps/日本") << QStringLiteral("画像 😀.png");
+        QTest::newRow("no base") << QString() << QStringLiteral("apps/foo") << QStringLiteral("/i.png");
+        QTest::newRow("no folder") << B << QString() << QStringLiteral("i.png");
+    }
+    void urlsJoinAsThePlainRule()
+    {
+        QFETCH(const QString, base);
+        QFETCH(const QString, folder);
+        QFETCH(const QString, value);
+        TestEnvironment env;
+        Json::Writer w;
+        w.BeginObject().Key(std::string_view("app_url")).String(folder).Key(std::string_view("icon")).String(value)
+            .Key(std::string_view("download_url")).String(value)
+            .Key(std::string_view("screenshots")).BeginArray().String(value).EndArray()
+            .Key(std::string_view("versions")).BeginArray().BeginObject()
+            .Key(std::string_view("version")).String(QStringLiteral("1")).Key(std::string_view("app_file")).String(value)
+            .EndObject().EndArray().EndObject();
+        const Json::Object entry = Obj(w.Bytes());
+        const AppItemPtr app = DataService::ParseAppItem(entry, base);
+
+        // The decoded texts, and the plain rule on them.
+        const QString folderText = DataService::GetJsonString(entry, "app_url");
+        const QString valueText = DataService::GetJsonString(entry, "icon");
+        auto combine = &DataService::CombineUrls;
+        QString trimmed = folderText;
+        while (trimmed.endsWith(u'/'))
+            trimmed.chop(1);
+        QCOMPARE(app->EntryJsonUrl, folderText.isEmpty() ? QString() : combine(base, trimmed + QStringLiteral("/entry.json")));
+        if (valueText.isEmpty()) {
+            QVERIFY(app->Icon.isNull());
+            QVERIFY(app->Versions.isEmpty());
+        } else {
+            QCOMPARE(app->Icon, combine(base, combine(folderText, valueText)));
+            QCOMPARE(app->DownloadUrl, combine(base, valueText));
+            QCOMPARE(app->Versions.size(), 1);
+            QCOMPARE(app->Versions[0].DownloadUrl, combine(folderText, valueText));
+        }
+        QCOMPARE(app->Screenshots, QStringList{combine(base, valueText)});
+    }
+
     void unsetFieldsStayUnset()
     {
         TestEnvironment env;

@@ -50,6 +50,62 @@ private Q_SLOTS:
         QCOMPARE(inner.GetString(), QStringLiteral("deep"));
     }
 
+    void blankObjectsAndArraysAreEmpty()
+    {
+        int visited = 0;
+        for (const auto& member : Json::Object()) {
+            Q_UNUSED(member);
+            ++visited;
+        }
+        for (const Json::Value element : Json::Array()) {
+            Q_UNUSED(element);
+            ++visited;
+        }
+        QCOMPARE(visited, 0);
+        QCOMPARE(Json::Value().AsRef().GetKind(), Json::Kind::Null);
+    }
+
+    // Borrowed handles read what the owning handles read, in the same order.
+    void refsReadTheDocument()
+    {
+        const Json::Value root = Json::Parse(QByteArrayLiteral(
+            R"({"b":"first","n":1,"a":[1,"x",{}],"b":"second","o":{"k":null}})"));
+        const Json::Ref ref = root.AsRef();
+        QStringList keys;
+        for (const Json::Ref::Member member : ref.Members())
+            keys << QString::fromUtf8(member.Key.data(), qsizetype(member.Key.size()));
+        QCOMPARE(keys, (QStringList{"b", "n", "a", "b", "o"}));
+        QCOMPARE(ref.Size(), std::size_t(5));
+        QCOMPARE(ref.TryGet("b")->GetString(), QStringLiteral("first"));
+        QVERIFY(!ref.TryGet("missing"));
+        QVERIFY(!ref.TryGet("n")->TryStringView());
+        QVERIFY_THROWS_EXCEPTION(Json::JsonError, ref.TryGet("n")->GetString());
+
+        QList<Json::Kind> kinds;
+        for (const Json::Ref element : ref.TryGet("a")->Elements())
+            kinds << element.GetKind();
+        QCOMPARE(kinds, (QList<Json::Kind>{Json::Kind::Number, Json::Kind::String, Json::Kind::Object}));
+        // Walking a value of another kind finds nothing instead of failing.
+        QCOMPARE(ref.TryGet("n")->Members().begin(), ref.TryGet("n")->Members().end());
+        QCOMPARE(ref.Elements().begin(), ref.Elements().end());
+    }
+
+    void pickTakesTheFirstOfEachName()
+    {
+        const Json::Value root = Json::Parse(QByteArrayLiteral(R"({"b":"first","n":1,"b":"second","o":{}})"));
+        static constexpr std::string_view names[] = {"b", "missing", "o", "n"};
+        Json::Ref values[4];
+        QCOMPARE(root.AsRef().Pick(names, values), std::size_t(3));
+        QCOMPARE(values[0].GetString(), QStringLiteral("first"));
+        QCOMPARE(values[1].GetKind(), Json::Kind::Null);
+        QCOMPARE(values[2].GetKind(), Json::Kind::Object);
+        QCOMPARE(values[3].GetKind(), Json::Kind::Number);
+        // Not an object: nothing found, every value null.
+        const Json::Ref text = values[0];
+        QCOMPARE(text.Pick(names, values), std::size_t(0));
+        QCOMPARE(values[2].GetKind(), Json::Kind::Null);
+    }
+
     void malformed_data()
     {
         QTest::addColumn<QByteArray>("text");

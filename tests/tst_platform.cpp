@@ -197,6 +197,18 @@ private Q_SLOTS:
         QVERIFY(!LocalSettings::Get(QStringLiteral("Flag")));
     }
 
+    // The settings are those of the folder in use: moving to another folder reads that folder's store.
+    void settingsFollowTheFolder()
+    {
+        TestEnvironment env;
+        LocalSettings::Set(QStringLiteral("Flag"), true);
+        QTemporaryDir other;
+        LocalFolder::SetPath(other.path());
+        QVERIFY(!LocalSettings::Get(QStringLiteral("Flag")));
+        LocalFolder::SetPath(env.Path());
+        QCOMPARE(LocalSettings::GetBool(QStringLiteral("Flag")), std::optional<bool>(true));
+    }
+
     void resourcesAndLanguages()
     {
         TestEnvironment env;

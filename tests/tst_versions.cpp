@@ -42,6 +42,7 @@ private Q_SLOTS:
         QTest::newRow("segments as text") << Arg("1.10-x") << Arg("1.9-x") << -1;
         QTest::newRow("empty part does not read") << Arg("1..2") << Arg("1.2") << 0;
         QTest::newRow("overflow does not read") << Arg("1.2147483648") << Arg("1.3") << -1;
+        QTest::newRow("largest part reads") << Arg("1.2147483647") << Arg("1.3") << 1;
         QTest::newRow("no segments") << Arg("--") << Arg("") << 0;
         QTest::newRow("more segments newer") << Arg("ver1_2") << Arg("ver1") << 1;
     }

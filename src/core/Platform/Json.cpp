@@ -2,15 +2,64 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 namespace Velmora::Json {
 
+namespace {
+
+// A parser's buffers grow to the largest document it has read, and filling fresh buffers costs about as much as
+// the parse itself (every page is faulted in anew). So the parser of a released document is kept for the next
+// parse instead of being freed: one idle parser per process, which bounds what is held to the buffers of the
+// largest document read so far.
+class ParserPool
+{
+public:
+    static std::unique_ptr<simdjson::dom::parser> Take()
+    {
+        {
+            std::lock_guard lock(Mutex());
+            if (Idle())
+                return std::move(Idle());
+        }
+        return std::make_unique<simdjson::dom::parser>();
+    }
+
+    static void Give(std::unique_ptr<simdjson::dom::parser> parser) noexcept
+    {
+        std::lock_guard lock(Mutex());
+        if (!Idle() || Idle()->capacity() < parser->capacity())
+            Idle() = std::move(parser);
+    }
+
+private:
+    // Never destroyed, so that a document released during the process's exit still finds them.
+    static std::mutex& Mutex()
+    {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::unique_ptr<simdjson::dom::parser>& Idle()
+    {
+        static auto* idle = new std::unique_ptr<simdjson::dom::parser>;
+        return *idle;
+    }
+};
+
+} // namespace
+
 struct DocumentHolder
 {
-    simdjson::dom::parser parser;
+    std::unique_ptr<simdjson::dom::parser> parser = ParserPool::Take();
+
+    DocumentHolder() = default;
+    DocumentHolder(const DocumentHolder&) = delete;
+    DocumentHolder& operator=(const DocumentHolder&) = delete;
+    ~DocumentHolder() { ParserPool::Give(std::move(parser)); }
 };
 
 namespace {
@@ -81,6 +130,32 @@ struct Access
     static void SetIter(Array::Iterator& it, ArrayIter value) noexcept { Store(it._iter, value); }
     static const std::shared_ptr<const DocumentHolder>& Doc(const Array::Iterator& it) noexcept { return it._doc; }
 
+    static Ref MakeRef(Element element) noexcept
+    {
+        Ref r;
+        Store(r._element, element);
+        r._inDocument = true;
+        return r;
+    }
+    static bool InDocument(const Ref& r) noexcept { return r._inDocument; }
+    static Element Get(const Ref& r) noexcept { return Load<Element>(r._element); }
+    static Ref::MemberIterator MakeMemberIter(ObjectIter it) noexcept
+    {
+        Ref::MemberIterator result;
+        Store(result._iter, it);
+        return result;
+    }
+    static ObjectIter Iter(const Ref::MemberIterator& it) noexcept { return Load<ObjectIter>(it._iter); }
+    static void SetIter(Ref::MemberIterator& it, ObjectIter value) noexcept { Store(it._iter, value); }
+    static Ref::ElementIterator MakeElementIter(ArrayIter it) noexcept
+    {
+        Ref::ElementIterator result;
+        Store(result._iter, it);
+        return result;
+    }
+    static ArrayIter Iter(const Ref::ElementIterator& it) noexcept { return Load<ArrayIter>(it._iter); }
+    static void SetIter(Ref::ElementIterator& it, ArrayIter value) noexcept { Store(it._iter, value); }
+
     static simdjson::dom::object DomObject(const Object& o) noexcept
     {
         simdjson::dom::object object;
@@ -107,7 +182,7 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
     const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
     auto holder = std::make_shared<DocumentHolder>();
     Element root;
-    const auto code = holder->parser.parse(utf8.constData(), length, !padded).get(root);
+    const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
     if (code != simdjson::SUCCESS) {
         if (error)
             *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code)));
@@ -134,11 +209,11 @@ std::optional<Value> TryParse(QByteArray utf8)
 
 // ---- Value
 
-Kind Value::GetKind() const noexcept
+namespace {
+
+Kind KindOf(Element element) noexcept
 {
-    if (!_doc)
-        return Kind::Null;
-    switch (Access::Get(*this).type()) {
+    switch (element.type()) {
     case simdjson::dom::element_type::ARRAY: return Kind::Array;
     case simdjson::dom::element_type::OBJECT: return Kind::Object;
     case simdjson::dom::element_type::INT64:
@@ -151,6 +226,20 @@ Kind Value::GetKind() const noexcept
     return Kind::Null;
 }
 
+QString TextOf(std::string_view text)
+{
+    if (text.empty())
+        return QString(QLatin1String("")); // empty, not null: a present string is never "unset"
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+Kind Value::GetKind() const noexcept
+{
+    return _doc ? KindOf(Access::Get(*this)) : Kind::Null;
+}
+
 std::string_view Value::GetStringView() const
 {
     std::string_view text;
@@ -161,10 +250,7 @@ std::string_view Value::GetStringView() const
 
 QString Value::GetString() const
 {
-    const std::string_view text = GetStringView();
-    if (text.empty())
-        return QString(QLatin1String("")); // empty, not null: a present string is never "unset"
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return TextOf(GetStringView());
 }
 
 bool Value::GetBoolean() const
@@ -218,7 +304,17 @@ QByteArray Value::Stringify() const
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+Ref Value::AsRef() const noexcept
+{
+    return _doc ? Access::MakeRef(Access::Get(*this)) : Ref();
+}
+
 // ---- Object
+
+Ref Object::AsRef() const noexcept
+{
+    return _value.AsRef();
+}
 
 Object::Member Object::Iterator::operator*() const
 {
@@ -239,14 +335,15 @@ bool Object::Iterator::operator==(const Iterator& other) const noexcept
     return !(Access::Iter(*this) != Access::Iter(other));
 }
 
+// An object or array that belongs to no document is empty: its begin and end are the same blank iterator.
 Object::Iterator Object::begin() const
 {
-    return Access::MakeObjectIter(*this, Access::DomObject(*this).begin());
+    return _value._doc ? Access::MakeObjectIter(*this, Access::DomObject(*this).begin()) : Iterator();
 }
 
 Object::Iterator Object::end() const
 {
-    return Access::MakeObjectIter(*this, Access::DomObject(*this).end());
+    return _value._doc ? Access::MakeObjectIter(*this, Access::DomObject(*this).end()) : Iterator();
 }
 
 std::size_t Object::Size() const noexcept
@@ -303,12 +400,12 @@ bool Array::Iterator::operator==(const Iterator& other) const noexcept
 
 Array::Iterator Array::begin() const
 {
-    return Access::MakeArrayIter(*this, Access::DomArray(*this).begin());
+    return _value._doc ? Access::MakeArrayIter(*this, Access::DomArray(*this).begin()) : Iterator();
 }
 
 Array::Iterator Array::end() const
 {
-    return Access::MakeArrayIter(*this, Access::DomArray(*this).end());
+    return _value._doc ? Access::MakeArrayIter(*this, Access::DomArray(*this).end()) : Iterator();
 }
 
 std::size_t Array::Size() const noexcept
@@ -316,6 +413,146 @@ std::size_t Array::Size() const noexcept
     if (!_value._doc)
         return 0;
     return Access::DomArray(*this).size();
+}
+
+Ref Array::AsRef() const noexcept
+{
+    return _value.AsRef();
+}
+
+// ---- Ref
+
+Kind Ref::GetKind() const noexcept
+{
+    return _inDocument ? KindOf(Access::Get(*this)) : Kind::Null;
+}
+
+std::optional<std::string_view> Ref::TryStringView() const noexcept
+{
+    std::string_view text;
+    if (!_inDocument || Access::Get(*this).get_string().get(text) != simdjson::SUCCESS)
+        return std::nullopt;
+    return text;
+}
+
+std::string_view Ref::GetStringView() const
+{
+    const auto text = TryStringView();
+    if (!text)
+        WrongKind("a string");
+    return *text;
+}
+
+QString Ref::GetString() const
+{
+    return TextOf(GetStringView());
+}
+
+std::optional<Ref> Ref::TryGet(std::string_view key) const noexcept
+{
+    simdjson::dom::object object;
+    Element element;
+    if (!_inDocument || Access::Get(*this).get_object().get(object) != simdjson::SUCCESS
+        || object.at_key(key).get(element) != simdjson::SUCCESS)
+        return std::nullopt;
+    return Access::MakeRef(element);
+}
+
+std::size_t Ref::Size() const noexcept
+{
+    if (!_inDocument)
+        return 0;
+    const Element element = Access::Get(*this);
+    simdjson::dom::object object;
+    if (element.get_object().get(object) == simdjson::SUCCESS)
+        return object.size();
+    simdjson::dom::array array;
+    if (element.get_array().get(array) == simdjson::SUCCESS)
+        return array.size();
+    return 0;
+}
+
+std::size_t Ref::Pick(std::span<const std::string_view> names, std::span<Ref> values) const noexcept
+{
+    const std::size_t n = std::min({names.size(), values.size(), std::size_t(64)});
+    simdjson::dom::object object;
+    const bool isObject = _inDocument && Access::Get(*this).get_object().get(object) == simdjson::SUCCESS;
+    std::fill_n(values.begin(), n, Ref()); // after reading this Ref, which may be one of them
+    if (!isObject)
+        return 0;
+    std::uint64_t found = 0;
+    std::size_t count = 0;
+    for (const simdjson::dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Length and first letter first: most names differ there, without a call to compare the rest.
+            const std::string_view name = names[i];
+            if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) {
+                if (!(found & (std::uint64_t(1) << i))) { // a later member of the same name does not count
+                    found |= std::uint64_t(1) << i;
+                    values[i] = Access::MakeRef(member.value);
+                    ++count;
+                }
+                break;
+            }
+        }
+        if (count == n)
+            break;
+    }
+    return count;
+}
+
+Ref::Range<Ref::MemberIterator> Ref::Members() const noexcept
+{
+    simdjson::dom::object object;
+    if (!_inDocument || Access::Get(*this).get_object().get(object) != simdjson::SUCCESS)
+        return {};
+    return {Access::MakeMemberIter(object.begin()), Access::MakeMemberIter(object.end())};
+}
+
+Ref::Range<Ref::ElementIterator> Ref::Elements() const noexcept
+{
+    simdjson::dom::array array;
+    if (!_inDocument || Access::Get(*this).get_array().get(array) != simdjson::SUCCESS)
+        return {};
+    return {Access::MakeElementIter(array.begin()), Access::MakeElementIter(array.end())};
+}
+
+Ref::Member Ref::MemberIterator::operator*() const noexcept
+{
+    const ObjectIter it = Access::Iter(*this);
+    return Member{it.key(), Access::MakeRef(it.value())};
+}
+
+Ref::MemberIterator& Ref::MemberIterator::operator++() noexcept
+{
+    ObjectIter it = Access::Iter(*this);
+    ++it;
+    Access::SetIter(*this, it);
+    return *this;
+}
+
+bool Ref::MemberIterator::operator==(const MemberIterator& other) const noexcept
+{
+    return !(Access::Iter(*this) != Access::Iter(other));
+}
+
+Ref Ref::ElementIterator::operator*() const noexcept
+{
+    return Access::MakeRef(*Access::Iter(*this));
+}
+
+Ref::ElementIterator& Ref::ElementIterator::operator++() noexcept
+{
+    ArrayIter it = Access::Iter(*this);
+    ++it;
+    Access::SetIter(*this, it);
+    return *this;
+}
+
+bool Ref::ElementIterator::operator==(const ElementIterator& other) const noexcept
+{
+    return !(Access::Iter(*this) != Access::Iter(other));
 }
 
 // ---- Writer

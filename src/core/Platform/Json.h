@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace Velmora::Json {
@@ -27,6 +28,7 @@ enum class Kind { Null, Boolean, Number, String, Array, Object };
 
 class Array;
 class Object;
+class Ref;
 struct DocumentHolder;
 struct Access;
 
@@ -53,6 +55,9 @@ public:
 
     // Compact serialisation of this value (UTF-8).
     QByteArray Stringify() const;
+
+    // A borrowed handle on this value, valid while this Value (or another of its document) lives.
+    Ref AsRef() const noexcept;
 
 private:
     friend struct Access;
@@ -98,6 +103,7 @@ public:
     Value Get(std::string_view key) const;
 
     Value AsValue() const { return _value; }
+    Ref AsRef() const noexcept;
 
 private:
     friend struct Access;
@@ -128,11 +134,96 @@ public:
     std::size_t Size() const noexcept;
 
     Value AsValue() const { return _value; }
+    Ref AsRef() const noexcept;
 
 private:
     friend struct Access;
     friend class Value;
     Value _value;
+};
+
+// A borrowed handle on a value, for read loops that take many members of a large document: the typed access of
+// Value without the reference count by which a Value keeps its document alive (copying a Ref costs nothing).
+// A Ref is valid only while a Value, Object or Array of the same document lives: take it from one you hold, and
+// never keep it longer.
+class Ref
+{
+public:
+    Ref() = default; // a JSON null that belongs to no document
+
+    Kind GetKind() const noexcept;
+    bool IsNull() const noexcept { return GetKind() == Kind::Null; }
+    bool IsString() const noexcept { return GetKind() == Kind::String; }
+    bool IsObject() const noexcept { return GetKind() == Kind::Object; }
+    bool IsArray() const noexcept { return GetKind() == Kind::Array; }
+    bool IsBoolean() const noexcept { return GetKind() == Kind::Boolean; }
+    bool IsNumber() const noexcept { return GetKind() == Kind::Number; }
+
+    // The UTF-8 of a string value, valid while the document lives; nothing for another kind.
+    std::optional<std::string_view> TryStringView() const noexcept;
+    // Typed access: throws JsonError when the value is of another kind.
+    std::string_view GetStringView() const;
+    QString GetString() const;
+
+    // The first member of that name of an object; nothing when there is none or this is not an object.
+    std::optional<Ref> TryGet(std::string_view key) const noexcept;
+    // The number of members of an object or elements of an array; 0 for another kind.
+    std::size_t Size() const noexcept;
+    // Several members of an object taken in one pass: values[i] becomes the first member named names[i], as TryGet
+    // would find it, or a null Ref when there is none (or this is not an object). The names are distinct, at most
+    // 64, and `values` has room for them. Returns how many names were found.
+    std::size_t Pick(std::span<const std::string_view> names, std::span<Ref> values) const noexcept;
+
+    struct Member;
+
+    class MemberIterator
+    {
+    public:
+        Member operator*() const noexcept;
+        MemberIterator& operator++() noexcept;
+        bool operator==(const MemberIterator& other) const noexcept;
+
+    private:
+        friend struct Access;
+        alignas(8) unsigned char _iter[16] = {};
+    };
+
+    class ElementIterator
+    {
+    public:
+        Ref operator*() const noexcept;
+        ElementIterator& operator++() noexcept;
+        bool operator==(const ElementIterator& other) const noexcept;
+
+    private:
+        friend struct Access;
+        alignas(8) unsigned char _iter[16] = {};
+    };
+
+    template <typename Iterator>
+    struct Range
+    {
+        Iterator First;
+        Iterator Last;
+        Iterator begin() const noexcept { return First; }
+        Iterator end() const noexcept { return Last; }
+    };
+
+    // The members of an object in document order; none when this is not an object.
+    Range<MemberIterator> Members() const noexcept;
+    // The elements of an array in order; none when this is not an array.
+    Range<ElementIterator> Elements() const noexcept;
+
+private:
+    friend struct Access;
+    alignas(8) unsigned char _element[16] = {};
+    bool _inDocument = false;
+};
+
+struct Ref::Member
+{
+    std::string_view Key; // UTF-8, valid while the document lives
+    Ref Val;
 };
 
 // Strict parse: throws JsonError on malformed input (including documents nested too deeply).

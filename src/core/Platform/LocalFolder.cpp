@@ -9,12 +9,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace Velmora::Platform {
 
 namespace {
 
 QMutex g_pathMutex;
 QString g_path;
+std::atomic<quint64> g_pathVersion{0};
 
 } // namespace
 
@@ -35,7 +38,15 @@ void LocalFolder::SetPath(const QString& path)
     const QString absolute = QDir(path).absolutePath();
     QDir().mkpath(absolute);
     QMutexLocker lock(&g_pathMutex);
-    g_path = absolute;
+    if (g_path != absolute) {
+        g_path = absolute;
+        ++g_pathVersion;
+    }
+}
+
+quint64 LocalFolder::PathVersion() noexcept
+{
+    return g_pathVersion.load();
 }
 
 QString LocalFolder::PlainName(const QString& outsideName)

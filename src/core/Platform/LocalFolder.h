@@ -14,6 +14,9 @@ public:
     static QString Path();
     // Uses another folder (the programs' --data-dir); it is created when missing.
     static void SetPath(const QString& path);
+    // A number that changes whenever SetPath moves to another folder: what was read from the folder in use can be
+    // checked against it without taking and comparing the path.
+    static quint64 PathVersion() noexcept;
 
     // The one place that turns a name from outside (a download's file name, a repository's "app_file") into a path:
     // only the last plain segment of the name is kept, so the file always lands directly inside `folder`. Throws

@@ -15,7 +15,7 @@ struct Store
 {
     QMutex mutex;
     bool loaded = false;
-    QString folder;
+    quint64 folderVersion = 0; // LocalFolder::PathVersion() of the folder the values were read from
     std::map<QString, SettingValue> values; // ordered, so the file is written the same way every time
 };
 
@@ -28,12 +28,12 @@ Store& TheStore()
 // Reads the file of the folder in use; a missing or damaged file is an empty store. Call with the mutex held.
 void EnsureLoaded(Store& store)
 {
-    const QString folder = LocalFolder::Path();
-    if (store.loaded && store.folder == folder)
+    const quint64 folderVersion = LocalFolder::PathVersion();
+    if (store.loaded && store.folderVersion == folderVersion)
         return;
     store.values.clear();
     store.loaded = true;
-    store.folder = folder;
+    store.folderVersion = folderVersion;
     if (!LocalFolder::Exists(QString::fromLatin1(LocalSettings::FileName)))
         return;
     try {

@@ -9,9 +9,14 @@
 #include "VersionComparer.h"
 
 #include <QHash>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace Velmora {
 
@@ -38,9 +43,9 @@ const QHash<QString, QString>& CategoryGlyphs()
     return glyphs;
 }
 
-bool TypeSetting(const char* key)
+bool TypeSetting(const QString& key)
 {
-    return Platform::LocalSettings::GetBool(QString::fromLatin1(key)).value_or(true);
+    return Platform::LocalSettings::GetBool(key).value_or(true);
 }
 
 QString EmptyText()
@@ -48,34 +53,212 @@ QString EmptyText()
     return QString(QLatin1String(""));
 }
 
-QString StringOf(const std::optional<Json::Value>& value)
+// Short feed texts (names, versions, URL pieces) are mostly ASCII, which widens to UTF-16 unit by unit; the
+// general decoder's setup costs more than that for them.
+constexpr std::size_t SHORT_TEXT = 64;
+
+bool IsAscii(std::string_view utf8)
 {
-    if (value && value->IsString())
-        return value->GetString();
-    return EmptyText();
+    unsigned char any = 0;
+    for (const char c : utf8)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
-QString LocalizedOf(const std::optional<Json::Value>& value, const QString& languageCode)
+QChar* WidenAscii(QChar* out, std::string_view ascii)
+{
+    for (const char c : ascii)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The text of a JSON string given as its UTF-8, as Json's GetString gives it.
+QString TextOf(std::string_view utf8)
+{
+    if (utf8.empty())
+        return EmptyText();
+    if (utf8.size() <= SHORT_TEXT && IsAscii(utf8)) {
+        QString text(qsizetype(utf8.size()), Qt::Uninitialized);
+        WidenAscii(text.data(), utf8);
+        return text;
+    }
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+QString StringOf(Json::Ref value)
+{
+    return TextOf(value.TryStringView().value_or(std::string_view()));
+}
+
+// The UTF-8 of a JSON string, empty for a value of another kind: the read loop below builds URLs from it without
+// decoding the feed's value into a text of its own first.
+std::string_view Utf8Of(Json::Ref value)
+{
+    return value.TryStringView().value_or(std::string_view());
+}
+
+// A JSON string decodes as QString::fromUtf8 does: one leading byte-order mark is dropped. What remains decodes
+// to an empty text exactly when it is empty, and starts with an ASCII prefix exactly when its bytes do.
+std::string_view WithoutBom(std::string_view utf8)
+{
+    return utf8.substr(0, 3) == "\xEF\xBB\xBF" ? utf8.substr(3) : utf8;
+}
+
+bool IsEmptyText(std::string_view utf8)
+{
+    return WithoutBom(utf8).empty();
+}
+
+// One piece of a URL being joined: UTF-16 text, or the UTF-8 of a JSON string after WithoutBom.
+class UrlPart
+{
+public:
+    UrlPart() = default;
+    UrlPart(QStringView text) : _text(text) {}
+    UrlPart(QLatin1StringView ascii) : _utf8(ascii.data(), std::size_t(ascii.size())), _isUtf8(true) {}
+    static UrlPart Utf8(std::string_view bomless)
+    {
+        UrlPart part{QStringView()};
+        part._utf8 = bomless;
+        part._isUtf8 = true;
+        return part;
+    }
+
+    // In UTF-16 units for text; in bytes, an upper bound of the units, for UTF-8. Zero exactly when empty.
+    qsizetype Size() const { return _isUtf8 ? qsizetype(_utf8.size()) : _text.size(); }
+    // The unit at `i` when it is ASCII; anything else reads as U+FFFF, which matches no ASCII prefix.
+    char16_t AsciiAt(qsizetype i) const
+    {
+        const char16_t c = _isUtf8 ? char16_t(static_cast<unsigned char>(_utf8[std::size_t(i)])) : _text[i].unicode();
+        return c < 0x80 ? c : char16_t(0xFFFF);
+    }
+    UrlPart WithoutFirst() const
+    {
+        UrlPart rest = *this;
+        if (_isUtf8)
+            rest._utf8.remove_prefix(1);
+        else
+            rest._text = _text.mid(1);
+        return rest;
+    }
+    // Writes the piece at `out`; returns the end of what was written.
+    QChar* WriteTo(QChar* out) const
+    {
+        if (!_isUtf8)
+            return std::copy(_text.begin(), _text.end(), out);
+        if (_utf8.size() <= SHORT_TEXT && IsAscii(_utf8))
+            return WidenAscii(out, _utf8);
+        // What is left after WithoutBom decodes as QString::fromUtf8 decodes the whole: a further mark is kept.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.appendToBuffer(out, QByteArrayView(_utf8.data(), qsizetype(_utf8.size())));
+    }
+
+private:
+    QStringView _text;
+    std::string_view _utf8;
+    bool _isUtf8 = false;
+};
+
+// The catalog's test for a URL used unchanged, on the concatenation of `pieces`: "http://", "https://" or "//"
+// at its start, in exactly these letters.
+bool IsAbsoluteUrl(std::span<const UrlPart> pieces)
+{
+    auto startsWith = [pieces](QLatin1StringView prefix) {
+        std::size_t piece = 0;
+        qsizetype at = 0;
+        for (const char c : prefix) {
+            while (piece < pieces.size() && at == pieces[piece].Size()) {
+                ++piece;
+                at = 0;
+            }
+            if (piece == pieces.size() || pieces[piece].AsciiAt(at++) != char16_t(c))
+                return false;
+        }
+        return true;
+    };
+    return startsWith(QLatin1StringView("http://")) || startsWith(QLatin1StringView("https://"))
+           || startsWith(QLatin1StringView("//"));
+}
+
+// DataService::CombineUrls(baseUrl, the concatenation of `parts`), without building the concatenation first:
+// one allocation for the result.
+QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts)
+{
+    std::array<UrlPart, 4> nonEmpty;
+    Q_ASSERT(parts.size() <= nonEmpty.size());
+    std::size_t count = 0;
+    qsizetype size = 0;
+    for (const UrlPart& part : parts) {
+        if (part.Size() > 0 && count < nonEmpty.size()) {
+            nonEmpty[count++] = part;
+            size += part.Size();
+        }
+    }
+    if (count == 0)
+        return baseUrl;
+    const std::span<UrlPart> pieces(nonEmpty.data(), count);
+
+    const bool joined = !IsAbsoluteUrl(pieces) && !baseUrl.isEmpty();
+    if (joined && pieces[0].AsciiAt(0) == u'/') {
+        pieces[0] = pieces[0].WithoutFirst();
+        --size;
+    }
+
+    QString url((joined ? baseUrl.size() + 1 : 0) + size, Qt::Uninitialized);
+    QChar* out = url.data();
+    if (joined) {
+        out = std::copy(baseUrl.cbegin(), baseUrl.cend(), out);
+        if (!baseUrl.endsWith(u'/'))
+            *out++ = u'/';
+    }
+    for (const UrlPart& piece : pieces)
+        out = piece.WriteTo(out);
+    url.truncate(out - url.constData());
+    return url;
+}
+
+// DataService::CombineUrls(baseUrl, the text of a JSON string given as its UTF-8): CombineUrlParts for one
+// piece, the case of most URLs in an index, with the usual short ASCII value widened in place.
+QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
+{
+    std::string_view relative = WithoutBom(relativeUtf8);
+    if (relative.empty())
+        return baseUrl;
+    if (baseUrl.isEmpty() || relative.starts_with("http://") || relative.starts_with("https://")
+        || relative.starts_with("//"))
+        return TextOf(relativeUtf8);
+    if (relative.front() == '/')
+        relative.remove_prefix(1);
+    const bool separator = !baseUrl.endsWith(u'/');
+    if (relative.size() > SHORT_TEXT || !IsAscii(relative))
+        return CombineUrlParts(baseUrl, {UrlPart::Utf8(relative)});
+    QString url(baseUrl.size() + qsizetype(separator) + qsizetype(relative.size()), Qt::Uninitialized);
+    QChar* out = std::copy(baseUrl.cbegin(), baseUrl.cend(), url.data());
+    if (separator)
+        *out++ = u'/';
+    WidenAscii(out, relative);
+    return url;
+}
+
+QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
 {
     try {
-        if (!value)
+        if (value.IsString())
+            return value.GetString();
+        if (!value.IsObject())
             return EmptyText();
-        if (value->IsString())
-            return value->GetString();
-        if (!value->IsObject())
-            return EmptyText();
-        const Json::Object map = value->GetObject();
         if (!languageCode.isEmpty()) {
-            const auto own = map.TryGet(languageCode);
+            const auto own = value.TryGet(std::string_view(languageCode.constData(), std::size_t(languageCode.size())));
             if (own && own->IsString())
                 return own->GetString();
         }
         for (const char* fallback : {"en", "ru"}) {
-            const auto text = map.TryGet(std::string_view(fallback));
+            const auto text = value.TryGet(std::string_view(fallback));
             if (text && text->IsString())
                 return text->GetString();
         }
-        for (const auto& member : map) {
+        for (const Json::Ref::Member member : value.Members()) {
             if (member.Val.IsString())
                 return member.Val.GetString();
         }
@@ -84,17 +267,16 @@ QString LocalizedOf(const std::optional<Json::Value>& value, const QString& lang
     return EmptyText();
 }
 
-QString TrimTrailingSlashes(QString text)
+QStringView WithoutTrailingSlashes(QStringView text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u'/')
-        --end;
-    text.truncate(end);
+    while (text.endsWith(u'/'))
+        text.chop(1);
     return text;
 }
 
 // The members of an entry object that the catalog reads, taken in one pass over the object. Where a key occurs
-// twice, the first occurrence counts, as a lookup by key would find it.
+// twice, the first occurrence counts, as a lookup by key would find it. A missing member reads as null, which
+// every rule treats as it treats a missing one.
 class EntryFields
 {
 public:
@@ -104,53 +286,74 @@ public:
         ScreenshotsKey, FieldCount
     };
 
-    explicit EntryFields(const Json::Object& object)
+    explicit EntryFields(Json::Ref object)
     {
-        for (const auto& member : object) {
-            const int field = FieldOf(member.Key);
-            if (field >= 0 && !_values[field])
-                _values[field] = member.Val;
-        }
+        static constexpr std::string_view names[FieldCount] = {
+            "app_url", "base_url", "icon", "id", "title", "name", "summary", "description", "author", "creator",
+            "size", "version", "category", "os", "app_type", "download_url", "cer_url", "min_ver", "versions",
+            "screenshots",
+        };
+        object.Pick(names, _values);
     }
 
-    const std::optional<Json::Value>& operator[](Field field) const { return _values[field]; }
+    Json::Ref operator[](Field field) const { return _values[field]; }
     QString String(Field field) const { return StringOf(_values[field]); }
+    std::string_view Utf8(Field field) const { return Utf8Of(_values[field]); }
 
 private:
-    static int FieldOf(std::string_view key)
-    {
-        static constexpr std::pair<std::string_view, Field> names[] = {
-            {"app_url", AppUrlKey}, {"base_url", BaseUrlKey}, {"icon", IconKey}, {"id", IdKey},
-            {"title", TitleKey}, {"name", NameKey}, {"summary", SummaryKey}, {"description", DescriptionKey},
-            {"author", AuthorKey}, {"creator", CreatorKey}, {"size", SizeKey}, {"version", VersionKey},
-            {"category", CategoryKey}, {"os", OsKey}, {"app_type", AppTypeKey}, {"download_url", DownloadUrlKey},
-            {"cer_url", CerUrlKey}, {"min_ver", MinVerKey}, {"versions", VersionsKey},
-            {"screenshots", ScreenshotsKey},
-        };
-        for (const auto& [name, field] : names) {
-            if (name == key)
-                return field;
-        }
-        return -1;
-    }
-
-    std::optional<Json::Value> _values[FieldCount];
+    Json::Ref _values[FieldCount];
 };
 
-QStringList ScreenshotsOf(const std::optional<Json::Value>& value, const QString& baseRepoUrl)
+// Room for the usual few screenshots or versions; a feed's array of millions of elements of the wrong kind
+// must not make the reader reserve memory for all of them.
+qsizetype ReserveHint(Json::Ref array)
+{
+    return qsizetype(std::min<std::size_t>(array.Size(), 16));
+}
+
+QStringList ScreenshotsOf(Json::Ref value, const QString& baseRepoUrl)
 {
     QStringList screenshots;
-    if (!value || !value->IsArray())
+    if (!value.IsArray())
         return screenshots;
-    for (const Json::Value element : value->GetArray()) {
-        if (element.IsString())
-            screenshots.append(DataService::CombineUrls(baseRepoUrl, element.GetString()));
+    screenshots.reserve(ReserveHint(value));
+    for (const Json::Ref element : value.Elements()) {
+        if (const auto text = element.TryStringView())
+            screenshots.append(CombineUrlsUtf8(baseRepoUrl, *text));
     }
     return screenshots;
 }
 
-AppItemPtr ParseEntry(const Json::Object& jsonObj, const QString& baseRepoUrl, const std::optional<QString>& explicitId,
-                      const QString& languageCode)
+// Appends the versions of a "versions" array to `versions`; false when reading stopped at an element that is not
+// an object (what came before is kept, in feed order).
+bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInfo>& versions)
+{
+    versions.reserve(ReserveHint(array));
+    for (const Json::Ref element : array.Elements()) {
+        if (!element.IsObject())
+            return false;
+        static constexpr std::string_view names[] = {"version", "download_url", "app_file"};
+        Json::Ref values[std::size(names)];
+        element.Pick(names, values);
+        const std::string_view textUtf8 = Utf8Of(values[0]);
+        const std::string_view downloadUtf8 = Utf8Of(values[1]);
+        const std::string_view fileUtf8 = Utf8Of(values[2]);
+        if (IsEmptyText(textUtf8))
+            continue;
+        QString url;
+        if (!IsEmptyText(downloadUtf8))
+            url = TextOf(downloadUtf8);
+        else if (!IsEmptyText(fileUtf8))
+            url = CombineUrlsUtf8(appFolder, fileUtf8);
+        else
+            continue;
+        versions.append(AppVersionInfo{TextOf(textUtf8), std::move(url)});
+    }
+    return true;
+}
+
+AppItemPtr ParseEntry(Json::Ref jsonObj, const QString& baseRepoUrl, const std::optional<QString>& explicitId,
+                      const QByteArray& languageCode)
 {
     const EntryFields fields(jsonObj);
     using F = EntryFields;
@@ -161,78 +364,64 @@ AppItemPtr ParseEntry(const Json::Object& jsonObj, const QString& baseRepoUrl, c
 
     const bool namesEntry = !rawAddress.isEmpty() && rawAddress.endsWith(QLatin1String("entry.json"), Qt::CaseInsensitive);
     const QString appFolder =
-        namesEntry ? TrimTrailingSlashes(rawAddress.left(rawAddress.size() - qsizetype(std::strlen("entry.json"))))
+        namesEntry ? WithoutTrailingSlashes(QStringView(rawAddress).chopped(qsizetype(std::strlen("entry.json")))).toString()
                    : rawAddress;
-    QString entryLocation;
-    if (!rawAddress.isEmpty())
-        entryLocation = namesEntry ? rawAddress : TrimTrailingSlashes(rawAddress) + QLatin1String("/entry.json");
-
-    const QString iconValue = fields.String(F::IconKey);
-    QString icon;
-    if (!iconValue.isEmpty())
-        icon = DataService::CombineUrls(baseRepoUrl, DataService::CombineUrls(appFolder, iconValue));
-
-    QString id = explicitId ? *explicitId : fields.String(F::IdKey);
-    if (id.isEmpty())
-        id = fields.String(F::TitleKey);
 
     auto app = std::make_shared<AppItem>();
-    app->Id = Text::NeverNull(id);
-    app->Name = fields.String(F::TitleKey);
-    if (app->Name.isEmpty())
-        app->Name = fields.String(F::NameKey);
-    const QString description = LocalizedOf(fields[F::DescriptionKey], languageCode);
+    const QString title = fields.String(F::TitleKey);
+    const QString id = explicitId ? *explicitId : fields.String(F::IdKey);
+    app->Id = Text::NeverNull(id.isEmpty() ? title : id);
+    app->Name = title.isEmpty() ? fields.String(F::NameKey) : title;
+    app->Description = LocalizedOf(fields[F::DescriptionKey], languageCode);
     app->Summary = LocalizedOf(fields[F::SummaryKey], languageCode);
     if (app->Summary.isEmpty())
-        app->Summary = description;
-    app->Description = description;
+        app->Summary = app->Description;
     app->Publisher = fields.String(F::AuthorKey);
     if (app->Publisher.isEmpty())
         app->Publisher = fields.String(F::CreatorKey);
     app->Size = fields.String(F::SizeKey);
-    app->Version = fields.String(F::VersionKey);
     app->Category = fields.String(F::CategoryKey);
     app->BaseUrl = baseRepoUrl;
     app->AppUrl = Text::NeverNull(appFolder);
-    app->EntryJsonUrl = entryLocation.isEmpty() ? EmptyText() : DataService::CombineUrls(baseRepoUrl, entryLocation);
+    // The entry's location is the raw address when it names entry.json, else its folder and "/entry.json".
+    if (namesEntry)
+        app->EntryJsonUrl = DataService::CombineUrls(baseRepoUrl, rawAddress);
+    else if (!rawAddress.isEmpty())
+        app->EntryJsonUrl = CombineUrlParts(baseRepoUrl, {WithoutTrailingSlashes(rawAddress), QLatin1StringView("/entry.json")});
+    else
+        app->EntryJsonUrl = EmptyText();
     app->OS = fields.String(F::OsKey);
     app->AppType = fields.String(F::AppTypeKey);
     app->Screenshots = ScreenshotsOf(fields[F::ScreenshotsKey], baseRepoUrl);
-    if (!icon.isNull())
-        app->Icon = icon;
-
-    const QString downloadUrl = fields.String(F::DownloadUrlKey);
-    if (!downloadUrl.isEmpty())
-        app->DownloadUrl = DataService::CombineUrls(baseRepoUrl, downloadUrl);
-    const QString certificateUrl = fields.String(F::CerUrlKey);
-    if (!certificateUrl.isEmpty())
-        app->CertificateUrl = DataService::CombineUrls(baseRepoUrl, certificateUrl);
     app->MinVersion = fields.String(F::MinVerKey);
 
-    if (const auto& versions = fields[F::VersionsKey]) {
-        bool complete = versions->IsArray();
-        if (complete) {
-            for (const Json::Value element : versions->GetArray()) {
-                if (!element.IsObject()) {
-                    complete = false; // reading stops here; what came before is kept in feed order
-                    break;
-                }
-                const Json::Object version = element.GetObject();
-                const QString text = DataService::GetJsonString(version, "version");
-                QString url = DataService::GetJsonString(version, "download_url");
-                const QString file = DataService::GetJsonString(version, "app_file");
-                if (url.isEmpty() && !file.isEmpty())
-                    url = appFolder.isEmpty() ? file : DataService::CombineUrls(appFolder, file);
-                if (!text.isEmpty() && !url.isEmpty())
-                    app->Versions.append(AppVersionInfo{text, url});
-            }
+    // The icon is the feed's value combined with the folder, then with the base: CombineUrls(base,
+    // CombineUrls(folder, icon)), the inner text not built on its own.
+    if (const std::string_view icon = WithoutBom(fields.Utf8(F::IconKey)); !icon.empty()) {
+        const UrlPart iconPart = UrlPart::Utf8(icon);
+        if (appFolder.isEmpty() || IsAbsoluteUrl({&iconPart, 1})) {
+            app->Icon = CombineUrlParts(baseRepoUrl, {iconPart});
+        } else {
+            const QLatin1StringView separator(appFolder.endsWith(u'/') ? "" : "/");
+            app->Icon = CombineUrlParts(baseRepoUrl, {QStringView(appFolder), separator,
+                                                      icon.front() == '/' ? iconPart.WithoutFirst() : iconPart});
         }
-        if (complete && !app->Versions.isEmpty()) {
-            app->Versions = DataService::SortVersionsNewestFirst(std::move(app->Versions));
-            app->Version = app->Versions.first().Version;
-            if (app->DownloadUrl.isEmpty())
-                app->DownloadUrl = app->Versions.first().DownloadUrl;
-        }
+    }
+    if (const std::string_view downloadUrl = fields.Utf8(F::DownloadUrlKey); !IsEmptyText(downloadUrl))
+        app->DownloadUrl = CombineUrlsUtf8(baseRepoUrl, downloadUrl);
+    if (const std::string_view certificateUrl = fields.Utf8(F::CerUrlKey); !IsEmptyText(certificateUrl))
+        app->CertificateUrl = CombineUrlsUtf8(baseRepoUrl, certificateUrl);
+
+    // The newest of "versions", when they read completely and give any, stands for the top-level "version" and
+    // stands in for a missing top-level "download_url". A missing "versions" reads as null: not an array.
+    const Json::Ref versions = fields[F::VersionsKey];
+    if (versions.IsArray() && ReadVersions(versions, appFolder, app->Versions) && !app->Versions.isEmpty()) {
+        app->Versions = DataService::SortVersionsNewestFirst(std::move(app->Versions));
+        app->Version = app->Versions.first().Version;
+        if (app->DownloadUrl.isEmpty())
+            app->DownloadUrl = app->Versions.first().DownloadUrl;
+    } else {
+        app->Version = fields.String(F::VersionKey);
     }
     return app;
 }
@@ -320,12 +509,12 @@ int DataService::GetCategorySortKey(const CategoryData& category)
 
 QString DataService::GetJsonString(const Json::Object& object, std::string_view key)
 {
-    return StringOf(object.TryGet(key));
+    return StringOf(object.AsRef().TryGet(key).value_or(Json::Ref()));
 }
 
 QString DataService::GetJsonLocalizedString(const Json::Object& object, std::string_view key)
 {
-    return LocalizedOf(object.TryGet(key), GetCurrentLanguageCode());
+    return LocalizedOf(object.AsRef().TryGet(key).value_or(Json::Ref()), GetCurrentLanguageCode().toUtf8());
 }
 
 QString DataService::GetCurrentLanguageCode()
@@ -355,10 +544,13 @@ QString DataService::CombineUrls(const QString& baseUrl, const QString& relative
         return baseUrl;
     if (baseUrl.isEmpty())
         return relativeUrl;
-    QString result = baseUrl;
-    if (!result.endsWith(u'/'))
-        result += u'/';
-    result += relativeUrl.startsWith(u'/') ? QStringView(relativeUrl).mid(1) : QStringView(relativeUrl);
+    const QStringView relative = relativeUrl.startsWith(u'/') ? QStringView(relativeUrl).mid(1) : QStringView(relativeUrl);
+    QString result;
+    result.reserve(baseUrl.size() + 1 + relative.size());
+    result.append(baseUrl);
+    if (!baseUrl.endsWith(u'/'))
+        result.append(u'/');
+    result.append(relative);
     return result;
 }
 
@@ -374,24 +566,25 @@ QString DataService::GetIndexUrl(const QString& baseUrl)
 AppItemPtr DataService::ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
                                      const std::optional<QString>& explicitId)
 {
-    return ParseEntry(jsonObj, baseRepoUrl, explicitId, GetCurrentLanguageCode());
+    return ParseEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, GetCurrentLanguageCode().toUtf8());
 }
 
 QStringList DataService::ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl)
 {
-    return ScreenshotsOf(jsonObj.TryGet(std::string_view("screenshots")), baseRepoUrl);
+    return ScreenshotsOf(jsonObj.AsRef().TryGet(std::string_view("screenshots")).value_or(Json::Ref()), baseRepoUrl);
 }
 
 QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl)
 {
     const Json::Object root = index.GetObject();
-    const QString languageCode = GetCurrentLanguageCode();
+    const QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
     QList<AppItemPtr> apps;
-    auto add = [&](const Json::Value& entry, const std::optional<QString>& id) {
+    // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
+    auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
         if (!entry.IsObject())
             return;
         try {
-            AppItemPtr app = ParseEntry(entry.GetObject(), baseRepoUrl, id, languageCode);
+            AppItemPtr app = ParseEntry(entry, baseRepoUrl, id, languageCode);
             if (ShouldShowApp(app))
                 apps.append(std::move(app));
         } catch (const Error&) {
@@ -401,13 +594,13 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
     if (const auto list = root.TryGet(std::string_view("apps"))) {
         const Json::Array array = list->GetArray();
         apps.reserve(qsizetype(array.Size()));
-        for (const Json::Value entry : array)
+        for (const Json::Ref entry : array.AsRef().Elements())
             add(entry, std::nullopt);
     } else if (const auto packages = root.TryGet(std::string_view("packages"))) {
         const Json::Object object = packages->GetObject();
         apps.reserve(qsizetype(object.Size()));
-        for (const auto& member : object)
-            add(member.Val, member.KeyString());
+        for (const Json::Ref::Member member : object.AsRef().Members())
+            add(member.Val, TextOf(member.Key));
     }
     return apps;
 }
@@ -415,28 +608,44 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
 QList<AppVersionInfo> DataService::SortVersionsNewestFirst(QList<AppVersionInfo> versions)
 {
     // A plain merge sort: version texts from a feed need not be consistently ordered (numeric and text rules mix),
-    // and unlike the standard sorts a merge never leaves its ranges whatever the comparison says.
+    // and unlike the standard sorts a merge never leaves its ranges whatever the comparison says. It orders
+    // positions, each text read once into a key; the versions are then moved into that order (the keys are not
+    // used after that: they refer to the texts).
     const qsizetype n = versions.size();
     if (n < 2)
         return versions;
-    QList<AppVersionInfo> buffer(n);
-    auto newer = [](const AppVersionInfo& a, const AppVersionInfo& b) {
-        return CompareVersionStrings(a.Version, b.Version) > 0;
-    };
+    AppVersionInfo* items = versions.data();
+    QVarLengthArray<VersionSortKey, 8> keys;
+    keys.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        keys.append(VersionSortKey(items[i].Version));
+    QVarLengthArray<qsizetype, 16> first(n);
+    QVarLengthArray<qsizetype, 16> second(n);
+    qsizetype* order = first.data();
+    qsizetype* buffer = second.data();
+    for (qsizetype i = 0; i < n; ++i)
+        order[i] = i;
+    auto newer = [&keys](qsizetype a, qsizetype b) { return VersionSortKey::Compare(keys[a], keys[b]) > 0; };
     for (qsizetype width = 1; width < n; width *= 2) {
         for (qsizetype left = 0; left < n; left += 2 * width) {
             const qsizetype mid = std::min(left + width, n);
             const qsizetype right = std::min(left + 2 * width, n);
             qsizetype i = left, j = mid, k = left;
             while (i < mid && j < right)
-                buffer[k++] = newer(versions[j], versions[i]) ? versions[j++] : versions[i++];
+                buffer[k++] = newer(order[j], order[i]) ? order[j++] : order[i++];
             while (i < mid)
-                buffer[k++] = versions[i++];
+                buffer[k++] = order[i++];
             while (j < right)
-                buffer[k++] = versions[j++];
+                buffer[k++] = order[j++];
         }
-        versions.swap(buffer);
+        std::swap(order, buffer);
     }
+    QVarLengthArray<AppVersionInfo, 8> moved;
+    moved.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        moved.append(std::move(items[order[i]]));
+    for (qsizetype i = 0; i < n; ++i)
+        items[i] = std::move(moved[i]);
     return versions;
 }
 

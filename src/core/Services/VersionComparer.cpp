@@ -53,10 +53,42 @@ std::optional<qint64> ParsePart(QStringView part)
     return value;
 }
 
+// Most version texts are plain: two to four parts of ASCII digits between full stops. This reads such a text in
+// one pass; for any other text (white space, signs, empty or oversized parts, too many parts) it gives up, and
+// ParseVersion's general reading, which agrees with it on plain texts, decides.
+std::optional<ParsedVersion> ParsePlainVersion(QStringView text)
+{
+    ParsedVersion version{-1, -1, -1, -1};
+    std::size_t count = 0;
+    qint64 value = 0;
+    bool digits = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            value = value * 10 + (u - u'0');
+            if (value > std::numeric_limits<qint32>::max())
+                return std::nullopt;
+            digits = true;
+        } else if (u == u'.' && digits && count < 3) {
+            version[count++] = value;
+            value = 0;
+            digits = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || count == 0)
+        return std::nullopt;
+    version[count] = value;
+    return version;
+}
+
 std::optional<ParsedVersion> ParseVersion(const QString& text)
 {
     if (text.isNull())
         return std::nullopt;
+    if (const auto plain = ParsePlainVersion(text))
+        return plain;
     ParsedVersion version{-1, -1, -1, -1};
     int count = 0;
     qsizetype start = 0;
@@ -134,16 +166,31 @@ int CompareOrdinalIgnoreCase(const QString& first, const QString& second)
     return CompareOrdinalIgnoreCaseView(first, second);
 }
 
-int CompareVersionStrings(const QString& first, const QString& second)
+VersionSortKey::VersionSortKey()
 {
+    static const QString absent;
+    _text = &absent;
+}
+
+VersionSortKey::VersionSortKey(const QString& text)
+    : _text(&text)
+{
+    if (const auto parsed = ParseVersion(text)) {
+        _parts = *parsed;
+        _isVersion = true;
+    }
+}
+
+int VersionSortKey::Compare(const VersionSortKey& firstKey, const VersionSortKey& secondKey)
+{
+    const QString& first = *firstKey._text;
+    const QString& second = *secondKey._text;
     if (first.isNull())
         return second.isNull() ? 0 : -1;
     if (second.isNull())
         return 1;
-    const auto a = ParseVersion(first);
-    const auto b = ParseVersion(second);
-    if (a && b)
-        return CompareParsed(*a, *b);
+    if (firstKey._isVersion && secondKey._isVersion)
+        return CompareParsed(firstKey._parts, secondKey._parts);
 
     const QList<QStringView> left = Segments(first);
     const QList<QStringView> right = Segments(second);
@@ -157,6 +204,11 @@ int CompareVersionStrings(const QString& first, const QString& second)
     if (left.size() == right.size())
         return 0;
     return left.size() < right.size() ? -1 : 1;
+}
+
+int CompareVersionStrings(const QString& first, const QString& second)
+{
+    return VersionSortKey::Compare(VersionSortKey(first), VersionSortKey(second));
 }
 
 bool IsNewerVersion(const QString& installed, const QString& offered)
