@@ -130,7 +130,10 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
 // ---- HttpClient
 
 HttpClient::HttpClient()
-    : _manager(std::make_shared<QNetworkAccessManager>()),
+    // A transfer's coroutine resumes inside the reply's own signal and may end there, releasing the last owner of
+    // the manager: deleting the manager (and with it the reply) at that point would pull the reply out from under
+    // its signal, so the manager is always released through the event loop.
+    : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
     _manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
