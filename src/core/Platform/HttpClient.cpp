@@ -130,7 +130,9 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
 // ---- HttpClient
 
 HttpClient::HttpClient()
-    : _manager(std::make_shared<QNetworkAccessManager>()),
+    // The manager goes once control is back in the event loop: the last transfer that holds it may end inside one
+    // of its reply's signals, and deleting the manager there would delete that reply under its own feet.
+    : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
     _manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
