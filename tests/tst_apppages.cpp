@@ -540,6 +540,28 @@ private Q_SLOTS:
         QCOMPARE(shown, registry);
     }
 
+    void secondAddWhileOneRunsIsIgnored()
+    {
+        // Enter pressed again (or the button clicked) while the first addition still waits for the network.
+        TestServer::Response slow;
+        slow.Body = J("{'repo_name':'Gamma','creator':'g','last_updated':'1'}");
+        slow.DelayMs = 200;
+        _server.Route(u"/c/index.json"_qs, slow);
+        auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+
+        page->RepositoryUrlTextBox->SetText(_server.BaseUrl() + u"/c"_qs);
+        page->addRepositoryButtonClick();
+        QVERIFY(!page->AddRepositoryButton->IsEnabled());
+        page->addRepositoryButtonClick();
+        QVERIFY(WaitIdle(page));
+
+        QVERIFY(page->AddRepositoryButton->IsEnabled());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(_server.RequestCount(u"/c/index.json"_qs), 1);
+        QCOMPARE(RegistryUrls(), (QStringList{A(), B(), _server.BaseUrl() + u"/c"_qs}));
+    }
+
     void language_data()
     {
         QTest::addColumn<QString>("saved"); // AppLanguage before

@@ -99,6 +99,12 @@ QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
         co_await ShowErrorDialog(loader.GetString("RepoUrlError"));
         co_return;
     }
+    // One addition at a time: a second one started while the first waits for the network would pass the duplicate
+    // test too and register the same repository twice.
+    if (_isAdding)
+        co_return;
+    _isAdding = true;
+    AddRepositoryButton->SetIsEnabled(false);
     QString failure;
     bool failed = false;
     try {
@@ -111,7 +117,11 @@ QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
         failed = true;
         failure = MessageOf(error);
     }
-    if (failed && self)
+    if (!self)
+        co_return;
+    _isAdding = false;
+    AddRepositoryButton->SetIsEnabled(true);
+    if (failed)
         co_await ShowErrorDialog(loader.GetString("ErrorText") + QStringLiteral(" ") + failure);
 }
 

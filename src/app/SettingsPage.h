@@ -78,6 +78,7 @@ private:
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     bool _isInitializing = false;
+    bool _isAdding = false; // an addition waits for the repository's answer
     QMetaObject::Connection _backgroundToggled;
 };
 
