@@ -75,7 +75,7 @@ QString DataService::NormalizeRepositoryRootUrl(const QString& url)
     return result;
 }
 
-void DataService::KeepAsideUnreadableRegistry()
+bool DataService::KeepAsideUnreadableRegistry()
 {
     using Platform::LocalFolder;
     const QString folder = LocalFolder::Path();
@@ -86,9 +86,9 @@ void DataService::KeepAsideUnreadableRegistry()
         const QString target = LocalFolder::PathInFolder(folder, name);
         if (QFile::exists(target))
             continue;
-        QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
-        return;
+        return QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
     }
+    return false;
 }
 
 QCoro::Task<> DataService::LoadRepositoriesAsync()
@@ -104,10 +104,8 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
         if (!root || !root->IsArray()) {
             // Not a registry (damaged, or written by something else): the registry stays as it is, and the file
             // is kept aside instead of being overwritten by the next save. An empty file holds nothing to keep.
-            if (!text.trimmed().isEmpty()) {
-                KeepAsideUnreadableRegistry();
-                keptAside = true;
-            }
+            if (!text.trimmed().isEmpty())
+                keptAside = KeepAsideUnreadableRegistry();
             root.reset();
         }
     } catch (const std::exception&) {
