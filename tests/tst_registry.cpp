@@ -152,6 +152,26 @@ private Q_SLOTS:
             QCOMPARE(LocalFolder::ReadText(aside.first()), file);
     }
 
+    // The file is damaged while the registry is in use (the shell and the home page reload it): the damaged file
+    // is kept aside and the registry the program holds is written back, so the next start still has it.
+    void damagedFileWhileRunningKeepsTheRegistry()
+    {
+        TestEnvironment env;
+        UseRegistry({QStringLiteral("http://u/1"), QStringLiteral("http://u/2")});
+        const QByteArray saved = J("[{'url':'http://u/1','name':'','creator':'','lastUpdated':''},"
+                                   "{'url':'http://u/2','name':'','creator':'','lastUpdated':''}]");
+        LocalFolder::WriteText(FileName, "{garbage");
+
+        WaitFor(DataService::GetInstance().InitializeAsync());
+
+        QCOMPARE(RegistryUrls(), (QStringList{QStringLiteral("http://u/1"), QStringLiteral("http://u/2")}));
+        QCOMPARE(FileBytes(), saved);
+        const QStringList aside =
+            QDir(env.Path()).entryList({QStringLiteral("repositories.unreadable-*.json")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(LocalFolder::ReadText(aside.first()), QByteArray("{garbage"));
+    }
+
     void escapeJson_data()
     {
         QTest::addColumn<QString>("text");

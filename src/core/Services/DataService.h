@@ -128,7 +128,8 @@ private:
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument);
     void DropCached(const QString& baseUrl);
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
-    static void KeepAsideUnreadableRegistry();
+    // False when it could not be moved.
+    static bool KeepAsideUnreadableRegistry();
 
     RepositoryCollection* _repositories; // owned; lives as long as the process
     QHash<QString, QList<AppItemPtr>> _appsCache;

@@ -75,7 +75,7 @@ QString DataService::NormalizeRepositoryRootUrl(const QString& url)
     return result;
 }
 
-void DataService::KeepAsideUnreadableRegistry()
+bool DataService::KeepAsideUnreadableRegistry()
 {
     using Platform::LocalFolder;
     const QString folder = LocalFolder::Path();
@@ -86,15 +86,16 @@ void DataService::KeepAsideUnreadableRegistry()
         const QString target = LocalFolder::PathInFolder(folder, name);
         if (QFile::exists(target))
             continue;
-        QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
-        return;
+        return QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
     }
+    return false;
 }
 
 QCoro::Task<> DataService::LoadRepositoriesAsync()
 {
     using Platform::LocalFolder;
     std::optional<Json::Value> root;
+    bool keptAside = false;
     try {
         if (!LocalFolder::Exists(RegistryFileName()))
             co_return;
@@ -104,11 +105,18 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
             // Not a registry (damaged, or written by something else): the registry stays as it is, and the file
             // is kept aside instead of being overwritten by the next save. An empty file holds nothing to keep.
             if (!text.trimmed().isEmpty())
-                KeepAsideUnreadableRegistry();
-            co_return;
+                keptAside = KeepAsideUnreadableRegistry();
+            root.reset();
         }
     } catch (const std::exception&) {
         co_return; // unreadable: the registry stays as it is
+    }
+    if (!root) {
+        // The registry held in memory is now the only copy of the user's repositories: write it back, so that the
+        // next start does not begin from the system repository alone. (An empty registry is left to the caller.)
+        if (keptAside && _repositories->Count() > 0)
+            co_await SaveRepositoriesAsync();
+        co_return;
     }
 
     _repositories->Clear();
