@@ -130,7 +130,10 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
 // ---- HttpClient
 
 HttpClient::HttpClient()
-    : _manager(std::make_shared<QNetworkAccessManager>()),
+    // The manager owns its replies. A transfer that times out or is aborted resumes the reading coroutine from
+    // inside the reply's own signal; if the last owner let go of the manager there and deleted it at once, the reply
+    // would be destroyed under the code still emitting. Deleting it from the event loop keeps that code alive.
+    : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
     _manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
