@@ -459,6 +459,31 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("lumen-weather")});
     }
 
+    // A catalog record whose version list broke off midway keeps its versions in feed order; the page's chooser
+    // still offers them newest first, and only them.
+    void installChoosesAmongOfferedVersions()
+    {
+        QByteArray index = J("{'repo_name':'Broken','creator':'c','last_updated':'u','apps':[{'id':'multi',"
+                             "'title':'Multi','version':'3.0','download_url':'$B/pkg-3.0.appx','versions':["
+                             "{'version':'1.0','download_url':'$B/pkg-1.0.appx'},"
+                             "{'version':'2.0','download_url':'$B/pkg-2.0.appx'},7]}]}");
+        index.replace("$B", (_base + QStringLiteral("/broken")).toUtf8());
+        _server->RouteJson(QStringLiteral("/broken/index.json"), index);
+        for (const char* version : {"1.0", "2.0", "3.0"})
+            _server->Route(QStringLiteral("/broken/pkg-%1.appx").arg(QLatin1String(version)),
+                           TestServer::Answer(200, version));
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/broken")}).Exit, 0);
+
+        const Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("multi"),
+                                               QStringLiteral("--launcher"), _launcher})
+                                           .GetObject();
+        QCOMPARE(installed.Get("File").GetString(), _data->filePath(QStringLiteral("pkg-2.0.appx")));
+        const Result other = Cli({QStringLiteral("install"), QStringLiteral("multi"), QStringLiteral("--version"),
+                                  QStringLiteral("3.0"), QStringLiteral("--launcher"), _launcher});
+        QCOMPARE(other.Exit, 2);
+        QCOMPARE(_server->RequestCount(QStringLiteral("/broken/pkg-3.0.appx")), 0);
+    }
+
     void launcherFailureRecordsNothing()
     {
         const Result result = Cli({QStringLiteral("install"), QStringLiteral("atlas"), QStringLiteral("--launcher"),

@@ -303,17 +303,21 @@ QCoro::Task<int> Commands::Install()
     const AppItemPtr app = co_await FindAppAsync(_line.Arguments.at(0));
 
     // The version the details page selects: the newest of two or more, or the one asked for; with fewer, none.
+    // The chooser lists the versions newest first itself: a catalog record whose version list broke off midway
+    // keeps its entries in feed order.
     std::optional<AppVersionInfo> selected;
     const QString wanted = _line.Option(QStringLiteral("version"));
-    if (app->Versions.size() >= 2) {
-        for (const AppVersionInfo& version : app->Versions) {
+    const bool chooser = app->Versions.size() >= 2;
+    if (chooser) {
+        for (const AppVersionInfo& version : DataService::SortVersionsNewestFirst(app->Versions)) {
             if (wanted.isEmpty() || version.Version == wanted) {
                 selected = version;
                 break;
             }
         }
     }
-    if (!wanted.isEmpty() && !selected && wanted != app->Version) {
+    // With a chooser only its entries can be chosen; without one only the version the page shows.
+    if (!wanted.isEmpty() && !selected && (chooser || wanted != app->Version)) {
         QStringList known;
         for (const AppVersionInfo& version : app->Versions)
             known.append(version.Version);
