@@ -165,6 +165,11 @@ private Q_SLOTS:
                          J("{'packages':{'p1':{'latest_version':'2'},'p2':'not an object','p3':{'latest_version':'2'}}}"));
         server.RouteJson(QStringLiteral("/kind/index.json"),
                          J("{'packages':{'k1':{'latest_version':2},'k2':{'latest_version':'2'}}}"));
+        // An entry with a member of the wrong kind ends its repository's part even when it offers nothing newer.
+        server.RouteJson(QStringLiteral("/url/index.json"),
+                         J("{'packages':{'u1':{'latest_version':'1','app_url':5},'u2':{'latest_version':'2'}}}"));
+        server.RouteJson(QStringLiteral("/icon/index.json"),
+                         J("{'packages':{'i1':{'latest_version':'0.9','icon':null},'i2':{'latest_version':'2'}}}"));
         server.RouteJson(QStringLiteral("/good/index.json"), J("{'packages':{'g':{'latest_version':'2'}}}"));
 
         QList<TrackedApp> apps;
@@ -174,6 +179,10 @@ private Q_SLOTS:
             apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/partial"));
         for (const char* id : {"k1", "k2"})
             apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/kind"));
+        for (const char* id : {"u1", "u2"})
+            apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/url"));
+        for (const char* id : {"i1", "i2"})
+            apps << Tracked(QString::fromLatin1(id), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/icon"));
         apps << Tracked(QStringLiteral("g"), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/good"));
         apps << Tracked(QStringLiteral("u"), QStringLiteral("1"), QStringLiteral("http://127.0.0.1:1/unreachable"));
 

@@ -201,12 +201,14 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
         const auto& value = found[table.SlotOf(i)];
         if (!value)
             continue;
+        // All three members are read before the comparison: one of the wrong kind is a damaged entry that ends
+        // this repository's part of the check, whether or not the entry offers a newer version.
         const Json::Object entry = value->GetObject();
         QString latest = TextOr(entry, "latest_version", "0.0.0.0");
-        if (!IsNewerVersion(app.InstalledVersion, latest))
-            continue;
         const QString appUrl = TextOr(entry, "app_url", "");
         const QString icon = TextOr(entry, "icon", "icon.png");
+        if (!IsNewerVersion(app.InstalledVersion, latest))
+            continue;
         UpdateableApp update;
         update.Id = app.Id;
         update.Name = app.Name;
