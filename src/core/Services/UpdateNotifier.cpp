@@ -41,6 +41,9 @@ QCoro::Task<> RunCheckAsync(QObject* dispatcher, Completion completion)
                 co_await UpdateChecker::CheckForUpdatesAsync(std::move(apps), std::move(client));
             UpdateChecker::SetCachedUpdates(updates);
             if (!updates.isEmpty()) {
+                // Asking the notification service what it reads waits for its answer; ask it here, on the worker,
+                // so that the notifications shown from the interface thread find the answer already known.
+                (void)Platform::ToastNotificationManager::CreateToastNotifier();
                 if (dispatcher) {
                     // The loop runs on the dispatcher's thread; it completes the check once it has run. Should the
                     // dispatcher go away first, the dropped call releases the completion and the check still ends.
