@@ -106,6 +106,25 @@ private Q_SLOTS:
         HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000));
     }
 
+    void endlessDocumentIsCutOff()
+    {
+        TestServer server;
+        TestServer::Response huge;
+        huge.Body = QByteArray(400000, ' ');
+        huge.OmitLength = true;
+        huge.ChunkSize = 20000;
+        huge.ChunkDelayMs = 1;
+        server.Route(QStringLiteral("/huge"), huge);
+        HttpClient::SetMaxTextBytes(100000);
+        try {
+            GetText(server.BaseUrl() + QStringLiteral("/huge"));
+            QFAIL("the read should have been cut off");
+        } catch (const HttpError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("larger than")), qPrintable(e.Message()));
+        }
+        HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
+    }
+
     void redirectIsFollowed()
     {
         TestServer server;

@@ -17,6 +17,7 @@ namespace Velmora::Platform {
 namespace {
 
 std::atomic<qint64> g_defaultTimeoutMs{HttpClient::DefaultTimeout.count()};
+std::atomic<qint64> g_maxTextBytes{HttpClient::DefaultMaxTextBytes};
 
 // Resumes the awaiting coroutine at the reply's next sign of life: data to read, or the end of the transfer.
 class ReplyActivity
@@ -151,6 +152,11 @@ std::chrono::milliseconds HttpClient::DefaultTimeoutValue()
     return std::chrono::milliseconds(g_defaultTimeoutMs.load());
 }
 
+void HttpClient::SetMaxTextBytes(qint64 bytes)
+{
+    g_maxTextBytes.store(bytes);
+}
+
 QByteArray HttpClient::UserAgent()
 {
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
@@ -174,7 +180,21 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
     QNetworkReply* reply = Start(url);
     auto manager = _manager; // keeps the manager alive while this transfer runs
+    // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
+    // is cut off rather than allowed to exhaust the memory.
+    const qint64 limit = g_maxTextBytes.load();
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit, &tooLarge](qint64 received, qint64) {
+        if (received > limit && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     co_await qCoro(reply).waitForFinished();
+    if (tooLarge) {
+        Release(reply);
+        throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
+    }
     if (Failed(reply)) {
         HttpError error = FailureOf(reply);
         Release(reply);

@@ -63,6 +63,9 @@ public:
     // The inactivity timeout of new clients; tests shorten it.
     static void SetDefaultTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds DefaultTimeoutValue();
+    // The largest document GetUtf8Async/GetStringAsync read (default 256 MiB); a larger one fails. Tests lower it.
+    static constexpr qint64 DefaultMaxTextBytes = 256LL * 1024 * 1024;
+    static void SetMaxTextBytes(qint64 bytes);
     // The User-Agent header, "Velmora/<version>".
     static QByteArray UserAgent();
 
