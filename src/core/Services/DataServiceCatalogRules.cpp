@@ -600,6 +600,9 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
 {
     const Json::Object root = index.GetObject();
     const QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
+    // The type settings as they are now: the read runs to its end without yielding, so nothing can change them
+    // between two entries, and reading them once gives what reading them for every entry would.
+    const AppTypeFilter filter = AppTypeFilter::Current();
     QList<AppItemPtr> apps;
     // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
     auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
@@ -607,7 +610,7 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
             return;
         try {
             AppItemPtr app = ParseEntry(entry, baseRepoUrl, id, languageCode);
-            if (ShouldShowApp(app))
+            if (filter.Shows(ClassifyAppType(app->AppType)))
                 apps.append(std::move(app));
         } catch (const Error&) {
             // one damaged entry costs only itself
