@@ -325,6 +325,23 @@ private Q_SLOTS:
         QCOMPARE(RegistryUrls(), QStringList{B + QStringLiteral("/dup")});
     }
 
+    // Two additions of one address that overlap (a double tap) must not register it twice.
+    void overlappingAdditionsRegisterOnce()
+    {
+        TestEnvironment env;
+        UseRegistry({B + QStringLiteral("/system")});
+        TestServer::Response slow = TestServer::Answer(200, Index(QStringLiteral("Slow"), QStringLiteral("C"), QStringLiteral("D")));
+        slow.DelayMs = 200;
+        _server.Route(QStringLiteral("/slow/index.json"), slow);
+        DataService& service = DataService::GetInstance();
+        QCoro::Task<> first = service.AddRepositoryAsync(B + QStringLiteral("/slow"));
+        const QString message = AddError(B + QStringLiteral("/slow"));
+        WaitFor(std::move(first));
+
+        QCOMPARE(message, QStringLiteral("Ошибка при добавлении репозитория: ") + Duplicate);
+        QCOMPARE(RegistryUrls(), (QStringList{B + QStringLiteral("/system"), B + QStringLiteral("/slow")}));
+    }
+
     void removeTakesTheFirstOccurrence()
     {
         TestEnvironment env;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace Velmora {
 
 namespace {
@@ -165,10 +167,13 @@ QCoro::Task<> DataService::InitializeAsync()
 QCoro::Task<> DataService::AddRepositoryAsync(QString url)
 {
     const QString normalized = NormalizeRepositoryRootUrl(url);
-    for (const RepositoryPtr& repository : _repositories->Items()) {
-        if (repository->Url == normalized)
-            throw Error(QStringLiteral("Репозиторий уже добавлен"));
-    }
+    auto registered = [this](const QString& address) {
+        const QList<RepositoryPtr> repositories = _repositories->Items();
+        return std::any_of(repositories.begin(), repositories.end(),
+                           [&address](const RepositoryPtr& repository) { return repository->Url == address; });
+    };
+    if (registered(normalized))
+        throw Error(QStringLiteral("Репозиторий уже добавлен"));
 
     const QString indexUrl = GetIndexUrl(normalized);
     try {
@@ -185,6 +190,9 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
             throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
 
+        // Another addition of the same address may have finished while this one waited for the network.
+        if (registered(normalized))
+            throw Error(QStringLiteral("Репозиторий уже добавлен"));
         auto repository = std::make_shared<Repository>();
         repository->Url = normalized;
         repository->Name = name;
