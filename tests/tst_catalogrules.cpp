@@ -352,6 +352,26 @@ private Q_SLOTS:
         QCOMPARE(got, ids);
     }
 
+    // A document of a huge number of tiny entries is read only up to the limit.
+    void indexEntriesAreBounded()
+    {
+        TestEnvironment env;
+        for (const char* shape : {"apps", "packages"}) {
+            const bool packages = qstrcmp(shape, "packages") == 0;
+            QByteArray index = QByteArray("{\"") + shape + (packages ? "\":{" : "\":[");
+            for (qsizetype i = 0; i < DataService::MaxIndexEntries + 5; ++i) {
+                if (i > 0)
+                    index += ',';
+                index += packages ? "\"p" + QByteArray::number(i) + "\":{}" : QByteArray("{}");
+            }
+            index += packages ? "}}" : "]}";
+            const QList<AppItemPtr> apps = DataService::ReadIndexApps(Json::Parse(index), B);
+            QCOMPARE(apps.size(), DataService::MaxIndexEntries);
+            if (packages)
+                QCOMPARE(apps.last()->Id, QStringLiteral("p%1").arg(DataService::MaxIndexEntries - 1));
+        }
+    }
+
     void detailsMerge()
     {
         TestEnvironment env;

@@ -80,7 +80,9 @@ public:
     static QStringList ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl);
     // The applications of an index document ("apps", else "packages"), already passed through the type filter.
     // Throws Json::JsonError when the document is not an object, "apps" is not an array or "packages" not an object.
+    // Only the first MaxIndexEntries entries of an index are read.
     static QList<AppItemPtr> ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl);
+    static constexpr qsizetype MaxIndexEntries = 100000;
 
     // Reorders versions newest first under CompareVersionStrings; equal versions keep their order.
     static QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);

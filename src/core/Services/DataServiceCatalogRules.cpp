@@ -616,16 +616,25 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
             // one damaged entry costs only itself
         }
     };
+    // A repository lists at most MaxIndexEntries entries; the rest is not read, so that a document of millions of
+    // tiny entries cannot exhaust the memory or hold the interface for minutes.
+    qsizetype entries = 0;
     if (const auto list = root.TryGet(std::string_view("apps"))) {
         const Json::Array array = list->GetArray();
-        apps.reserve(qsizetype(array.Size()));
-        for (const Json::Ref entry : array.AsRef().Elements())
+        apps.reserve(std::min(qsizetype(array.Size()), MaxIndexEntries));
+        for (const Json::Ref entry : array.AsRef().Elements()) {
+            if (entries++ == MaxIndexEntries)
+                break;
             add(entry, std::nullopt);
+        }
     } else if (const auto packages = root.TryGet(std::string_view("packages"))) {
         const Json::Object object = packages->GetObject();
-        apps.reserve(qsizetype(object.Size()));
-        for (const Json::Ref::Member member : object.AsRef().Members())
+        apps.reserve(std::min(qsizetype(object.Size()), MaxIndexEntries));
+        for (const Json::Ref::Member member : object.AsRef().Members()) {
+            if (entries++ == MaxIndexEntries)
+                break;
             add(member.Val, TextOf(member.Key));
+        }
     }
     return apps;
 }
