@@ -335,10 +335,18 @@ private Q_SLOTS:
         _server.Route(QStringLiteral("/slow/index.json"), slow);
         DataService& service = DataService::GetInstance();
         QCoro::Task<> first = service.AddRepositoryAsync(B + QStringLiteral("/slow"));
-        const QString message = AddError(B + QStringLiteral("/slow"));
-        WaitFor(std::move(first));
+        const QString second = AddError(B + QStringLiteral("/slow"));
+        QString firstMessage;
+        try {
+            WaitFor(std::move(first));
+        } catch (const Error& error) {
+            firstMessage = error.Message();
+        }
 
-        QCOMPARE(message, QStringLiteral("Ошибка при добавлении репозитория: ") + Duplicate);
+        // Whichever answer comes first registers the address; the other addition fails as a duplicate.
+        const QStringList messages = QStringList{firstMessage, second};
+        QCOMPARE(messages.count(QString()), 1);
+        QCOMPARE(messages.count(QStringLiteral("Ошибка при добавлении репозитория: ") + Duplicate), 1);
         QCOMPARE(RegistryUrls(), (QStringList{B + QStringLiteral("/system"), B + QStringLiteral("/slow")}));
     }
 
