@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(page);
         TestServer::Response slow;
         slow.Body = IndexA;
-        slow.DelayMs = 300;
+        slow.DelayMs = 1500; // long enough for the newer search to finish first
         _server.Route(u"/a/index.json"_qs, slow);
         page->SearchTextBox->SetText(u"che"_qs); // waits for the slow answer
         QTRY_COMPARE(_server.RequestCount(u"/a/index.json"_qs), 1);

@@ -286,7 +286,7 @@ private Q_SLOTS:
         TestEnvironment env;
         TestServer::Response slow;
         slow.Body = IndexA;
-        slow.DelayMs = 300;
+        slow.DelayMs = 1500; // long enough for the addition to finish first, even on a loaded machine
         _server.Route(QStringLiteral("/a/index.json"), slow);
         _server.RouteJson(QStringLiteral("/c/index.json"),
                           J("{'repo_name':'C','creator':'c','last_updated':'3','apps':[{'title':'Pong','category':'GAMES'}]}"));
