@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the input readers with clang and runs each for SECONDS (default 60), four at a
-# time, from the seed corpus in fuzz/corpus/<target>/. New interesting inputs go to build-fuzz/corpus/<target>/;
-# a crash, hang (>10 s for one input) or sanitizer report leaves its input in build-fuzz/findings/<target>/.
+# time, from the seed corpus in fuzz/corpus/<target>/ and the dictionary in fuzz/dict/. New interesting inputs go to
+# build-fuzz/corpus/<target>/; a crash, hang (>10 s for one input) or sanitizer report leaves its input in
+# build-fuzz/findings/<target>/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +24,14 @@ status=0
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
+  case "$target" in
+    fuzz_markdown) dict=fuzz/dict/markdown.dict ;;
+    fuzz_versions) dict=fuzz/dict/versions.dict ;;
+    *) dict=fuzz/dict/json.dict ;;
+  esac
   (
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-      -artifact_prefix="$build/findings/$target/" -print_final_stats=1 \
+      -artifact_prefix="$build/findings/$target/" -print_final_stats=1 -dict="$dict" \
       "$build/corpus/$target" "fuzz/corpus/$target" >"$build/findings/$target.log" 2>&1
   ) &
   pids+=($!)
