@@ -1,0 +1,42 @@
+// Merges an application's entry.json into a record read from a small fixed index.
+
+#include "FuzzSupport.h"
+
+#include "Platform/Json.h"
+#include "Services/DataService.h"
+#include "Services/EntryDetails.h"
+
+VELMORA_FUZZ_INITIALIZE
+
+namespace {
+
+const Velmora::AppItem& BaseRecord()
+{
+    static const Velmora::AppItem record = [] {
+        const QByteArray index(
+            "{\"repo_name\":\"R\",\"creator\":\"C\",\"last_updated\":\"2025-01-15\",\"apps\":[{\"id\":"
+            "\"hello-tiles\",\"title\":\"Hello Tiles\",\"summary\":{\"en\":\"Slide the tiles.\"},\"author\":"
+            "\"Samples\",\"category\":\"games\",\"app_type\":\"uwp\",\"version\":\"1.5\",\"icon\":\"icon.png\","
+            "\"download_url\":\"apps/hello-tiles/hello-tiles_1.5.appx\",\"app_url\":\"https://repo.example/r/apps/"
+            "hello-tiles/\"}]}");
+        const QList<Velmora::AppItemPtr> apps =
+            Velmora::DataService::ReadIndexApps(Velmora::Json::Parse(index), QStringLiteral("https://repo.example/r"));
+        if (apps.isEmpty())
+            __builtin_trap();
+        return *apps.first();
+    }();
+    return record;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace Velmora;
+    const std::optional<Json::Value> document = Json::TryParse(VelmoraFuzz::Bytes(data, size));
+    if (!document || !document->IsObject())
+        return 0;
+    AppItem app = BaseRecord();
+    EntryDetails::Merge(app, document->GetObject());
+    return 0;
+}
