@@ -12,7 +12,14 @@ targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(fuzz_index fuzz_entry fuzz_markdown fuzz_registry fuzz_localapps fuzz_versions)
 build=build-fuzz
 
-command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
+# The project's own packages, plus clang and its fuzzing runtime, which only this script needs.
+scripts/install-deps.sh
+if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+fi
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_APP=OFF \
   -DVELMORA_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel 4 --target "${targets[@]}"

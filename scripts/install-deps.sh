@@ -12,7 +12,6 @@ packages=(
   dbus fonts-material-design-icons-iconfont libgl-dev
   fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
   xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
-  clang libclang-rt-14-dev  # scripts/fuzz.sh: the libFuzzer targets of the input readers
 )
 
 missing=()
