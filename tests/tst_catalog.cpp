@@ -236,11 +236,7 @@ private Q_SLOTS:
         QFETCH(bool, close);
         QFETCH(bool, cached);
         TestEnvironment env;
-        TestServer::Response response;
-        response.Status = status;
-        response.Body = body;
-        response.CloseWithoutAnswer = close;
-        _server.Route(QStringLiteral("/e/index.json"), response);
+        _server.Route(QStringLiteral("/e/index.json"), TestServer::Answer(status, body, close));
         DataService& service = UseRegistry({});
         const QString e = _server.BaseUrl() + QStringLiteral("/e");
 

@@ -282,11 +282,7 @@ private Q_SLOTS:
         QFETCH(bool, close);
         QFETCH(QString, reason);
         TestEnvironment env;
-        TestServer::Response response;
-        response.Status = status;
-        response.Body = body;
-        response.CloseWithoutAnswer = close;
-        _server.Route(QStringLiteral("/bad/index.json"), response);
+        _server.Route(QStringLiteral("/bad/index.json"), TestServer::Answer(status, body, close));
         DataService& service = UseRegistry({QStringLiteral("http://u/first")});
         const QByteArray fileBefore = FileBytes();
 

@@ -30,12 +30,13 @@ public:
 
     explicit TestServer(QObject* parent = nullptr);
 
-    // A plain answer with this status and body.
-    static Response Answer(int status, const QByteArray& body)
+    // A plain answer with this status and body; or, with `close`, the connection closed without any answer.
+    static Response Answer(int status, const QByteArray& body, bool close = false)
     {
         Response response;
         response.Status = status;
         response.Body = body;
+        response.CloseWithoutAnswer = close;
         return response;
     }
 

@@ -32,18 +32,28 @@ class Ref;
 struct DocumentHolder;
 struct Access;
 
-class Value
+// The kind tests that every handle on a value offers, from its GetKind().
+template <typename Handle>
+class KindTests
+{
+public:
+    bool IsNull() const noexcept { return HandleKind() == Json::Kind::Null; }
+    bool IsString() const noexcept { return HandleKind() == Json::Kind::String; }
+    bool IsObject() const noexcept { return HandleKind() == Json::Kind::Object; }
+    bool IsArray() const noexcept { return HandleKind() == Json::Kind::Array; }
+    bool IsBoolean() const noexcept { return HandleKind() == Json::Kind::Boolean; }
+    bool IsNumber() const noexcept { return HandleKind() == Json::Kind::Number; }
+
+private:
+    Json::Kind HandleKind() const noexcept { return static_cast<const Handle&>(*this).GetKind(); }
+};
+
+class Value : public KindTests<Value>
 {
 public:
     Value() = default; // a JSON null that belongs to no document
 
     Kind GetKind() const noexcept;
-    bool IsNull() const noexcept { return GetKind() == Kind::Null; }
-    bool IsString() const noexcept { return GetKind() == Kind::String; }
-    bool IsObject() const noexcept { return GetKind() == Kind::Object; }
-    bool IsArray() const noexcept { return GetKind() == Kind::Array; }
-    bool IsBoolean() const noexcept { return GetKind() == Kind::Boolean; }
-    bool IsNumber() const noexcept { return GetKind() == Kind::Number; }
 
     // Typed access: throws JsonError when the value is of another kind.
     QString GetString() const;
@@ -146,18 +156,12 @@ private:
 // Value without the reference count by which a Value keeps its document alive (copying a Ref costs nothing).
 // A Ref is valid only while a Value, Object or Array of the same document lives: take it from one you hold, and
 // never keep it longer.
-class Ref
+class Ref : public KindTests<Ref>
 {
 public:
     Ref() = default; // a JSON null that belongs to no document
 
     Kind GetKind() const noexcept;
-    bool IsNull() const noexcept { return GetKind() == Kind::Null; }
-    bool IsString() const noexcept { return GetKind() == Kind::String; }
-    bool IsObject() const noexcept { return GetKind() == Kind::Object; }
-    bool IsArray() const noexcept { return GetKind() == Kind::Array; }
-    bool IsBoolean() const noexcept { return GetKind() == Kind::Boolean; }
-    bool IsNumber() const noexcept { return GetKind() == Kind::Number; }
 
     // The UTF-8 of a string value, valid while the document lives; nothing for another kind.
     std::optional<std::string_view> TryStringView() const noexcept;
