@@ -12,7 +12,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Platform/Text.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QCoreApplication>
 #include <QFile>

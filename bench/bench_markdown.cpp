@@ -10,7 +10,7 @@
 // see the renderer's own work, keep the allocator's memory between runs:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_max=0 bench_markdown
 
-#include "Services/MarkdownRenderer.h"
+#include "Services/Markdown/MarkdownRenderer.h"
 
 #include <QElapsedTimer>
 #include <QString>

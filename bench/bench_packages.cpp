@@ -3,7 +3,7 @@
 
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
-#include "Services/PackageInstaller.h"
+#include "Services/Packages/PackageInstaller.h"
 
 #include "TestServer.h"
 

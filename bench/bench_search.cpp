@@ -10,7 +10,7 @@
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include "TestServer.h"
 

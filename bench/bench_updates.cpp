@@ -8,7 +8,7 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include "TestServer.h"
 

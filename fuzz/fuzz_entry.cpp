@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 
 #include "Platform/Json.h"
-#include "Services/DataService.h"
-#include "Services/EntryDetails.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Feeds/EntryDetails.h"
 
 VELMORA_FUZZ_INITIALIZE
 

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "Platform/Json.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 VELMORA_FUZZ_INITIALIZE
 

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "Services/LocalAppsManager.h"
+#include "Services/Updates/LocalAppsManager.h"
 
 VELMORA_FUZZ_INITIALIZE
 

@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 
 #include "Platform/Json.h"
-#include "Services/MarkdownRenderer.h"
-#include "Services/RichText.h"
+#include "Services/Markdown/MarkdownRenderer.h"
+#include "Services/Markdown/RichText.h"
 
 VELMORA_FUZZ_INITIALIZE
 

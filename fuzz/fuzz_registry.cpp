@@ -5,7 +5,7 @@
 
 #include "Platform/Async.h"
 #include "Platform/LocalFolder.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Services/DataService.h"
-#include "Services/VersionComparer.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/VersionComparer.h"
 
 VELMORA_FUZZ_INITIALIZE
 

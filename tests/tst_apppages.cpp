@@ -16,8 +16,8 @@
 #include "Platform/ViewResourceLoader.h"
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
-#include "Services/DataService.h"
-#include "Services/Preferences.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 #include "SettingsPage.h"
 
 #include "AppTestSupport.h"

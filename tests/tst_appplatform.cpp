@@ -6,7 +6,7 @@
 #include "Platform/Frame.h"
 #include "Platform/IconFont.h"
 #include "ProgramOptions.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -10,8 +10,8 @@
 #include "Platform/LocalSettings.h"
 #include "Platform/SystemNavigation.h"
 #include "SearchPage.h"
-#include "Services/Preferences.h"
-#include "Services/DataService.h"
+#include "Services/Settings/Preferences.h"
+#include "Services/Catalog/DataService.h"
 
 #include "AppTestSupport.h"
 #include "RegistryFixture.h"

@@ -11,7 +11,7 @@
 #include "Platform/IconFont.h"
 #include "QmlTypes.h"
 #include "SearchPage.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include "AppTestSupport.h"
 #include "RegistryFixture.h"

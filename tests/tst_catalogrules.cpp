@@ -2,8 +2,8 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalSettings.h"
-#include "Services/DataService.h"
-#include "Services/EntryDetails.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Feeds/EntryDetails.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"

@@ -1,7 +1,7 @@
 #include "Models/UpdateableApp.h"
 #include "Platform/Async.h"
 #include "Platform/LocalFolder.h"
-#include "Services/LocalAppsManager.h"
+#include "Services/Updates/LocalAppsManager.h"
 
 #include "TestEnvironment.h"
 

@@ -1,5 +1,5 @@
-#include "Services/MarkdownRenderer.h"
-#include "Services/RichText.h"
+#include "Services/Markdown/MarkdownRenderer.h"
+#include "Services/Markdown/RichText.h"
 
 #include "TestEnvironment.h"
 

@@ -6,9 +6,9 @@
 #include "Platform/HttpClient.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ToastNotifier.h"
-#include "Services/LocalAppsManager.h"
-#include "Services/UpdateChecker.h"
-#include "Services/UpdateNotifier.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Updates/UpdateChecker.h"
+#include "Services/Updates/UpdateNotifier.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"

@@ -3,8 +3,8 @@
 #include "Platform/Launcher.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
-#include "Services/LocalAppsManager.h"
-#include "Services/PackageInstaller.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Packages/PackageInstaller.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"

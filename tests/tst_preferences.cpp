@@ -1,6 +1,6 @@
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/LocalSettings.h"
-#include "Services/Preferences.h"
+#include "Services/Settings/Preferences.h"
 
 #include "TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "Platform/Async.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include "RegistryFixture.h"
 #include "TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"

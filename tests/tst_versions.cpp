@@ -1,5 +1,5 @@
-#include "Services/DataService.h"
-#include "Services/VersionComparer.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/VersionComparer.h"
 
 #include <QTest>
 

@@ -11,8 +11,8 @@
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "SettingsPage.h"
-#include "Services/DataService.h"
-#include "Services/Preferences.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "AppPage.h"
 
 #include "PageTypes.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QUrl>
 

@@ -3,7 +3,7 @@
 #include "DataModel/CategoryData.h"
 #include "PageTypes.h"
 #include "Platform/Frame.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "PageTypes.h"
 #include "Platform/Error.h"
 #include "Platform/Frame.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

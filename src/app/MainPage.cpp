@@ -3,9 +3,9 @@
 #include "NavigationItem.h"
 #include "PageTypes.h"
 #include "Platform/LocalSettings.h"
-#include "Services/DataService.h"
-#include "Services/Preferences.h"
-#include "Services/UpdateNotifier.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
+#include "Services/Updates/UpdateNotifier.h"
 
 #include <QCoreApplication>
 

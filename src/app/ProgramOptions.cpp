@@ -4,7 +4,7 @@
 #include "Platform/Error.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QDir>
 

@@ -15,7 +15,7 @@
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "SettingsPage.h"
-#include "Services/RepositoryCollection.h"
+#include "Services/Catalog/RepositoryCollection.h"
 
 #include <QQmlEngine>
 

@@ -6,7 +6,7 @@
 #include "Platform/Frame.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "CategoryPage.h"
 #include "PageTypes.h"
 #include "Platform/ViewResourceLoader.h"
-#include "Services/DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QPointer>
 

@@ -8,8 +8,8 @@
 #include "Platform/Frame.h"
 #include "Platform/LocalSettings.h"
 #include "Platform/PackageVersion.h"
-#include "Services/DataService.h"
-#include "Services/Preferences.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QPointer>
 

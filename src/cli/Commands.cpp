@@ -6,14 +6,14 @@
 #include "Platform/Launcher.h"
 #include "Platform/ResourceLoader.h"
 #include "Platform/Text.h"
-#include "Services/DataService.h"
-#include "Services/EntryDetails.h"
-#include "Services/LocalAppsManager.h"
-#include "Services/MarkdownRenderer.h"
-#include "Services/PackageInstaller.h"
-#include "Services/Preferences.h"
-#include "Services/RepositoryActions.h"
-#include "Services/UpdateChecker.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Feeds/EntryDetails.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Markdown/MarkdownRenderer.h"
+#include "Services/Packages/PackageInstaller.h"
+#include "Services/Settings/Preferences.h"
+#include "Services/Catalog/RepositoryActions.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include <QDir>
 #include <QFile>

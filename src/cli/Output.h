@@ -6,9 +6,9 @@
 #include "Models/TrackedApp.h"
 #include "Models/UpdateableApp.h"
 #include "Platform/Json.h"
-#include "Services/PackageInstaller.h"
-#include "Services/RepositoryActions.h"
-#include "Services/RichText.h"
+#include "Services/Packages/PackageInstaller.h"
+#include "Services/Catalog/RepositoryActions.h"
+#include "Services/Markdown/RichText.h"
 
 #include <QList>
 #include <QString>

@@ -9,8 +9,8 @@
 #include "Platform/Async.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
-#include "Services/DataService.h"
-#include "Services/Preferences.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

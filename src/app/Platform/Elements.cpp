@@ -4,7 +4,7 @@
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
 #include "NavigationItem.h"
-#include "Services/RepositoryCollection.h"
+#include "Services/Catalog/RepositoryCollection.h"
 
 namespace Velmora::Platform {
 

@@ -1,6 +1,6 @@
-#include "Notice.h"
+#include "Services/Notice.h"
 
-#include "../Platform/ResourceLoader.h"
+#include "Platform/ResourceLoader.h"
 
 namespace Velmora {
 

@@ -1,12 +1,12 @@
-#include "UpdateNotifier.h"
+#include "Services/Updates/UpdateNotifier.h"
 
-#include "../Platform/Clock.h"
-#include "../Platform/CompositeFormat.h"
-#include "../Platform/HttpClient.h"
-#include "../Platform/ResourceLoader.h"
-#include "../Platform/ToastNotifier.h"
-#include "LocalAppsManager.h"
-#include "UpdateChecker.h"
+#include "Platform/Clock.h"
+#include "Platform/CompositeFormat.h"
+#include "Platform/HttpClient.h"
+#include "Platform/ResourceLoader.h"
+#include "Platform/ToastNotifier.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include <QCoreApplication>
 #include <QFuture>

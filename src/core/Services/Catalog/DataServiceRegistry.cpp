@@ -1,10 +1,10 @@
 // The repository registry: repositories.json, the system repository, adding and removing repositories.
 
-#include "DataService.h"
+#include "Services/Catalog/DataService.h"
 
-#include "../Platform/Clock.h"
-#include "../Platform/HttpClient.h"
-#include "../Platform/LocalFolder.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+#include "Platform/LocalFolder.h"
 
 #include <QFile>
 #include <QMutex>

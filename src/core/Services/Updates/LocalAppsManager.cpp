@@ -1,8 +1,8 @@
-#include "LocalAppsManager.h"
+#include "Services/Updates/LocalAppsManager.h"
 
-#include "../Platform/Error.h"
-#include "../Platform/Json.h"
-#include "../Platform/LocalFolder.h"
+#include "Platform/Error.h"
+#include "Platform/Json.h"
+#include "Platform/LocalFolder.h"
 
 #include <QMutex>
 

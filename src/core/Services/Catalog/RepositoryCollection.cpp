@@ -1,4 +1,4 @@
-#include "RepositoryCollection.h"
+#include "Services/Catalog/RepositoryCollection.h"
 
 namespace Velmora {
 

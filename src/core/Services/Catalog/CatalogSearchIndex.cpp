@@ -1,4 +1,4 @@
-#include "CatalogSearchIndex.h"
+#include "Services/Catalog/CatalogSearchIndex.h"
 
 namespace Velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Models/Repository.h"
+#include "Models/Repository.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RichText.h"
+#include "Services/Markdown/RichText.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "EntryDetails.h"
+#include "Services/Feeds/EntryDetails.h"
 
-#include "../Platform/HttpClient.h"
-#include "DataService.h"
+#include "Platform/HttpClient.h"
+#include "Services/Catalog/DataService.h"
 
 namespace Velmora {
 

@@ -1,12 +1,12 @@
 // The pure part of the catalog service: category vocabulary, package-type filter and feed reading rules.
 
-#include "DataService.h"
+#include "Services/Catalog/DataService.h"
 
-#include "../Platform/ApplicationLanguages.h"
-#include "../Platform/LocalSettings.h"
-#include "../Platform/ResourceLoader.h"
-#include "../Platform/Text.h"
-#include "VersionComparer.h"
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/LocalSettings.h"
+#include "Platform/ResourceLoader.h"
+#include "Platform/Text.h"
+#include "Services/Catalog/VersionComparer.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Models/Repository.h"
-#include "Notice.h"
+#include "Models/Repository.h"
+#include "Services/Notice.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../Models/AppItem.h"
-#include "../Models/UpdateableApp.h"
-#include "Notice.h"
+#include "Models/AppItem.h"
+#include "Models/UpdateableApp.h"
+#include "Services/Notice.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

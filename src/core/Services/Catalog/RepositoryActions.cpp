@@ -1,10 +1,10 @@
-#include "RepositoryActions.h"
+#include "Services/Catalog/RepositoryActions.h"
 
-#include "../Platform/Clock.h"
-#include "../Platform/HttpClient.h"
-#include "../Platform/Json.h"
-#include "../Platform/ResourceLoader.h"
-#include "DataService.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+#include "Platform/Json.h"
+#include "Platform/ResourceLoader.h"
+#include "Services/Catalog/DataService.h"
 
 namespace Velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataService.h"
+#include "Services/Catalog/DataService.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "../DataModel/CategoryData.h"
-#include "../Models/AppItem.h"
-#include "../Models/Repository.h"
-#include "../Platform/Json.h"
-#include "RepositoryCollection.h"
+#include "DataModel/CategoryData.h"
+#include "Models/AppItem.h"
+#include "Models/Repository.h"
+#include "Platform/Json.h"
+#include "Services/Catalog/RepositoryCollection.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

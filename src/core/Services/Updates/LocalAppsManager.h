@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Models/TrackedApp.h"
+#include "Models/TrackedApp.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
-#include "Preferences.h"
+#include "Services/Settings/Preferences.h"
 
-#include "../Platform/ApplicationLanguages.h"
-#include "../Platform/Error.h"
-#include "../Platform/LocalSettings.h"
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Error.h"
+#include "Platform/LocalSettings.h"
 
 namespace Velmora {
 

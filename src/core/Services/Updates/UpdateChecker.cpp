@@ -1,8 +1,8 @@
-#include "UpdateChecker.h"
+#include "Services/Updates/UpdateChecker.h"
 
-#include "../Platform/HttpClient.h"
-#include "../Platform/Json.h"
-#include "VersionComparer.h"
+#include "Platform/HttpClient.h"
+#include "Platform/Json.h"
+#include "Services/Catalog/VersionComparer.h"
 
 #include <QCoreApplication>
 #include <QHash>

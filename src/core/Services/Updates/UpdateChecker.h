@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Models/TrackedApp.h"
-#include "../Models/UpdateableApp.h"
+#include "Models/TrackedApp.h"
+#include "Models/UpdateableApp.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 // The catalog service instance: the per-repository caches and the queries the pages ask.
 
-#include "DataService.h"
+#include "Services/Catalog/DataService.h"
 
-#include "../Platform/HttpClient.h"
-#include "CatalogSearchIndex.h"
+#include "Platform/HttpClient.h"
+#include "Services/Catalog/CatalogSearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSet>

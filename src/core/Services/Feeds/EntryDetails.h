@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Models/AppItem.h"
-#include "../Platform/Json.h"
+#include "Models/AppItem.h"
+#include "Platform/Json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

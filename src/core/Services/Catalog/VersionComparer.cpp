@@ -1,4 +1,4 @@
-#include "VersionComparer.h"
+#include "Services/Catalog/VersionComparer.h"
 
 #include <QList>
 #include <QStringView>

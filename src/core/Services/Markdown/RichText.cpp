@@ -1,6 +1,6 @@
-#include "RichText.h"
+#include "Services/Markdown/RichText.h"
 
-#include "../Platform/Json.h"
+#include "Platform/Json.h"
 
 namespace Velmora::RichText {
 

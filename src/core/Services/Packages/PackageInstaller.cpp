@@ -1,12 +1,12 @@
-#include "PackageInstaller.h"
+#include "Services/Packages/PackageInstaller.h"
 
-#include "../Platform/Clock.h"
-#include "../Platform/HttpClient.h"
-#include "../Platform/Json.h"
-#include "../Platform/Launcher.h"
-#include "../Platform/LocalFolder.h"
-#include "../Platform/ResourceLoader.h"
-#include "LocalAppsManager.h"
+#include "Platform/Clock.h"
+#include "Platform/HttpClient.h"
+#include "Platform/Json.h"
+#include "Platform/Launcher.h"
+#include "Platform/LocalFolder.h"
+#include "Platform/ResourceLoader.h"
+#include "Services/Updates/LocalAppsManager.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "MarkdownRenderer.h"
+#include "Services/Markdown/MarkdownRenderer.h"
 
 #include <QVarLengthArray>
 
