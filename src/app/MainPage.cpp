@@ -2,7 +2,6 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
-#include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Updates/UpdateNotifier.h"
@@ -92,7 +91,7 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
             co_return;
         CategoriesNavigationListView->SetItems(categories);
         // Only a stored boolean true starts the check; a text, even "true", does not.
-        if (LocalSettings::GetBool(QString::fromLatin1(Preferences::BackgroundUpdateCheckEnabled)).value_or(false))
+        if (Preferences::IsBackgroundUpdateCheckEnabled())
             StartBackgroundUpdateCheck();
     } catch (const std::exception&) {
         // The shell still comes up: the category list stays as it is and the home page is shown.

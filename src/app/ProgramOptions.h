@@ -1,25 +1,22 @@
 #pragma once
 
+#include "Services/SharedOptions.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace Velmora {
 
-// The program's options, shared in meaning with the command line: a portable profile folder, another system
-// repository for this run, and an interface language for this run only.
-struct ProgramOptions
+// The application's command line: the options it shares with velmora-cli (SharedOptions), then the launch
+// arguments.
+struct ProgramOptions : SharedOptions
 {
-    QString DataDir;    // --data-dir DIR: the local folder (registry, installed list, settings, downloads)
-    QString SystemRepo; // --system-repo URL: the system repository's address for this run
-    QString Language;   // --lang TAG: the primary language override for this run, not saved
-    QStringList Rest;   // what follows the options: the launch arguments
+    QStringList Rest; // what follows the options: the launch arguments
 
     // Reads the arguments that follow the program name; throws Error for an unknown option or a missing value.
     static ProgramOptions Parse(const QStringList& arguments);
     static QString Usage();
 
-    // Puts the options into effect for this process.
-    void Apply() const;
     // The options a restarted process gets again (the language is left out: a restart is how a newly chosen
     // language comes into effect).
     QStringList RelaunchOptions() const;

@@ -1,12 +1,9 @@
 #include "RepoPropsPage.h"
 
 #include "PageTypes.h"
-#include "Platform/Clock.h"
 #include "Platform/DialogHost.h"
 #include "Platform/Frame.h"
-#include "Platform/HttpClient.h"
-#include "Platform/Json.h"
-#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/RepositoryActions.h"
 
 #include <QPointer>
 
@@ -14,19 +11,12 @@ namespace Velmora {
 
 using namespace Platform;
 
-namespace {
-
-const QString Placeholder = QStringLiteral("Не указано");
-
-} // namespace
-
 RepoPropsPage::RepoPropsPage()
     : Page(PageTypes::RepoPropsPage),
       RepositoryUrlTextBlock(new TextElement(QStringLiteral("RepositoryUrlTextBlock"), this)),
       CreatorTextBlock(new TextElement(QStringLiteral("CreatorTextBlock"), this)),
       LastUpdatedTextBlock(new TextElement(QStringLiteral("LastUpdatedTextBlock"), this)),
-      DeleteRepoButton(new Element(QStringLiteral("DeleteRepoButton"), this)),
-      _dataService(&DataService::GetInstance())
+      DeleteRepoButton(new Element(QStringLiteral("DeleteRepoButton"), this))
 {
 }
 
@@ -34,6 +24,13 @@ void RepoPropsPage::OnNavigatedTo(const NavigationEventArgs& e)
 {
     Page::OnNavigatedTo(e);
     Run(OnNavigatedToAsync(e.Parameter));
+}
+
+void RepoPropsPage::Show(const RepositoryInfo& info)
+{
+    RepositoryUrlTextBlock->SetText(info.Url);
+    CreatorTextBlock->SetText(info.Creator);
+    LastUpdatedTextBlock->SetText(info.LastUpdated);
 }
 
 QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)
@@ -44,35 +41,17 @@ QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)
     if (!repository)
         co_return;
     _currentRepository = repository;
-    RepositoryUrlTextBlock->SetText(repository->Url);
-    CreatorTextBlock->SetText(repository->Creator.isEmpty() ? Placeholder : repository->Creator);
-    LastUpdatedTextBlock->SetText(repository->LastUpdated.isEmpty() ? Placeholder : repository->LastUpdated);
-    co_await LoadRepositoryPropertiesAsync(repository->Url);
+    const RepositoryInfo shown = RepositoryActions::ShownInfo(*repository);
+    Show(shown);
+    co_await LoadRepositoryPropertiesAsync(shown);
 }
 
-QCoro::Task<> RepoPropsPage::LoadRepositoryPropertiesAsync(QString baseUrl)
+QCoro::Task<> RepoPropsPage::LoadRepositoryPropertiesAsync(RepositoryInfo shown)
 {
     QPointer<RepoPropsPage> self(this);
-    try {
-        HttpClient client;
-        // A fresh query each visit so that no cache answers in the repository's place.
-        const QString address =
-            DataService::GetIndexUrl(baseUrl) + QStringLiteral("?v=") + QString::number(Clock::Ticks());
-        const QByteArray body = co_await client.GetUtf8Async(address);
-        if (!self)
-            co_return;
-        const Json::Object index = Json::Parse(body).GetObject();
-        if (const auto creator = index.TryGet(std::string_view("creator")); creator && creator->IsString())
-            CreatorTextBlock->SetText(creator->GetString());
-        if (const auto updated = index.TryGet(std::string_view("last_updated")); updated && updated->IsString())
-            LastUpdatedTextBlock->SetText(updated->GetString());
-    } catch (const std::exception&) {
-        if (self) {
-            const QString error = loader.GetString("LoadInfoErrorText");
-            CreatorTextBlock->SetText(error);
-            LastUpdatedTextBlock->SetText(error);
-        }
-    }
+    const RepositoryInfo refreshed = co_await RepositoryActions::LoadRepositoryPropertiesAsync(shown);
+    if (self)
+        Show(refreshed);
 }
 
 QCoro::Task<> RepoPropsPage::DeleteRepoButton_Click()
@@ -81,29 +60,19 @@ QCoro::Task<> RepoPropsPage::DeleteRepoButton_Click()
         co_return;
     QPointer<RepoPropsPage> self(this);
     const QString url = _currentRepository->Url;
-    const QString systemUrl = DataService::DEFAULT_REPO_URL();
-    if (url == systemUrl || url == systemUrl + QStringLiteral("/properties.json")) {
-        co_await DialogHost::Current().Show(QStringLiteral("(￣▽￣)"), loader.GetString("SysRepoMessage"),
-                                            loader.GetString("OkButton"));
-        co_return;
-    }
-    QString failure;
+    Notice failure;
     try {
-        co_await _dataService->RemoveRepositoryAsync(url);
+        co_await RepositoryActions::RemoveRepositoryAsync(url);
         if (!self)
             co_return;
         if (Frame* frame = GetFrame(); frame && frame->CanGoBack())
             frame->GoBack();
         co_return;
-    } catch (const Error& error) {
-        failure = error.Message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const NoticeError& error) {
+        failure = error.GetNotice();
     }
-    if (!self)
-        co_return;
-    const QString text = loader.GetString("DelRepoError") + QStringLiteral(" ") + failure;
-    co_await DialogHost::Current().Show(QStringLiteral("╮(￣ω￣;)╭ "), text, loader.GetString("OkButton"));
+    if (self)
+        co_await DialogHost::Current().Show(failure);
 }
 
 } // namespace Velmora

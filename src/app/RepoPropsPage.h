@@ -3,11 +3,9 @@
 #include "Models/Repository.h"
 #include "Platform/Elements.h"
 #include "Platform/Page.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Services/Catalog/RepositoryActions.h"
 
 namespace Velmora {
-
-class DataService;
 
 // One registered repository: its address, creator and last update (fetched afresh), and its removal.
 class RepoPropsPage : public Platform::Page
@@ -27,7 +25,8 @@ public:
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
-    QCoro::Task<> LoadRepositoryPropertiesAsync(QString baseUrl);
+    // Shows the repository's properties refreshed from its index (RepositoryActions).
+    QCoro::Task<> LoadRepositoryPropertiesAsync(RepositoryInfo shown);
     QCoro::Task<> DeleteRepoButton_Click();
 
     Q_INVOKABLE void deleteRepoButtonClick() { Run(DeleteRepoButton_Click()); }
@@ -38,9 +37,9 @@ public:
     Platform::Element* deleteRepoButton() const { return DeleteRepoButton; }
 
 private:
+    void Show(const RepositoryInfo& info);
+
     RepositoryPtr _currentRepository;
-    DataService* _dataService;
-    Platform::ViewResourceLoader loader;
 };
 
 } // namespace Velmora

@@ -6,9 +6,9 @@
 #include "Platform/DialogHost.h"
 #include "Platform/Error.h"
 #include "Platform/Frame.h"
-#include "Platform/LocalSettings.h"
 #include "Platform/PackageVersion.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Catalog/RepositoryActions.h"
 #include "Services/Settings/Preferences.h"
 
 #include <QPointer>
@@ -19,13 +19,7 @@ using namespace Platform;
 
 namespace {
 
-const QString InputErrorTitle = QStringLiteral("(⇀‸↼‶)");
 const QString RestartErrorTitle = QStringLiteral("(¬_¬”)");
-
-QString Key(const char* key)
-{
-    return QString::fromLatin1(key);
-}
 
 QString MessageOf(const std::exception& error)
 {
@@ -76,7 +70,7 @@ void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
     LoadLanguageSetting();
 
     // Filling the switch must not write the setting.
-    const bool enabled = LocalSettings::GetBool(Key(Preferences::BackgroundUpdateCheckEnabled)).value_or(false);
+    const bool enabled = Preferences::IsBackgroundUpdateCheckEnabled();
     QObject::disconnect(_backgroundToggled);
     BackgroundUpdateToggle->SetIsChecked(enabled);
     AttachBackgroundToggle();
@@ -89,45 +83,31 @@ void SettingsPage::LoadRepositories()
 
 QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
 {
-    QPointer<SettingsPage> self(this);
-    const QString url = RepositoryUrlTextBox->Text().trimmed();
-    if (url.isEmpty()) {
-        co_await ShowErrorDialog(loader.GetString("RepoUrlInputMessage"));
-        co_return;
-    }
-    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
-        co_await ShowErrorDialog(loader.GetString("RepoUrlError"));
-        co_return;
-    }
     // One addition at a time: a second one started while the first waits for the network would pass the duplicate
     // test too and register the same repository twice.
     if (_isAdding)
         co_return;
+    QPointer<SettingsPage> self(this);
     _isAdding = true;
     AddRepositoryButton->SetIsEnabled(false);
-    QString failure;
-    bool failed = false;
+    std::optional<Notice> failure;
     try {
-        co_await DataService::GetInstance().AddRepositoryAsync(url);
+        co_await RepositoryActions::AddRepositoryAsync(RepositoryUrlTextBox->Text());
         if (!self)
             co_return;
         RepositoryUrlTextBox->SetText(QString());
         LoadRepositories();
-    } catch (const std::exception& error) {
-        failed = true;
-        failure = MessageOf(error);
+    } catch (const NoticeError& error) {
+        failure = error.GetNotice();
+    } catch (const std::exception&) {
+        // not a refusal of the address (out of memory and the like): the button comes back all the same
     }
     if (!self)
         co_return;
     _isAdding = false;
     AddRepositoryButton->SetIsEnabled(true);
-    if (failed)
-        co_await ShowErrorDialog(loader.GetString("ErrorText") + QStringLiteral(" ") + failure);
-}
-
-QCoro::Task<> SettingsPage::ShowErrorDialog(QString content)
-{
-    co_await DialogHost::Current().Show(InputErrorTitle, content, loader.GetString("OkButton"));
+    if (failure)
+        co_await DialogHost::Current().Show(*failure);
 }
 
 void SettingsPage::RepositoriesListBox_ItemClick(const QVariant& clickedItem)
@@ -141,9 +121,10 @@ void SettingsPage::RepositoriesListBox_ItemClick(const QVariant& clickedItem)
 void SettingsPage::LoadAppTypeSettings()
 {
     _isInitializing = true;
-    SilverlightCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeSilverlight), true));
-    WinRTCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeWinRT), true));
-    UwpCheckBox->SetIsChecked(GetBoolSetting(Key(Preferences::ShowAppTypeUWP), true));
+    const Preferences::AppTypeSettings types = Preferences::LoadAppTypeSettings();
+    SilverlightCheckBox->SetIsChecked(types.Silverlight);
+    WinRTCheckBox->SetIsChecked(types.WinRT);
+    UwpCheckBox->SetIsChecked(types.UWP);
     _isInitializing = false;
 }
 
@@ -152,19 +133,13 @@ void SettingsPage::AppTypeFilter_Changed()
     if (_isInitializing)
         return;
     try {
-        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeSilverlight), SilverlightCheckBox->IsChecked());
-        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeWinRT), WinRTCheckBox->IsChecked());
-        Preferences::SetBoolSetting(Key(Preferences::ShowAppTypeUWP), UwpCheckBox->IsChecked());
+        Preferences::SaveAppTypeSettings(SilverlightCheckBox->IsChecked(), WinRTCheckBox->IsChecked(),
+                                         UwpCheckBox->IsChecked());
     } catch (const Error&) {
         // The store keeps the values in memory even when the file cannot be written.
     }
     if (_dataService)
         _dataService->ClearCache();
-}
-
-bool SettingsPage::GetBoolSetting(const QString& key, bool defaultValue)
-{
-    return Preferences::GetBoolSetting(key, defaultValue);
 }
 
 void SettingsPage::LoadLanguageSetting()
@@ -238,8 +213,7 @@ QCoro::Task<> SettingsPage::RestartAppAsync()
 void SettingsPage::BackgroundUpdateToggle_Toggled()
 {
     try {
-        Preferences::SetBoolSetting(Key(Preferences::BackgroundUpdateCheckEnabled),
-                                    BackgroundUpdateToggle->IsChecked());
+        Preferences::SetBackgroundUpdateCheckEnabled(BackgroundUpdateToggle->IsChecked());
     } catch (const Error&) {
     }
 }

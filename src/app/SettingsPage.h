@@ -42,11 +42,9 @@ public:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void LoadRepositories();
     QCoro::Task<> AddRepositoryButton_Click();
-    QCoro::Task<> ShowErrorDialog(QString content);
     void RepositoriesListBox_ItemClick(const QVariant& clickedItem);
     void LoadAppTypeSettings();
     void AppTypeFilter_Changed();
-    static bool GetBoolSetting(const QString& key, bool defaultValue);
     void LoadLanguageSetting();
     QCoro::Task<> LanguageComboBox_SelectionChanged();
     QCoro::Task<> RestartAppAsync();

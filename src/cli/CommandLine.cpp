@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Platform/Error.h"
+
 #include <QSet>
 
 namespace Velmora::Cli {
@@ -51,8 +53,8 @@ const CommandShape* FindShape(const QString& name)
 
 QString CommandLine::Usage()
 {
-    return QStringLiteral(
-        "Usage: velmora-cli [--data-dir DIR] [--system-repo URL] [--lang TAG] [--json] COMMAND ...\n"
+    return QStringLiteral("Usage: velmora-cli %1 [--json] COMMAND ...\n").arg(SharedOptions::Synopsis())
+           + QStringLiteral(
         "\n"
         "Commands:\n"
         "  repos                         list the registered repositories\n"
@@ -75,10 +77,9 @@ QString CommandLine::Usage()
         "  serve DIR [--port N]          serve a repository folder over HTTP on 127.0.0.1 (default port 8080;\n"
         "                                0 picks a free port)\n"
         "\n"
-        "Options:\n"
-        "  --data-dir DIR     the folder that holds the registry, the installed list, the settings and downloads\n"
-        "  --system-repo URL  the system repository's address, for this run\n"
-        "  --lang TAG         the interface language for this run (ru-RU, en-US)\n"
+        "Options:\n")
+           + SharedOptions::HelpText(21)
+           + QStringLiteral(
         "  --json             print one JSON document\n"
         "  --launcher CMD     hand packages to CMD, given the file's path; exit status 0 means success\n"
         "                     (default: the desktop's handler for the file type)\n"
@@ -127,16 +128,17 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
                 throw UsageError(QStringLiteral("--%1 needs a value").arg(name));
             value = arguments.at(++i);
         }
-        if (name == QLatin1String("data-dir"))
-            line.DataDir = *value;
-        else if (name == QLatin1String("system-repo"))
-            line.SystemRepo = *value;
-        else if (name == QLatin1String("lang"))
-            line.Lang = *value;
-        else
-            commandOptions.append({name, *value});
+        if (const SharedOptions::Definition* shared = SharedOptions::Find(name)) {
+            try {
+                line.Shared.Set(*shared, *value);
+            } catch (const Error& error) {
+                throw UsageError(error.Message());
+            }
+            continue;
+        }
         if (value->isEmpty())
             throw UsageError(QStringLiteral("--%1 needs a value").arg(name));
+        commandOptions.append({name, *value});
     }
 
     if (line.Help)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/SharedOptions.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -23,9 +25,7 @@ private:
 // arguments and its own options.
 struct CommandLine
 {
-    QString DataDir;
-    QString SystemRepo;
-    QString Lang;
+    SharedOptions Shared; // --data-dir, --system-repo, --lang
     bool Json = false;
     bool Help = false;
 

@@ -5,10 +5,7 @@
 #include "Output.h"
 #include "RepositoryServer.h"
 
-#include "Platform/ApplicationLanguages.h"
 #include "Platform/Async.h"
-#include "Platform/LocalFolder.h"
-#include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
 
@@ -45,14 +42,8 @@ int Serve(const CommandLine& line)
 int Run(const CommandLine& line)
 {
     // Start as the application does: the data folder, the saved language, the registry.
-    if (!line.DataDir.isEmpty())
-        Platform::LocalFolder::SetPath(line.DataDir);
-    Platform::LocalSettings::Reload();
-    if (!line.SystemRepo.isEmpty())
-        DataService::SetDefaultRepoUrl(line.SystemRepo);
-    Preferences::ApplySavedLanguageOverride();
-    if (!line.Lang.isEmpty())
-        Platform::ApplicationLanguages::SetSessionOverride(line.Lang);
+    line.Shared.Apply();
+    Preferences::ApplySavedLanguageOverride(); // beneath a --lang of this run
     Platform::WaitFor(DataService::GetInstance().InitializeAsync());
 
     if (line.Command == QLatin1String("serve"))

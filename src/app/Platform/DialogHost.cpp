@@ -29,6 +29,11 @@ QCoro::Task<ContentDialogResult> DialogHost::Show(const QString& title, const QS
     return ShowAsync(std::move(dialog));
 }
 
+QCoro::Task<ContentDialogResult> DialogHost::Show(const Velmora::Notice& notice)
+{
+    return Show(notice.Title, notice.Text, notice.PrimaryButton, notice.SecondaryButton);
+}
+
 DialogHost& DialogHost::Current()
 {
     static SilentDialogHost silent;

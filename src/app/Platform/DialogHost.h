@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Notice.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -31,6 +33,8 @@ public:
     // by-value parameter is destroyed twice by the compiler we build with.)
     QCoro::Task<ContentDialogResult> Show(const QString& title, const QString& content, const QString& primaryButton,
                                           const QString& secondaryButton = QString());
+    // The dialog of a core action's notice.
+    QCoro::Task<ContentDialogResult> Show(const Velmora::Notice& notice);
 
     // The host in use; without one, dialogs close at once with no button chosen.
     static DialogHost& Current();

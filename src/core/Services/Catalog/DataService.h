@@ -5,6 +5,7 @@
 #include "Models/Repository.h"
 #include "Platform/Json.h"
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Services/Feeds/FeedReader.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -27,8 +28,9 @@ public:
     RepositoriesChangedError();
 };
 
-// The catalog service: the category vocabulary, the package-type filter and the rules for reading repository
-// feeds (this part is pure and static), and, per process, the registry of repositories and the merged catalog.
+// The catalog service: the category vocabulary, the package-type filter and the catalog's reading of repository
+// feeds (this part is pure and static; the feed formats themselves are Services/Feeds'), and, per process, the
+// registry of repositories and the merged catalog.
 class DataService
 {
 public:
@@ -68,11 +70,11 @@ public:
     static QString GetCategoryGlyph(const QString& key);
     static int GetCategorySortKey(const CategoryData& category);
 
-    // ---- Feed reading rules
+    // ---- Feed reading, by the rules of Services/Feeds (FeedFormat.h, FeedReader.h)
     static QString GetJsonString(const Json::Object& object, std::string_view key);
     static QString GetJsonLocalizedString(const Json::Object& object, std::string_view key);
     static QString GetCurrentLanguageCode();
-    // The catalog's rule: only "http://", "https://" (exact case) and "//" count as absolute.
+    // Feed::CombineUrls, the catalog's joining rule.
     static QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
     static QString GetIndexUrl(const QString& baseUrl);
     static AppItemPtr ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
@@ -82,15 +84,14 @@ public:
     // Throws Json::JsonError when the document is not an object, "apps" is not an array or "packages" not an object.
     // Only the first MaxIndexEntries entries of an index are read.
     static QList<AppItemPtr> ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl);
-    static constexpr qsizetype MaxIndexEntries = 100000;
+    static constexpr qsizetype MaxIndexEntries = Feed::MaxIndexEntries;
 
-    // Reorders versions newest first under CompareVersionStrings; equal versions keep their order.
+    // Velmora::SortVersionsNewestFirst (VersionSort.h).
     static QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);
 
     // ---- The service instance: one per process, created on first request.
     static DataService& GetInstance();
 
-    static constexpr const char* INDEX_FILE_NAME = "index.json";
     // The system repository's address: the build setting, unless this run overrides it (--system-repo).
     static QString DEFAULT_REPO_URL();
     static void SetDefaultRepoUrl(const QString& url);
@@ -104,7 +105,7 @@ public:
     // Throws Error with the message a page shows.
     QCoro::Task<> AddRepositoryAsync(QString url);
     QCoro::Task<> RemoveRepositoryAsync(QString url);
-    static QString NormalizeRepositoryRootUrl(const QString& url);
+    static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
     static QString EscapeJson(const QString& text);
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.

@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalFolder.h"
+#include "Services/Feeds/FeedFormat.h"
 
 #include <QFile>
 #include <QMutex>
@@ -60,21 +61,6 @@ QString DataService::EscapeJson(const QString& text)
     QByteArray quoted;
     Json::Writer::AppendEscaped(quoted, text);
     return QString::fromUtf8(quoted.constData() + 1, quoted.size() - 2);
-}
-
-QString DataService::NormalizeRepositoryRootUrl(const QString& url)
-{
-    if (url.trimmed().isEmpty())
-        return url;
-    QString result = url.trimmed();
-    // Each file name is removed at most once, the index first; a slash after a file name keeps it.
-    for (const QLatin1String fileName : {QLatin1String("index.json"), QLatin1String("properties.json")}) {
-        if (result.endsWith(fileName, Qt::CaseInsensitive))
-            result.chop(fileName.size());
-    }
-    while (result.endsWith(u'/'))
-        result.chop(1);
-    return result;
 }
 
 bool DataService::KeepAsideUnreadableRegistry()
@@ -180,13 +166,14 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         Platform::HttpClient client;
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
         const Json::Object index = Json::Parse(std::move(body)).GetObject();
-        for (const char* key : {"repo_name", "creator", "last_updated"}) {
+        using namespace Feed::IndexKey;
+        for (const std::string_view key : {RepoName, Creator, LastUpdated}) {
             if (!index.Has(key))
                 throw Error(QStringLiteral("JSON не содержит обязательных полей: repo_name, creator, last_updated"));
         }
-        const QString name = index.Get("repo_name").GetString();
-        const QString creator = index.Get("creator").GetString();
-        const QString lastUpdated = index.Get("last_updated").GetString();
+        const QString name = index.Get(RepoName).GetString();
+        const QString creator = index.Get(Creator).GetString();
+        const QString lastUpdated = index.Get(LastUpdated).GetString();
         if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
             throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
 

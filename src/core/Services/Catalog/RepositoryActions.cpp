@@ -1,10 +1,10 @@
 #include "Services/Catalog/RepositoryActions.h"
 
-#include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Platform/ResourceLoader.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/FeedFormat.h"
 
 namespace Velmora {
 
@@ -35,8 +35,7 @@ QCoro::Task<> RepositoryActions::AddRepositoryAsync(QString enteredText)
 
 bool RepositoryActions::IsSystemRepository(const QString& url)
 {
-    const QString system = DataService::DEFAULT_REPO_URL();
-    return url == system || url == system + QStringLiteral("/properties.json");
+    return Feed::IsRepositoryRootAddress(url, DataService::DEFAULT_REPO_URL());
 }
 
 QCoro::Task<> RepositoryActions::RemoveRepositoryAsync(QString url)
@@ -61,13 +60,13 @@ QCoro::Task<RepositoryInfo> RepositoryActions::LoadRepositoryPropertiesAsync(Rep
 {
     try {
         Platform::HttpClient client;
-        const QString address = DataService::GetIndexUrl(shown.Url) + QStringLiteral("?v=")
-                                + QString::number(Platform::Clock::Ticks());
+        // A fresh query each time, so that no cache answers in the repository's place.
+        const QString address = Feed::UncachedAddress(Feed::IndexUrl(shown.Url));
         const Json::Value root = Json::Parse(co_await client.GetUtf8Async(address));
         const Json::Object index = root.GetObject();
-        if (const auto creator = index.TryGet(std::string_view("creator")); creator && creator->IsString())
+        if (const auto creator = index.TryGet(Feed::IndexKey::Creator); creator && creator->IsString())
             shown.Creator = creator->GetString();
-        if (const auto updated = index.TryGet(std::string_view("last_updated")); updated && updated->IsString())
+        if (const auto updated = index.TryGet(Feed::IndexKey::LastUpdated); updated && updated->IsString())
             shown.LastUpdated = updated->GetString();
     } catch (const Error&) {
         const QString text = Platform::ResourceLoader::GetString(QStringLiteral("LoadInfoErrorText"));

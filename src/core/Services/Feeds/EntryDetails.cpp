@@ -1,7 +1,9 @@
 #include "Services/Feeds/EntryDetails.h"
 
 #include "Platform/HttpClient.h"
-#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/VersionSort.h"
+#include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
 
 namespace Velmora {
 
@@ -17,73 +19,73 @@ void TakeIfNotEmpty(QString& field, const QString& value)
 
 QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativeUrl)
 {
-    if (!relativeUrl.isEmpty()
-        && (relativeUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-            || relativeUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
-        return relativeUrl;
-    return DataService::CombineUrls(baseUrl, relativeUrl);
+    return Feed::CombineDetailsUrls(baseUrl, relativeUrl);
 }
 
 void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
 {
-    using DS = DataService;
-    TakeIfNotEmpty(app.Id, DS::GetJsonString(entry, "id"));
-    TakeIfNotEmpty(app.Name, DS::GetJsonString(entry, "title"));
-    TakeIfNotEmpty(app.Description, DS::GetJsonLocalizedString(entry, "description"));
-    TakeIfNotEmpty(app.Summary, DS::GetJsonLocalizedString(entry, "summary"));
-    TakeIfNotEmpty(app.Publisher, DS::GetJsonString(entry, "creator"));
-    TakeIfNotEmpty(app.AppUrl, DS::GetJsonString(entry, "app_url"));
-    TakeIfNotEmpty(app.AppType, DS::GetJsonString(entry, "app_type"));
+    using namespace Feed::EntryKey;
+    const QByteArray language = Feed::LanguageCode().toUtf8();
+    auto text = [&entry](std::string_view key) { return Feed::TextOf(entry, key); };
+    auto localized = [&entry, &language](std::string_view key) { return Feed::LocalizedTextOf(entry, key, language); };
+    auto array = [&entry](std::string_view key) {
+        const auto value = entry.TryGet(key);
+        return value && value->IsArray() ? std::optional<Json::Array>(value->GetArray()) : std::nullopt;
+    };
 
-    const QString icon = DS::GetJsonString(entry, "icon");
-    if (!icon.isEmpty())
+    TakeIfNotEmpty(app.Id, text(Id));
+    TakeIfNotEmpty(app.Name, text(Title));
+    TakeIfNotEmpty(app.Description, localized(Description));
+    TakeIfNotEmpty(app.Summary, localized(Summary));
+    TakeIfNotEmpty(app.Publisher, text(Creator));
+    TakeIfNotEmpty(app.AppUrl, text(AppUrl));
+    TakeIfNotEmpty(app.AppType, text(AppType));
+
+    if (const QString icon = text(Icon); !icon.isEmpty())
         TakeIfNotEmpty(app.Icon, CombineUrls(app.AppUrl, icon));
-    const QString banner = DS::GetJsonString(entry, "banner");
-    if (!banner.isEmpty())
+    if (const QString banner = text(Banner); !banner.isEmpty())
         TakeIfNotEmpty(app.Banner, CombineUrls(app.AppUrl, banner));
 
     const QString folder = app.AppUrl.isEmpty() ? app.BaseUrl : app.AppUrl;
-    const QString download = DS::GetJsonString(entry, "download_url");
-    if (!download.isEmpty())
+    if (const QString download = text(DownloadUrl); !download.isEmpty())
         TakeIfNotEmpty(app.DownloadUrl, CombineUrls(folder, download));
 
-    if (const auto capabilities = entry.TryGet(std::string_view("capabilities")); capabilities && capabilities->IsArray()) {
+    if (const auto capabilities = array(Capabilities)) {
         app.Capabilities.clear();
-        for (const Json::Value element : capabilities->GetArray()) {
+        for (const Json::Value element : *capabilities) {
             if (element.IsString())
                 app.Capabilities.append(element.GetString());
         }
     }
 
-    const QString certificate = DS::GetJsonString(entry, "cer_url");
-    if (!certificate.isEmpty())
+    if (const QString certificate = text(CerUrl); !certificate.isEmpty())
         TakeIfNotEmpty(app.CertificateUrl, CombineUrls(app.BaseUrl, certificate));
 
-    if (const auto screenshots = entry.TryGet(std::string_view("screenshots")); screenshots && screenshots->IsArray()) {
+    if (const auto screenshots = array(Screenshots)) {
         app.Screenshots.clear();
-        for (const Json::Value element : screenshots->GetArray()) {
+        for (const Json::Value element : *screenshots) {
             if (element.IsString())
                 app.Screenshots.append(CombineUrls(folder, element.GetString()));
         }
     }
 
-    if (const auto versions = entry.TryGet(std::string_view("versions")); versions && versions->IsArray()) {
+    if (const auto versions = array(Versions)) {
         QList<AppVersionInfo> list;
-        for (const Json::Value element : versions->GetArray()) {
+        for (const Json::Value element : *versions) {
             if (!element.IsObject())
                 continue;
             const Json::Object version = element.GetObject();
-            const QString text = DS::GetJsonString(version, "version");
-            QString url = DS::GetJsonString(version, "download_url");
-            const QString file = DS::GetJsonString(version, "app_file");
+            const QString number = Feed::TextOf(version, Feed::VersionKey::Version);
+            QString url = Feed::TextOf(version, Feed::VersionKey::DownloadUrl);
+            const QString file = Feed::TextOf(version, Feed::VersionKey::AppFile);
             if (url.isEmpty() && !file.isEmpty())
                 url = CombineUrls(folder, file);
-            if (!text.isEmpty() && !url.isEmpty())
-                list.append(AppVersionInfo{text, url});
+            if (!number.isEmpty() && !url.isEmpty())
+                list.append(AppVersionInfo{number, url});
         }
         app.Versions = list;
         if (!list.isEmpty()) {
-            app.Versions = DS::SortVersionsNewestFirst(std::move(list));
+            app.Versions = SortVersionsNewestFirst(std::move(list));
             app.Version = app.Versions.first().Version;
             app.DownloadUrl = app.Versions.first().DownloadUrl;
         }

@@ -12,8 +12,7 @@ namespace Velmora {
 class EntryDetails
 {
 public:
-    // The details page's rule for combining addresses: like the catalog's, except that "http://" and "https://"
-    // are recognised whatever their letter case.
+    // Feed::CombineDetailsUrls: the catalog's joining, with "http://" and "https://" in any letter case.
     static QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
 
     // Merges the entry's keys into `app` in the details page's order; a key replaces a field only when it yields a

@@ -1,11 +1,11 @@
 #include "Services/Packages/PackageInstaller.h"
 
-#include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Platform/Launcher.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Services/Updates/LocalAppsManager.h"
 
 #include <QDir>
@@ -42,13 +42,6 @@ private:
     const ProgressHandler& _progress;
 };
 
-QString WithoutTrailingSlashes(QString text)
-{
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
-}
-
 // The address as an absolute URL; a text that is not one is a failure.
 QString AbsoluteAddress(const QString& text)
 {
@@ -66,13 +59,13 @@ QString PackageFileFor(const QByteArray& entryJson, const QString& version)
     if (!root || !root->IsObject())
         return QString();
     const Json::Object entry = root->GetObject();
-    const std::optional<Json::Value> versions = entry.TryGet(std::string_view("versions"));
+    const std::optional<Json::Value> versions = entry.TryGet(Feed::EntryKey::Versions);
     if (!versions)
         return QString();
     for (const Json::Value element : versions->GetArray()) {
         const Json::Object item = element.GetObject();
-        if (item.Get("version").GetString() == version)
-            return item.Get("app_file").GetString();
+        if (item.Get(Feed::VersionKey::Version).GetString() == version)
+            return item.Get(Feed::VersionKey::AppFile).GetString();
     }
     return QString();
 }
@@ -264,17 +257,16 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
     IdleOnExit idle(progress);
     Report(progress, DownloadProgress::State::Busy);
 
-    const QString folder = WithoutTrailingSlashes(update.AppUrl);
     try {
         HttpClient client;
-        const QByteArray entry = co_await client.GetUtf8Async(
-            folder + QStringLiteral("/entry.json?v=") + QString::number(Platform::Clock::Ticks()));
+        const QByteArray entry =
+            co_await client.GetUtf8Async(Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)));
         const QString fileName = PackageFileFor(entry, update.NewVersion);
         if (fileName.isEmpty())
             throw PackageError::Make(PackageError::Kind::PackagePathMissing);
 
         result.FileName = fileName;
-        result.Address = folder + QLatin1Char('/') + fileName;
+        result.Address = Feed::PackageUrlInFolder(update.AppUrl, fileName);
         result.File = LocalFolder::PathInFolder(LocalFolder::Path(), fileName);
         co_await DownloadToFileAsync(result.Address, result.File, progress);
 

@@ -24,6 +24,20 @@ bool Preferences::IsBackgroundUpdateCheckEnabled()
     return GetBoolSetting(QString::fromLatin1(BackgroundUpdateCheckEnabled), false);
 }
 
+void Preferences::SetBackgroundUpdateCheckEnabled(bool enabled)
+{
+    SetBoolSetting(QString::fromLatin1(BackgroundUpdateCheckEnabled), enabled);
+}
+
+Preferences::AppTypeSettings Preferences::LoadAppTypeSettings()
+{
+    // Read for every catalog listing: the keys are made once.
+    static const QString silverlight = QString::fromLatin1(ShowAppTypeSilverlight);
+    static const QString winrt = QString::fromLatin1(ShowAppTypeWinRT);
+    static const QString uwp = QString::fromLatin1(ShowAppTypeUWP);
+    return AppTypeSettings{GetBoolSetting(silverlight, true), GetBoolSetting(winrt, true), GetBoolSetting(uwp, true)};
+}
+
 void Preferences::SaveAppTypeSettings(bool silverlight, bool winrt, bool uwp)
 {
     SetBoolSetting(QString::fromLatin1(ShowAppTypeSilverlight), silverlight);

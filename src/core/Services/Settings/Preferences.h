@@ -21,6 +21,16 @@ public:
 
     // BackgroundUpdateCheckEnabled with its default, false.
     static bool IsBackgroundUpdateCheckEnabled();
+    static void SetBackgroundUpdateCheckEnabled(bool enabled);
+
+    // The three package-type keys, each true by default.
+    struct AppTypeSettings
+    {
+        bool Silverlight = true;
+        bool WinRT = true;
+        bool UWP = true;
+    };
+    static AppTypeSettings LoadAppTypeSettings();
     // Writes the three package-type keys, in the order Silverlight, WinRT, UWP (a box that is not ticked is false).
     static void SaveAppTypeSettings(bool silverlight, bool winrt, bool uwp);
 

@@ -3,6 +3,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Services/Catalog/VersionComparer.h"
+#include "Services/Feeds/FeedFormat.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -157,9 +158,7 @@ QList<UpdateChecker::RepositoryGroup> UpdateChecker::GroupByRepository(const QLi
     for (const TrackedApp& app : trackedApps) {
         if (app.RepositoryUrl.isEmpty())
             continue;
-        QString key = app.RepositoryUrl;
-        while (key.endsWith(QLatin1Char('/')))
-            key.chop(1);
+        const QString key = Feed::WithoutTrailingSlashes(app.RepositoryUrl);
         auto it = positions.find(key);
         if (it == positions.end()) {
             it = positions.insert(key, groups.size());
@@ -175,7 +174,7 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
     const auto root = Json::TryParse(indexUtf8);
     if (!root || !root->IsObject())
         return;
-    const auto packagesValue = root->GetObject().TryGet(std::string_view("packages"));
+    const auto packagesValue = root->GetObject().TryGet(Feed::IndexKey::Packages);
     if (!packagesValue)
         return;
     const Json::Object packages = packagesValue->GetObject();
@@ -204,9 +203,9 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
         // All three members are read before the comparison: one of the wrong kind is a damaged entry that ends
         // this repository's part of the check, whether or not the entry offers a newer version.
         const Json::Object entry = value->GetObject();
-        QString latest = TextOr(entry, "latest_version", "0.0.0.0");
-        const QString appUrl = TextOr(entry, "app_url", "");
-        const QString icon = TextOr(entry, "icon", "icon.png");
+        QString latest = TextOr(entry, Feed::EntryKey::LatestVersion, Feed::MissingLatestVersion);
+        const QString appUrl = TextOr(entry, Feed::EntryKey::AppUrl, "");
+        const QString icon = TextOr(entry, Feed::EntryKey::Icon, Feed::MissingIcon);
         if (!IsNewerVersion(app.InstalledVersion, latest))
             continue;
         UpdateableApp update;
@@ -216,7 +215,7 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
         update.RepositoryUrl = app.RepositoryUrl;
         update.NewVersion = std::move(latest);
         update.AppUrl = appUrl;
-        update.Icon = appUrl + icon;
+        update.Icon = Feed::UpdateIconUrl(appUrl, icon);
         result.append(std::move(update));
     }
 }
@@ -233,7 +232,7 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList
     const QList<RepositoryGroup> groups = GroupByRepository(trackedApps);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         try {
-            const QByteArray index = co_await client->GetUtf8Async(groups[i].Key + QStringLiteral("/index.json"));
+            const QByteArray index = co_await client->GetUtf8Async(Feed::IndexUrl(groups[i].Key));
             CollectUpdates(index, groups[i].Apps, result);
         } catch (...) {
             // this repository contributes what it gave before the failure; the next one is still asked

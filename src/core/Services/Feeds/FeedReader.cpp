@@ -1,0 +1,257 @@
+#include "Services/Feeds/FeedReader.h"
+
+#include "Platform/ApplicationLanguages.h"
+#include "Platform/Text.h"
+#include "Services/Catalog/VersionSort.h"
+#include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedText.h"
+
+#include <algorithm>
+
+namespace Velmora::Feed {
+
+using namespace Detail;
+
+namespace {
+
+QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
+{
+    try {
+        if (value.IsString())
+            return value.GetString();
+        if (!value.IsObject())
+            return EmptyText();
+        if (!languageCode.isEmpty()) {
+            const auto own = value.TryGet(std::string_view(languageCode.constData(), std::size_t(languageCode.size())));
+            if (own && own->IsString())
+                return own->GetString();
+        }
+        for (const char* fallback : {"en", "ru"}) {
+            const auto text = value.TryGet(std::string_view(fallback));
+            if (text && text->IsString())
+                return text->GetString();
+        }
+        for (const Json::Ref::Member member : value.Members()) {
+            if (member.Val.IsString())
+                return member.Val.GetString();
+        }
+    } catch (const Error&) {
+    }
+    return EmptyText();
+}
+
+// The members of an entry object that the catalog reads, taken in one pass over the object. Where a key occurs
+// twice, the first occurrence counts, as a lookup by key would find it. A missing member reads as null, which
+// every rule treats as it treats a missing one.
+class EntryFields
+{
+public:
+    enum Field {
+        AppUrl, BaseUrl, Icon, Id, Title, Name, Summary, Description, Author, Creator, Size, Version, Category, Os,
+        AppType, DownloadUrl, CerUrl, MinVer, Versions, Screenshots, FieldCount
+    };
+
+    explicit EntryFields(Json::Ref object)
+    {
+        static constexpr std::string_view names[FieldCount] = {
+            EntryKey::AppUrl, EntryKey::BaseUrl, EntryKey::Icon, EntryKey::Id, EntryKey::Title, EntryKey::Name,
+            EntryKey::Summary, EntryKey::Description, EntryKey::Author, EntryKey::Creator, EntryKey::Size,
+            EntryKey::Version, EntryKey::Category, EntryKey::Os, EntryKey::AppType, EntryKey::DownloadUrl,
+            EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
+        };
+        object.Pick(names, _values);
+    }
+
+    Json::Ref operator[](Field field) const { return _values[field]; }
+    QString String(Field field) const { return StringOf(_values[field]); }
+    std::string_view Utf8(Field field) const { return Utf8Of(_values[field]); }
+
+private:
+    Json::Ref _values[FieldCount];
+};
+
+// Room for the usual few screenshots or versions; a feed's array of millions of elements of the wrong kind
+// must not make the reader reserve memory for all of them.
+qsizetype ReserveHint(Json::Ref array)
+{
+    return qsizetype(std::min<std::size_t>(array.Size(), 16));
+}
+
+QStringList ScreenshotsOf(Json::Ref value, const QString& repositoryUrl)
+{
+    QStringList screenshots;
+    if (!value.IsArray())
+        return screenshots;
+    screenshots.reserve(ReserveHint(value));
+    for (const Json::Ref element : value.Elements()) {
+        if (const auto text = element.TryStringView())
+            screenshots.append(CombineUrlsUtf8(repositoryUrl, *text));
+    }
+    return screenshots;
+}
+
+// Appends the versions of a "versions" array to `versions`; false when reading stopped at an element that is not
+// an object (what came before is kept, in feed order).
+bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInfo>& versions)
+{
+    versions.reserve(ReserveHint(array));
+    for (const Json::Ref element : array.Elements()) {
+        if (!element.IsObject())
+            return false;
+        static constexpr std::string_view names[] = {VersionKey::Version, VersionKey::DownloadUrl, VersionKey::AppFile};
+        Json::Ref values[std::size(names)];
+        element.Pick(names, values);
+        const std::string_view textUtf8 = Utf8Of(values[0]);
+        const std::string_view downloadUtf8 = Utf8Of(values[1]);
+        const std::string_view fileUtf8 = Utf8Of(values[2]);
+        if (IsEmptyText(textUtf8))
+            continue;
+        QString url;
+        if (!IsEmptyText(downloadUtf8))
+            url = TextOf(downloadUtf8);
+        else if (!IsEmptyText(fileUtf8))
+            url = CombineUrlsUtf8(appFolder, fileUtf8);
+        else
+            continue;
+        versions.append(AppVersionInfo{TextOf(textUtf8), std::move(url)});
+    }
+    return true;
+}
+
+} // namespace
+
+QString LanguageCode()
+{
+    QString language = Platform::ApplicationLanguages::PrimaryLanguageOverride();
+    if (language.isEmpty()) {
+        const QStringList languages = Platform::ApplicationLanguages::Languages();
+        if (!languages.isEmpty())
+            language = languages.first();
+    }
+    if (language.isEmpty())
+        return EmptyText();
+    if (language.startsWith(QLatin1String("ru"), Qt::CaseInsensitive))
+        return QStringLiteral("ru");
+    if (language.startsWith(QLatin1String("en"), Qt::CaseInsensitive))
+        return QStringLiteral("en");
+    return language.section(u'-', 0, 0);
+}
+
+QString TextOf(const Json::Object& object, std::string_view key)
+{
+    return StringOf(object.AsRef().TryGet(key).value_or(Json::Ref()));
+}
+
+QString LocalizedTextOf(const Json::Object& object, std::string_view key, const QByteArray& languageCode)
+{
+    return LocalizedOf(object.AsRef().TryGet(key).value_or(Json::Ref()), languageCode);
+}
+
+QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
+{
+    return ScreenshotsOf(entry.TryGet(EntryKey::Screenshots).value_or(Json::Ref()), repositoryUrl);
+}
+
+AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
+                     const QByteArray& languageCode)
+{
+    const EntryFields fields(entry);
+    using F = EntryFields;
+
+    QString rawAddress = fields.String(F::AppUrl);
+    if (rawAddress.isEmpty())
+        rawAddress = fields.String(F::BaseUrl);
+    const QString appFolder = AppFolder(rawAddress);
+
+    auto app = std::make_shared<AppItem>();
+    const QString title = fields.String(F::Title);
+    const QString id = explicitId ? *explicitId : fields.String(F::Id);
+    app->Id = Text::NeverNull(id.isEmpty() ? title : id);
+    app->Name = title.isEmpty() ? fields.String(F::Name) : title;
+    app->Description = LocalizedOf(fields[F::Description], languageCode);
+    app->Summary = LocalizedOf(fields[F::Summary], languageCode);
+    if (app->Summary.isEmpty())
+        app->Summary = app->Description;
+    app->Publisher = fields.String(F::Author);
+    if (app->Publisher.isEmpty())
+        app->Publisher = fields.String(F::Creator);
+    app->Size = fields.String(F::Size);
+    app->Category = fields.String(F::Category);
+    app->BaseUrl = repositoryUrl;
+    app->AppUrl = Text::NeverNull(appFolder);
+    app->EntryJsonUrl = EntryUrl(repositoryUrl, rawAddress);
+    app->OS = fields.String(F::Os);
+    app->AppType = fields.String(F::AppType);
+    app->Screenshots = ScreenshotsOf(fields[F::Screenshots], repositoryUrl);
+    app->MinVersion = fields.String(F::MinVer);
+
+    // The icon is the feed's value combined with the folder, then with the root: CombineUrls(root,
+    // CombineUrls(folder, icon)), the inner text not built on its own.
+    if (const std::string_view icon = WithoutBom(fields.Utf8(F::Icon)); !icon.empty()) {
+        const UrlPart iconPart = UrlPart::Utf8(icon);
+        if (appFolder.isEmpty() || IsAbsoluteUrl({&iconPart, 1})) {
+            app->Icon = CombineUrlParts(repositoryUrl, {iconPart});
+        } else {
+            const QLatin1StringView separator(appFolder.endsWith(u'/') ? "" : "/");
+            app->Icon = CombineUrlParts(repositoryUrl, {QStringView(appFolder), separator,
+                                                        icon.front() == '/' ? iconPart.WithoutFirst() : iconPart});
+        }
+    }
+    if (const std::string_view downloadUrl = fields.Utf8(F::DownloadUrl); !IsEmptyText(downloadUrl))
+        app->DownloadUrl = CombineUrlsUtf8(repositoryUrl, downloadUrl);
+    if (const std::string_view certificateUrl = fields.Utf8(F::CerUrl); !IsEmptyText(certificateUrl))
+        app->CertificateUrl = CombineUrlsUtf8(repositoryUrl, certificateUrl);
+
+    // The newest of "versions", when they read completely and give any, stands for the top-level "version" and
+    // stands in for a missing top-level "download_url". A missing "versions" reads as null: not an array.
+    const Json::Ref versions = fields[F::Versions];
+    if (versions.IsArray() && ReadVersions(versions, appFolder, app->Versions) && !app->Versions.isEmpty()) {
+        app->Versions = SortVersionsNewestFirst(std::move(app->Versions));
+        app->Version = app->Versions.first().Version;
+        if (app->DownloadUrl.isEmpty())
+            app->DownloadUrl = app->Versions.first().DownloadUrl;
+    } else {
+        app->Version = fields.String(F::Version);
+    }
+    return app;
+}
+
+QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
+                                   const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep)
+{
+    const Json::Object root = index.GetObject();
+    QList<AppItemPtr> apps;
+    // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
+    auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
+        if (!entry.IsObject())
+            return;
+        try {
+            AppItemPtr app = ReadEntry(entry, repositoryUrl, id, languageCode);
+            if (keep(*app))
+                apps.append(std::move(app));
+        } catch (const Error&) {
+            // one damaged entry costs only itself
+        }
+    };
+    qsizetype entries = 0;
+    if (const auto list = root.TryGet(IndexKey::Apps)) {
+        const Json::Array array = list->GetArray();
+        apps.reserve(std::min(qsizetype(array.Size()), MaxIndexEntries));
+        for (const Json::Ref entry : array.AsRef().Elements()) {
+            if (entries++ == MaxIndexEntries)
+                break;
+            add(entry, std::nullopt);
+        }
+    } else if (const auto packages = root.TryGet(IndexKey::Packages)) {
+        const Json::Object object = packages->GetObject();
+        apps.reserve(std::min(qsizetype(object.Size()), MaxIndexEntries));
+        for (const Json::Ref::Member member : object.AsRef().Members()) {
+            if (entries++ == MaxIndexEntries)
+                break;
+            add(member.Val, Detail::TextOf(member.Key));
+        }
+    }
+    return apps;
+}
+
+} // namespace Velmora::Feed

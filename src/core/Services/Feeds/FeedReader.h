@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Models/AppItem.h"
+#include "Platform/Json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// Reading the catalog's records out of a repository's index: the entries of index.json in either shape, each one
+// into an AppItem with its addresses resolved (FeedFormat.h has the keys and the address rules).
+namespace Velmora::Feed {
+
+// A member's text: a JSON string as it decodes; empty for a missing member or a value of another kind.
+QString TextOf(const Json::Object& object, std::string_view key);
+
+// The language code a localized member is read in: "ru" or "en" for those interface languages (any region), else
+// the first subtag of the interface language (the override, else the first platform language); empty when none.
+QString LanguageCode();
+
+// A member that is a text, or texts by language code: the text, else the one for `languageCode`, "en", "ru",
+// else the first text among the members; empty when there is none.
+QString LocalizedTextOf(const Json::Object& object, std::string_view key, const QByteArray& languageCode);
+
+// One catalog entry read into a record. `explicitId` is the member name of a "packages" entry, which stands for
+// the entry's own "id". `languageCode` picks the texts of "summary" and "description".
+AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
+                     const QByteArray& languageCode);
+
+// The entry's "screenshots", each joined with the repository root; empty when it is not an array.
+QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl);
+
+// Only the first MaxIndexEntries entries of an index are read, so that a document of millions of tiny entries
+// cannot exhaust the memory or hold the interface for minutes.
+inline constexpr qsizetype MaxIndexEntries = 100000;
+
+// The records of an index document ("apps", else "packages") that `keep` accepts, in the feed's order. An entry
+// that is not an object, or that fails to read, costs only itself. Throws Json::JsonError when the document is
+// not an object, "apps" is not an array or "packages" not an object.
+QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
+                                   const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
+
+} // namespace Velmora::Feed

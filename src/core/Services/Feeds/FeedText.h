@@ -1,0 +1,142 @@
+#pragma once
+
+// The Feeds module's own tools for reading feed texts as UTF-8 straight from the parsed document: the catalog
+// reads thousands of entries at a time, and building each address from the UTF-8 of the feed's values, without
+// decoding every value into a text of its own first, is most of what keeps that read fast. Not for use outside
+// Services/Feeds.
+
+#include "Platform/Json.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace Velmora::Feed::Detail {
+
+// Short feed texts (names, versions, URL pieces) are mostly ASCII, which widens to UTF-16 unit by unit; the
+// general decoder's setup costs more than that for them.
+inline constexpr std::size_t SHORT_TEXT = 64;
+
+inline QString EmptyText()
+{
+    return QString(QLatin1String(""));
+}
+
+inline bool IsAscii(std::string_view utf8)
+{
+    unsigned char any = 0;
+    for (const char c : utf8)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+inline QChar* WidenAscii(QChar* out, std::string_view ascii)
+{
+    for (const char c : ascii)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The text of a JSON string given as its UTF-8, as Json's GetString gives it.
+inline QString TextOf(std::string_view utf8)
+{
+    if (utf8.empty())
+        return EmptyText();
+    if (utf8.size() <= SHORT_TEXT && IsAscii(utf8)) {
+        QString text(qsizetype(utf8.size()), Qt::Uninitialized);
+        WidenAscii(text.data(), utf8);
+        return text;
+    }
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// The UTF-8 of a JSON string, empty for a value of another kind.
+inline std::string_view Utf8Of(Json::Ref value)
+{
+    return value.TryStringView().value_or(std::string_view());
+}
+
+inline QString StringOf(Json::Ref value)
+{
+    return TextOf(Utf8Of(value));
+}
+
+// A JSON string decodes as QString::fromUtf8 does: one leading byte-order mark is dropped. What remains decodes
+// to an empty text exactly when it is empty, and starts with an ASCII prefix exactly when its bytes do.
+inline std::string_view WithoutBom(std::string_view utf8)
+{
+    return utf8.substr(0, 3) == "\xEF\xBB\xBF" ? utf8.substr(3) : utf8;
+}
+
+inline bool IsEmptyText(std::string_view utf8)
+{
+    return WithoutBom(utf8).empty();
+}
+
+// One piece of a URL being joined: UTF-16 text, or the UTF-8 of a JSON string after WithoutBom.
+class UrlPart
+{
+public:
+    UrlPart() = default;
+    UrlPart(QStringView text) : _text(text) {}
+    UrlPart(QLatin1StringView ascii) : _utf8(ascii.data(), std::size_t(ascii.size())), _isUtf8(true) {}
+    static UrlPart Utf8(std::string_view bomless)
+    {
+        UrlPart part{QStringView()};
+        part._utf8 = bomless;
+        part._isUtf8 = true;
+        return part;
+    }
+
+    // In UTF-16 units for text; in bytes, an upper bound of the units, for UTF-8. Zero exactly when empty.
+    qsizetype Size() const { return _isUtf8 ? qsizetype(_utf8.size()) : _text.size(); }
+    // The unit at `i` when it is ASCII; anything else reads as U+FFFF, which matches no ASCII prefix.
+    char16_t AsciiAt(qsizetype i) const
+    {
+        const char16_t c = _isUtf8 ? char16_t(static_cast<unsigned char>(_utf8[std::size_t(i)])) : _text[i].unicode();
+        return c < 0x80 ? c : char16_t(0xFFFF);
+    }
+    UrlPart WithoutFirst() const
+    {
+        UrlPart rest = *this;
+        if (_isUtf8)
+            rest._utf8.remove_prefix(1);
+        else
+            rest._text = _text.mid(1);
+        return rest;
+    }
+    // Writes the piece at `out`; returns the end of what was written.
+    QChar* WriteTo(QChar* out) const
+    {
+        if (!_isUtf8)
+            return std::copy(_text.begin(), _text.end(), out);
+        if (_utf8.size() <= SHORT_TEXT && IsAscii(_utf8))
+            return WidenAscii(out, _utf8);
+        // What is left after WithoutBom decodes as QString::fromUtf8 decodes the whole: a further mark is kept.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.appendToBuffer(out, QByteArrayView(_utf8.data(), qsizetype(_utf8.size())));
+    }
+
+private:
+    QStringView _text;
+    std::string_view _utf8;
+    bool _isUtf8 = false;
+};
+
+// CombineUrls' test for an address used as it stands, on the concatenation of `pieces`.
+bool IsAbsoluteUrl(std::span<const UrlPart> pieces);
+
+// CombineUrls(baseUrl, the concatenation of `parts`), without building the concatenation first: one allocation
+// for the result. At most four parts.
+QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts);
+
+// CombineUrls(baseUrl, the text of a JSON string given as its UTF-8), the case of most addresses in an index.
+QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8);
+
+} // namespace Velmora::Feed::Detail
