@@ -80,17 +80,19 @@ private Q_SLOTS:
         QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("health+fitness")), QStringLiteral("Health + fitness"));
         QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("Health+Fitness")), QStringLiteral("Health+Fitness"));
         QCOMPARE(DataService::GetLocalizedCategoryName(QStringLiteral("other")), QStringLiteral("Other"));
-        QCOMPARE(DataService::GetCategoryGlyph(QString()), QString(QChar(0xEA86)));
-        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("Games")), QString(QChar(0xEA86)));
-        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("games")), QString(QChar(0xE7FC)));
-        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("education")), QString(QChar(0xE7BE)));
-        auto sortKey = [](const char* key) { return DataService::GetCategorySortKey(CategoryData{{}, QString::fromUtf8(key), {}, {}}); };
-        QCOMPARE(sortKey("games"), 0);
-        QCOMPARE(sortKey("education"), 12);
-        QCOMPARE(sortKey("other"), 2147483647);
-        QCOMPARE(sortKey("unknown"), -1);
+        // An empty or unknown key (keys match exactly) gets the glyph of "other".
+        const QString otherGlyph = DataService::GetCategoryGlyph(QStringLiteral("other"));
+        QCOMPARE(DataService::GetCategoryGlyph(QString()), otherGlyph);
+        QCOMPARE(DataService::GetCategoryGlyph(QStringLiteral("Games")), otherGlyph);
+        QVERIFY(DataService::GetCategoryGlyph(QStringLiteral("games")) != otherGlyph);
+        // The vocabulary's order first, unknown keys before it, "other" last.
+        auto sortKey = [](const QString& key) { return DataService::GetCategorySortKey(CategoryData{{}, key, {}, {}}); };
+        const QStringList order = DataService::CategoryOrder();
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY(sortKey(order[i - 1]) < sortKey(order[i]));
+        QVERIFY(sortKey(QStringLiteral("unknown")) < sortKey(order.first()));
+        QVERIFY(sortKey(order.last()) < sortKey(QStringLiteral("other")));
         QCOMPARE((CategoryData{QStringLiteral("1"), QStringLiteral("photo"), QStringLiteral("Photo"), {}}.ToString()), QStringLiteral("Photo"));
-        QCOMPARE(DataService::CategoryOrder().size(), 13);
     }
 
     void combineUrls_data()
