@@ -98,6 +98,12 @@ QLatin1StringView Latin1(std::string_view name)
     return QLatin1StringView(name.data(), qsizetype(name.size()));
 }
 
+// True when a raw "app_url" names the entry.json file rather than the application's folder (any letter case).
+bool NamesEntryFile(QStringView rawAddress)
+{
+    return rawAddress.endsWith(Latin1(EntryFileName), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QStringView WithoutTrailingSlashes(QStringView text)
@@ -170,11 +176,6 @@ QString CombineDetailsUrls(const QString& baseUrl, const QString& relativeUrl)
         || relativeUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return relativeUrl;
     return CombineUrls(baseUrl, relativeUrl);
-}
-
-bool NamesEntryFile(QStringView rawAddress)
-{
-    return rawAddress.endsWith(Latin1(EntryFileName), Qt::CaseInsensitive);
 }
 
 QString AppFolder(const QString& rawAddress)

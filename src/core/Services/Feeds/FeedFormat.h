@@ -96,7 +96,7 @@ QString UncachedAddress(const QString& address);
 QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
 
 // The details merge's joining: as CombineUrls, except that "http://" and "https://" are recognised in any letter
-// case (entry.json documents are written by hand more often than indexes).
+// case.
 QString CombineDetailsUrls(const QString& baseUrl, const QString& relativeUrl);
 
 // The address of an application's entry.json from the raw "app_url" (or "base_url") of its catalog entry, joined
@@ -107,9 +107,6 @@ QString EntryUrl(const QString& repositoryUrl, const QString& rawAddress);
 // The application's folder from the raw "app_url": the raw address, or, when it names entry.json, what precedes
 // that name without its trailing slashes.
 QString AppFolder(const QString& rawAddress);
-
-// True when the raw "app_url" names the entry.json file rather than the application's folder.
-bool NamesEntryFile(QStringView rawAddress);
 
 // The address of an entry.json in an application's folder, without any joining with a base: the folder without its
 // trailing slashes, "/entry.json" (the update of an installed application, which keeps only its folder).
