@@ -2,8 +2,6 @@
 
 #include "Services/Catalog/DataService.h"
 
-#include "Services/Settings/Preferences.h"
-
 #include <algorithm>
 #include <array>
 
@@ -11,8 +9,7 @@ namespace Velmora {
 
 DataService::AppTypeFilter DataService::AppTypeFilter::Current()
 {
-    const Preferences::AppTypeSettings settings = Preferences::LoadAppTypeSettings();
-    return AppTypeFilter{settings.Silverlight, settings.WinRT, settings.UWP};
+    return AppTypeFilter{Preferences::LoadAppTypeSettings()};
 }
 
 DataService::AppTypeClass DataService::ClassifyAppType(const QString& appType)

@@ -6,6 +6,7 @@
 #include "Platform/Json.h"
 #include "Services/Catalog/RepositoryCollection.h"
 #include "Services/Feeds/FeedReader.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -48,11 +49,8 @@ public:
     // three settings read once. ShouldShowAppType(t) == AppTypeFilter::Current().Shows(ClassifyAppType(t)).
     enum class AppTypeClass : std::uint8_t { Any, Silverlight, WinRT, UWP };
     static AppTypeClass ClassifyAppType(const QString& appType);
-    struct AppTypeFilter
+    struct AppTypeFilter : Preferences::AppTypeSettings
     {
-        bool Silverlight = true;
-        bool WinRT = true;
-        bool UWP = true;
         static AppTypeFilter Current();
         bool Shows(AppTypeClass type) const noexcept
         {
