@@ -8,6 +8,7 @@ The help text has a "Usage:" line, a "Commands:" section (a synopsis, two or mor
 go on over deeper-indented lines), an "Options:" section of the same form, and an "Exit status:" line.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -286,7 +287,9 @@ def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     cli, version, out_dir = sys.argv[1], sys.argv[2], Path(sys.argv[3])
-    text = subprocess.run([cli, "--help"], check=True, capture_output=True, text=True).stdout
+    # A sanitizer build's program is run here too; what it leaks at exit is no concern of the help text.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0", LC_ALL="C.UTF-8")
+    text = subprocess.run([cli, "--help"], check=True, capture_output=True, text=True, env=env).stdout
     help_ = parse(text)
     out_dir.mkdir(parents=True, exist_ok=True)
     outputs = {
