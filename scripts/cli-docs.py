@@ -283,6 +283,53 @@ def fish_completion(help_):
     return "\n".join(lines) + "\n"
 
 
+def zsh_quote(text):
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
+def zsh_completion(help_):
+    command_opts = {opt for e in help_.commands for opt, _ in e.options}
+    lines = ["#compdef velmora-cli",
+             "# zsh completion for velmora-cli (generated from velmora-cli --help by scripts/cli-docs.py)",
+             "_velmora_cli() {",
+             "    local curcontext=\"$curcontext\" state line",
+             "    _arguments -C \\"]
+    for entry in help_.options:
+        for opt, val in entry.options[:1]:
+            if opt in command_opts:
+                continue
+            action = ":dir:_files -/" if val == "DIR" else (f":{val.lower()}:" if val else "")
+            if opt == "--lang":
+                action = ":language:(" + " ".join(languages(help_)) + ")"
+            lines.append(f"        {zsh_quote(opt + '[' + entry.text.replace(']', ')') + ']' + action)} \\")
+    lines += ["        '1:command:->command' \\", "        '*::argument:->argument'", "    case $state in",
+              "        command)", "            local -a commands", "            commands=("]
+    seen = set()
+    for entry in help_.commands:
+        word = entry.name.split()[0]
+        if word in seen:
+            continue
+        seen.add(word)
+        text = entry.text if " " not in entry.name else "add, remove, info or lint a repository"
+        lines.append(f"                {zsh_quote(word + ':' + text.replace(':', chr(92) + ':'))}")
+    lines += ["            )", "            _describe command commands ;;", "        argument)",
+              "            case $line[1] in"]
+    subs = [e.name.split()[1] for e in help_.commands if " " in e.name]
+    lines.append(f"                repo) (( CURRENT == 2 )) && compadd {' '.join(subs)} || _files ;;")
+    for entry in help_.commands:
+        if " " in entry.name:
+            continue
+        opts = [opt for opt, _ in entry.options]
+        kinds = [value_kind(a) for a in entry.arguments]
+        action = "_files -/" if kinds[:1] == ["dir"] else ("_files" if kinds[:1] == ["file"] else "")
+        if opts:
+            action = (action + "; " if action else "") + f"compadd -- {' '.join(opts)}"
+        if action:
+            lines.append(f"                {entry.name}) {action} ;;")
+    lines += ["            esac ;;", "    esac", "}", '_velmora_cli "$@"', ""]
+    return "\n".join(lines)
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -297,6 +344,7 @@ def main():
         "velmora.1": app_manual(help_, version),
         "velmora-cli.bash": bash_completion(help_),
         "velmora-cli.fish": fish_completion(help_),
+        "velmora-cli.zsh": zsh_completion(help_),
     }
     for name, content in outputs.items():
         path = out_dir / name
