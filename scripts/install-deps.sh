@@ -12,6 +12,7 @@ packages=(
   dbus fonts-material-design-icons-iconfont libgl-dev
   fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
   xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
+  python3 man-db desktop-file-utils appstream  # the manual pages are generated; the desktop files are validated
 )
 
 missing=()

@@ -565,6 +565,35 @@ private Q_SLOTS:
     }
 
     // serve: the folder's files with their content types, and nothing outside it.
+    void repoLint()
+    {
+        // The served samples: no error, and one document of findings.
+        for (const QString& served : {_base, _base + QStringLiteral("/apps-shape")}) {
+            const Result result = Cli({QStringLiteral("--json"), QStringLiteral("repo"), QStringLiteral("lint"), served});
+            QCOMPARE(result.Exit, 0);
+            const Json::Object document = Json::Parse(result.Out).GetObject();
+            QCOMPARE(document.Size(), std::size_t(1));
+            for (const Json::Value finding : document.Get("findings").GetArray()) {
+                const Json::Object object = finding.GetObject();
+                QCOMPARE(object.Size(), std::size_t(4));
+                QCOMPARE(object.Get("severity").GetString(), QStringLiteral("warning"));
+                for (const char* key : {"rule", "where", "message"})
+                    QVERIFY(!object.Get(key).GetString().isEmpty());
+            }
+        }
+        // An error fails the run; warnings alone do not.
+        const QString fixtures = QStringLiteral(VELMORA_FIXTURES "/lint/");
+        Result result = Cli({QStringLiteral("repo"), QStringLiteral("lint"), fixtures + QStringLiteral("address-missing")});
+        QCOMPARE(result.Exit, 1);
+        QVERIFY2(result.Out.contains("error [address-missing] index.json: packages.a"), result.Out.constData());
+        QVERIFY(result.Out.contains("1 error(s), 0 warning(s)"));
+        result = Cli({QStringLiteral("--json"), QStringLiteral("repo"), QStringLiteral("lint"), fixtures + QStringLiteral("unknown-category")});
+        QCOMPARE(result.Exit, 0);
+        QCOMPARE(Json::Parse(result.Out).GetObject().Get("findings").GetArray().Size(), std::size_t(1));
+        result = Cli({QStringLiteral("repo"), QStringLiteral("lint"), fixtures + QStringLiteral("no-such-folder")});
+        QCOMPARE(result.Exit, 1);
+    }
+
     void serve()
     {
         QFile secret(_root.filePath(QStringLiteral("secret.txt")));

@@ -1,4 +1,5 @@
 #include "Models/UpdateableApp.h"
+#include "Platform/AppIdentity.h"
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/Async.h"
 #include "Platform/CompositeFormat.h"
@@ -37,6 +38,9 @@ public:
         QString Summary;
         QString Body;
         int ExpireTimeout = 0;
+        QString Icon;
+        QStringList Actions;
+        QVariantMap Hints;
     };
 
     explicit FakeNotifications(QStringList capabilities) : _capabilities(std::move(capabilities)) {}
@@ -53,12 +57,9 @@ public Q_SLOTS:
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
         Q_UNUSED(replacesId);
-        Q_UNUSED(appIcon);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
         QMutexLocker lock(&_mutex);
-        _calls.append(Call{appName, summary, body, expireTimeout});
-        return uint(_calls.size());
+        _calls.append(Call{appName, summary, body, expireTimeout, appIcon, actions, hints});
+        return uint(100 + _calls.size());
     }
 
 private:
@@ -96,6 +97,14 @@ public:
         delete _fake;
     }
     bool Registered() const { return _registered; }
+    // What the service says when the user clicks notification `id` (its default action) or otherwise.
+    void Invoke(uint id, const QString& action) const
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"), ServiceName,
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        QDBusConnection(_name).send(signal);
+    }
     QList<FakeNotifications::Call> Calls() const { return _fake->Calls(); }
 
 private:
@@ -266,6 +275,44 @@ private Q_SLOTS:
         QCOMPARE(call.Summary, title);
         QCOMPARE(call.Body, body);
         QVERIFY2(qAbs(call.ExpireTimeout - ThreeDaysMs) < 60000, qPrintable(QString::number(call.ExpireTimeout)));
+    }
+
+    void notificationNamesTheApplicationAndLeadsBackToIt()
+    {
+        if (_address.isEmpty())
+            QSKIP("dbus-daemon is not available");
+        TestEnvironment env;
+        QVERIFY(WaitUntilNoService());
+        ServiceScope service(_address, {QStringLiteral("body"), QStringLiteral("actions")});
+        QVERIFY(service.Registered());
+
+        // Without a handler: the desktop entry and the icon, but nothing to click.
+        UpdateNotifier::ShowSystemToastNotification(QStringLiteral("Notes"), QStringLiteral("2.0"));
+        QTRY_COMPARE(service.Calls().size(), 1);
+        FakeNotifications::Call call = service.Calls().constLast();
+        QCOMPARE(call.Hints.value(QStringLiteral("desktop-entry")).toString(), QString::fromLatin1(Platform::ApplicationId));
+        QVERIFY2(call.Icon.contains(QString::fromLatin1(Platform::ApplicationId)), qPrintable(call.Icon));
+        QVERIFY(call.Actions.isEmpty());
+
+        QObject context;
+        int activations = 0;
+        Platform::ToastNotificationManager::SetActivationHandler(&context, [&activations] { ++activations; });
+        UpdateNotifier::ShowSystemToastNotification(QStringLiteral("Notes"), QStringLiteral("2.0"));
+        QTRY_COMPARE(service.Calls().size(), 2);
+        call = service.Calls().constLast();
+        QCOMPARE(call.Actions.value(0), QStringLiteral("default"));
+        QCOMPARE(call.Actions.size(), 2);
+        QTest::qWait(100); // the service's answer (the notification's id) comes back
+
+        // Another notification's click, or another action of ours, is not followed; the default action is, once.
+        service.Invoke(101, QStringLiteral("default"));
+        service.Invoke(102, QStringLiteral("other"));
+        service.Invoke(102, QStringLiteral("default"));
+        service.Invoke(102, QStringLiteral("default"));
+        QTRY_COMPARE(activations, 1);
+        QTest::qWait(100);
+        QCOMPARE(activations, 1);
+        Platform::ToastNotificationManager::SetActivationHandler(nullptr, {});
     }
 
     void backgroundCheckNotifiesEachUpdate_data()

@@ -112,6 +112,15 @@ void App::OnBackRequested(BackRequestedEventArgs* e)
     }
 }
 
+void App::ShowInstalledApps()
+{
+    if (!_windowContent)
+        return;
+    auto* shell = qobject_cast<MainPage*>(_windowContent->Content());
+    if (shell && shell->ContentFrame->SourcePageType() != PageTypes::InstalledAppPage)
+        shell->ContentFrame->Navigate(PageTypes::InstalledAppPage);
+}
+
 void App::OnSuspending()
 {
     QObject::disconnect(_backRequested);

@@ -37,6 +37,9 @@ public:
     void OnNavigationFailed(const QString& pageType);
     void OnBackRequested(Platform::BackRequestedEventArgs* e);
     void OnSuspending();
+    // Where a click on an update notification leads: the shell's installed applications page, where the update
+    // is listed.
+    void ShowInstalledApps();
 
     // The window's content; none before the first launch.
     Platform::Frame* RootFrame() const { return _windowContent; }

@@ -1,16 +1,21 @@
 #include "App.h"
+#include "Platform/AppIdentity.h"
 #include "Platform/AppRestart.h"
 #include "Platform/DialogHost.h"
 #include "Platform/Error.h"
 #include "Platform/IconFont.h"
+#include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
 #include "QmlTypes.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 using namespace Velmora;
@@ -20,7 +25,7 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(Platform::ApplicationId));
 
     ProgramOptions options;
     try {
@@ -52,6 +57,23 @@ int main(int argc, char** argv)
     engine.load(QUrl(ViewUrl(QStringLiteral("Main"))));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    // A click on an update notification brings the window to the front on the installed applications page.
+    QPointer<QWindow> window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+    Platform::ToastNotificationManager::SetActivationHandler(&app, [&app, window] {
+        app.ShowInstalledApps();
+        if (!window)
+            return;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+
+    // The application's name on the session bus, asked for without waiting; a second instance simply goes without.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface())
+        bus.interface()->asyncCall(QStringLiteral("RequestName"), QString::fromLatin1(Platform::ApplicationId), uint(4));
 
     app.OnLaunched({options.LaunchArguments(), false});
     return application.exec();

@@ -22,6 +22,7 @@ const QList<CommandShape>& Shapes()
         {QStringLiteral("repo add"), 1, {}},
         {QStringLiteral("repo remove"), 1, {}},
         {QStringLiteral("repo info"), 1, {}},
+        {QStringLiteral("repo lint"), 1, {}},
         {QStringLiteral("categories"), 0, {}},
         {QStringLiteral("category"), 1, {QStringLiteral("filter")}},
         {QStringLiteral("search"), 1, {}},
@@ -61,6 +62,8 @@ QString CommandLine::Usage()
         "  repo add URL                  register a repository\n"
         "  repo remove URL               remove a repository (not the system repository)\n"
         "  repo info URL                 a registered repository's address, creator and last update, refreshed\n"
+        "  repo lint DIR|URL             check a repository folder or served repository as Velmora reads it\n"
+        "                                (exit status 1 when it finds errors)\n"
         "  categories                    the categories of all repositories\n"
         "  category KEY [--filter TEXT]  the applications of a category, narrowed by name\n"
         "  search TEXT                   search all repositories\n"
@@ -149,7 +152,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
     QString command = positional.takeFirst();
     if (command == QLatin1String("repo")) {
         if (positional.isEmpty())
-            throw UsageError(QStringLiteral("repo needs add, remove or info"));
+            throw UsageError(QStringLiteral("repo needs add, remove, info or lint"));
         command += QLatin1Char(' ') + positional.takeFirst();
     }
     const CommandShape* shape = FindShape(command);

@@ -8,6 +8,7 @@
 #include "Platform/Text.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
+#include "Services/Lint/RepositoryLint.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Markdown/MarkdownRenderer.h"
 #include "Services/Packages/PackageInstaller.h"
@@ -111,6 +112,8 @@ QCoro::Task<int> Commands::RunAsync()
         co_return co_await RepoRemove();
     if (c == QLatin1String("repo info"))
         co_return co_await RepoInfo();
+    if (c == QLatin1String("repo lint"))
+        co_return co_await RepoLint();
     if (c == QLatin1String("categories"))
         co_return co_await Categories();
     if (c == QLatin1String("category"))
@@ -139,6 +142,38 @@ QCoro::Task<int> Commands::RunAsync()
 }
 
 // ---- Repositories
+
+QCoro::Task<int> Commands::RepoLint()
+{
+    const QString target = _line.Arguments.at(0);
+    const Lint::LintReport report = co_await Lint::RepositoryLinter::LintAsync(target);
+    auto severity = [](Lint::Severity level) {
+        return level == Lint::Severity::Error ? QStringLiteral("error") : QStringLiteral("warning");
+    };
+    if (_line.Json) {
+        Json::Writer writer;
+        writer.BeginObject().Key(std::string_view("findings")).BeginArray();
+        for (const Lint::Finding& finding : report.Findings) {
+            writer.BeginObject().Key(std::string_view("rule")).String(finding.Rule);
+            writer.Key(std::string_view("severity")).String(severity(finding.Level));
+            writer.Key(std::string_view("where")).String(finding.Where);
+            writer.Key(std::string_view("message")).String(finding.Message).EndObject();
+        }
+        writer.EndArray().EndObject();
+        OutBytes(writer.Bytes() + '\n');
+    } else {
+        QString text = report.ListShape.isEmpty()
+                           ? QStringLiteral("%1\n").arg(report.Target)
+                           : QStringLiteral("%1: %2 entries under \"%3\"\n").arg(report.Target).arg(report.Entries).arg(report.ListShape);
+        for (const Lint::Finding& finding : report.Findings)
+            text += QStringLiteral("%1 [%2] %3: %4\n").arg(severity(finding.Level), finding.Rule, finding.Where, finding.Message);
+        const qsizetype errors = report.Count(Lint::Severity::Error);
+        const qsizetype warnings = report.Count(Lint::Severity::Warning);
+        text += QStringLiteral("%1 error(s), %2 warning(s)\n").arg(errors).arg(warnings);
+        Out(text);
+    }
+    co_return report.HasErrors() ? 1 : 0;
+}
 
 int Commands::PrintRegistry() const
 {

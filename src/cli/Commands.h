@@ -24,6 +24,7 @@ private:
     QCoro::Task<int> RepoAdd();
     QCoro::Task<int> RepoRemove();
     QCoro::Task<int> RepoInfo();
+    QCoro::Task<int> RepoLint();
     QCoro::Task<int> Categories();
     QCoro::Task<int> Category();
     QCoro::Task<int> Search();

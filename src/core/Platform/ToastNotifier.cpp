@@ -1,11 +1,19 @@
 #include "ToastNotifier.h"
 
+#include "AppIdentity.h"
 #include "Error.h"
+#include "NotificationActions.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <limits>
@@ -43,6 +51,22 @@ bool ReadsBodyAsMarkup(const QDBusConnection& bus)
     }
     return markup;
 }
+
+// The application's icon: the installed SVG's path when there is one (every service shows a file), else its
+// name in the icon theme.
+QString ApplicationIcon()
+{
+    static const QString icon = [] {
+        const QString id = QString::fromLatin1(ApplicationId);
+        const QString file = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                    QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(id));
+        return file.isEmpty() ? id : QStringLiteral("file://") + QFileInfo(file).absoluteFilePath();
+    }();
+    return icon;
+}
+
+QMutex g_actionsMutex;
+QPointer<NotificationActions> g_actions;
 
 QString EscapeMarkup(QString text)
 {
@@ -96,10 +120,45 @@ void ToastNotifier::Show(const ToastNotification& notification) const
         const qint64 left = QDateTime::currentDateTime().msecsTo(notification.ExpirationTime);
         expireTimeout = int(std::clamp<qint64>(left, 1, std::numeric_limits<int>::max()));
     }
+    // The desktop-entry hint ties the notification to the application's desktop entry (its name and icon, and the
+    // grouping of its notifications).
+    QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(ApplicationId)}};
+    QPointer<NotificationActions> actions;
+    {
+        QMutexLocker lock(&g_actionsMutex);
+        actions = g_actions;
+    }
+    // A default action only where a click can be heard: on the thread of the handler's context.
+    const bool clickable = actions && actions->thread() == QThread::currentThread();
+    QStringList actionList;
+    if (clickable)
+        actionList << QStringLiteral("default") << QString::fromLatin1(ToastNotificationManager::ApplicationName);
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("Notify"));
-    call << QString::fromLatin1(ToastNotificationManager::ApplicationName) << uint(0) << QString() << title << body
-         << QStringList() << QVariantMap() << expireTimeout;
-    _bus.asyncCall(call);
+    call << QString::fromLatin1(ToastNotificationManager::ApplicationName) << uint(0) << ApplicationIcon() << title
+         << body << actionList << hints << expireTimeout;
+    QDBusPendingCall pending = _bus.asyncCall(call);
+    if (clickable) {
+        // The service's id of the notification: only a click on one of ours is followed.
+        auto* watcher = new QDBusPendingCallWatcher(pending, actions);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, actions, [actions](QDBusPendingCallWatcher* done) {
+            const QDBusPendingReply<uint> reply = *done;
+            if (actions && reply.isValid())
+                actions->Remember(reply.value());
+            done->deleteLater();
+        });
+    }
+}
+
+void ToastNotificationManager::SetActivationHandler(QObject* context, std::function<void()> handler)
+{
+    QMutexLocker lock(&g_actionsMutex);
+    delete g_actions.data();
+    g_actions = nullptr;
+    if (!context)
+        return;
+    auto* actions = new NotificationActions(context, std::move(handler));
+    actions->Listen(QDBusConnection::sessionBus());
+    g_actions = actions;
 }
 
 std::unique_ptr<ToastNotifier> ToastNotificationManager::CreateToastNotifier()

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace Velmora::Platform {
 
@@ -40,6 +43,11 @@ class ToastNotificationManager
 {
 public:
     static constexpr const char* ApplicationName = "Velmora";
+
+    // Where a click on one of this process's notifications leads: `handler` runs on `context`'s thread (the
+    // interface thread) while `context` lives. From then on the notifications shown on that thread carry a default
+    // action. A null context takes the handler away.
+    static void SetActivationHandler(QObject* context, std::function<void()> handler);
 
     // A notifier on the session bus, or none when there is no bus or no notification service on it.
     static std::unique_ptr<ToastNotifier> CreateToastNotifier();

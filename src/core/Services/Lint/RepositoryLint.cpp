@@ -1,0 +1,705 @@
+#include "Services/Lint/RepositoryLint.h"
+
+#include "Platform/Error.h"
+#include "Platform/HttpClient.h"
+#include "Platform/Json.h"
+#include "Platform/LocalFolder.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/VersionComparer.h"
+#include "Services/Feeds/EntryDetails.h"
+#include "Services/Markdown/MarkdownRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <tuple>
+
+namespace Velmora::Lint {
+
+namespace {
+
+using Platform::HttpClient;
+
+constexpr LintRule RuleTable[] = {
+    // Documents
+    {"index-unreadable", Severity::Error, "index.json cannot be read, so Velmora shows nothing of this repository"},
+    {"not-utf8", Severity::Error, "the document is not valid UTF-8"},
+    {"json-syntax", Severity::Error, "the document is not valid JSON"},
+    {"wrong-kind", Severity::Error, "a value has the wrong JSON kind; Velmora reads it as missing"},
+    {"no-app-list", Severity::Error, "index.json has neither an \"apps\" array nor a \"packages\" object"},
+    {"both-lists", Severity::Warning, "index.json has both \"apps\" and \"packages\"; Velmora reads only \"apps\""},
+    {"entry-skipped", Severity::Error, "Velmora skips this entry"},
+    {"duplicate-id", Severity::Error, "another entry has the same id; installs and updates mix the two up"},
+    {"entry-unreadable", Severity::Warning, "the entry's entry.json cannot be read; the details page shows only the index's fields"},
+    // Fields
+    {"missing-title", Severity::Error, "the entry has no title (nor name); Velmora lists it without a name"},
+    {"missing-summary", Severity::Warning, "the entry has no summary (nor description)"},
+    {"missing-version", Severity::Warning, "the entry has no version and no versions; updates cannot be found"},
+    {"unknown-category", Severity::Warning, "the category is not one of Velmora's; the entry is listed under \"other\""},
+    {"ungoverned-app-type", Severity::Warning, "no package-type setting governs this app_type; it is hidden as soon as a user hides any type"},
+    {"version-order", Severity::Warning, "versions compare equal or sort unexpectedly under Velmora's version order"},
+    {"missing-translation", Severity::Warning, "a localised text has only one of \"en\" and \"ru\""},
+    // Addresses
+    {"address-missing", Severity::Error, "the address does not lead to a file of the repository"},
+    {"address-unresolved", Severity::Error, "the address is still relative once Velmora combines it (is app_url an absolute address?), so it cannot be fetched"},
+    {"address-outside", Severity::Error, "the address climbs out of the repository's folder"},
+    {"app-url-elsewhere", Severity::Warning, "the absolute app_url points somewhere other than the repository itself"},
+    {"insecure-http", Severity::Warning, "the address uses http where https is expected"},
+    {"dot-segments", Severity::Warning, "the address has \".\" or \"..\" segments, which the client resolves before asking"},
+    {"file-name-refused", Severity::Error, "Velmora refuses this file name: no plain name remains"},
+    {"file-name-changed", Severity::Warning, "Velmora saves this file under another name: only the last plain segment is kept"},
+    // Descriptions
+    {"markdown-unclosed-code", Severity::Warning, "a ``` code block is never closed: the rest of the description shows as code"},
+    {"link-without-target", Severity::Warning, "the details page shows this link but it opens nothing (only http, https and mailto open)"},
+    // Sizes
+    {"index-too-large", Severity::Error, "index.json is larger than Velmora reads"},
+    {"too-many-entries", Severity::Error, "index.json lists more entries than Velmora reads; the rest are ignored"},
+    {"image-too-large", Severity::Warning, "the image is far larger than Velmora shows it"},
+};
+
+// Larger than Velmora shows them by far: an icon is shown at most 100 px wide, a banner or screenshot a screen wide.
+constexpr int MaxIconPixels = 1024;
+constexpr qint64 MaxIconBytes = 1024 * 1024;
+constexpr int MaxPicturePixels = 4096;
+constexpr qint64 MaxPictureBytes = 8 * 1024 * 1024;
+
+// The text fields of an entry that Velmora reads as strings, and those that may also be localised objects.
+constexpr std::string_view StringFields[] = {"id", "title", "name", "author", "creator", "size", "version",
+                                             "category", "os", "app_type", "download_url", "cer_url", "min_ver",
+                                             "icon", "banner", "app_url", "base_url"};
+constexpr std::string_view LocalizedFields[] = {"summary", "description"};
+
+QString KindName(Json::Kind kind)
+{
+    switch (kind) {
+    case Json::Kind::Null: return QStringLiteral("null");
+    case Json::Kind::Boolean: return QStringLiteral("a boolean");
+    case Json::Kind::Number: return QStringLiteral("a number");
+    case Json::Kind::String: return QStringLiteral("a string");
+    case Json::Kind::Array: return QStringLiteral("an array");
+    case Json::Kind::Object: return QStringLiteral("an object");
+    }
+    return QString();
+}
+
+QString Key(std::string_view key)
+{
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
+
+bool IsLoopbackHost(const QString& host)
+{
+    return host == u"127.0.0.1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0 || host == u"::1";
+}
+
+bool IsAbsolute(const QString& address)
+{
+    return address.startsWith(u"http://", Qt::CaseInsensitive) || address.startsWith(u"https://", Qt::CaseInsensitive)
+           || address.startsWith(u"//");
+}
+
+// Width and height of a PNG from its header, or nothing for another format.
+std::optional<std::pair<quint32, quint32>> PngSize(const QByteArray& head)
+{
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    auto be32 = [&head](int at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16)
+               | (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    return std::pair{be32(16), be32(20)};
+}
+
+// What probing an address found.
+struct Probe
+{
+    bool Found = false;
+    qint64 Size = -1;  // -1 when not known
+    QByteArray Head;   // the first bytes, for the image checks
+    QByteArray Body;   // the whole document, when it was asked for
+    bool TooLarge = false;
+    QString Problem;   // why it was not found
+};
+
+enum class Place { Inside, Outside, Escapes };
+
+class Linter
+{
+public:
+    explicit Linter(LintReport& report) : _report(report) {}
+
+    QCoro::Task<> RunAsync(QString target);
+
+private:
+    void Add(std::string_view rule, const QString& where, const QString& detail = QString());
+
+    // Where an address leads in folder mode, and the file's path when it is inside the folder.
+    Place Locate(const QString& address, QString* path) const;
+    QString Describe(const QString& address) const;
+    QCoro::Task<Probe> FetchAsync(QString address, bool wholeDocument);
+    // The address checks; returns the probe when the address was checked and found.
+    QCoro::Task<std::optional<Probe>> CheckAddressAsync(QString where, QString address);
+    QCoro::Task<> CheckImageAsync(QString where, QString address, bool icon);
+
+    // The UTF-8 and JSON checks of a fetched document; nothing when it cannot be read.
+    std::optional<Json::Value> ParseDocument(const QString& where, const QByteArray& body);
+    void CheckKinds(const QString& where, Json::Ref entry);
+    void CheckTranslations(const QString& where, Json::Ref entry);
+    void CheckDescriptions(const QString& where, Json::Ref entry);
+    void CheckVersions(const QString& where, const AppItem& app);
+    QCoro::Task<> LintEntryAsync(QString where, Json::Value entry, std::optional<QString> explicitId);
+    // The addresses of a record, each checked once per entry (`seen`).
+    QCoro::Task<> CheckRecordAddressesAsync(QString where, AppItem app, QSet<QString>* seen);
+
+    LintReport& _report;
+    bool _served = false;
+    QString _root;   // the folder, in folder mode
+    QString _base;   // the repository's root address, as Velmora combines addresses with it
+    QString _origin; // scheme://host:port of a served repository
+    HttpClient _http;
+    QHash<QString, Probe> _probed;
+    QHash<QString, QString> _ids; // id -> where first seen
+};
+
+void Linter::Add(std::string_view rule, const QString& where, const QString& detail)
+{
+    const LintRule& row = RuleById(rule);
+    QString message = Key(row.Message);
+    if (!detail.isEmpty())
+        message += QStringLiteral(" (") + detail + QLatin1Char(')');
+    _report.Findings.append(Finding{Key(row.Id), row.Level, where, message});
+}
+
+Place Linter::Locate(const QString& address, QString* path) const
+{
+    QString rest;
+    if (address.startsWith(_base + QLatin1Char('/')))
+        rest = address.mid(_base.size());
+    else {
+        const QUrl url(address, QUrl::TolerantMode);
+        const QString scheme = url.scheme().toLower();
+        if ((scheme != u"http" && scheme != u"https") || !IsLoopbackHost(url.host()))
+            return Place::Outside;
+        rest = url.path(QUrl::FullyEncoded);
+    }
+    // The address's path, without its query, decoded as a server decodes it.
+    rest = rest.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    const QString decoded = QUrl::fromPercentEncoding(rest.toUtf8());
+    const QString cleaned = QDir::cleanPath(_root + QLatin1Char('/') + decoded);
+    if (cleaned != _root && !cleaned.startsWith(_root + QLatin1Char('/')))
+        return Place::Escapes;
+    *path = cleaned;
+    return Place::Inside;
+}
+
+QString Linter::Describe(const QString& address) const
+{
+    QString path;
+    if (!_served && Locate(address, &path) == Place::Inside)
+        return QDir(_root).relativeFilePath(path);
+    return address;
+}
+
+QCoro::Task<Probe> Linter::FetchAsync(QString address, bool wholeDocument)
+{
+    Probe probe;
+    if (!_served) {
+        QString path;
+        const Place place = Locate(address, &path);
+        if (place != Place::Inside) {
+            probe.Problem = QStringLiteral("not in the repository's folder");
+            co_return probe;
+        }
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            probe.Problem = QStringLiteral("no file %1").arg(QDir(_root).relativeFilePath(path));
+            co_return probe;
+        }
+        probe.Found = true;
+        probe.Size = file.size();
+        if (wholeDocument && probe.Size > HttpClient::DefaultMaxTextBytes)
+            probe.TooLarge = true;
+        else if (wholeDocument)
+            probe.Body = file.readAll();
+        else
+            probe.Head = file.read(64);
+        co_return probe;
+    }
+    try {
+        std::unique_ptr<Platform::HttpResponse> response = co_await _http.GetAsync(address);
+        probe.Found = response->StatusCode() == 200;
+        if (!probe.Found) {
+            probe.Problem = QStringLiteral("HTTP %1").arg(response->StatusCode());
+            co_return probe;
+        }
+        if (const auto length = response->ContentLength())
+            probe.Size = *length;
+        if (!wholeDocument) {
+            probe.Head = co_await response->ReadChunkAsync(64);
+            co_return probe;
+        }
+        while (true) {
+            QByteArray chunk = co_await response->ReadChunkAsync(1 << 20);
+            if (chunk.isEmpty())
+                break;
+            probe.Body += chunk;
+            if (probe.Body.size() > HttpClient::DefaultMaxTextBytes) {
+                probe.TooLarge = true;
+                probe.Body.clear();
+                break;
+            }
+        }
+        if (!probe.TooLarge)
+            probe.Size = probe.Body.size();
+    } catch (const Error& error) {
+        probe.Found = false;
+        probe.Problem = error.Message();
+    }
+    co_return probe;
+}
+
+QCoro::Task<std::optional<Probe>> Linter::CheckAddressAsync(QString where, QString address)
+{
+    if (address.isEmpty())
+        co_return std::nullopt;
+    const QUrl url(address, QUrl::TolerantMode);
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !IsLoopbackHost(url.host()))
+        Add("insecure-http", where, address);
+    const QStringList segments = QString(address).section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral("..")) || segments.mid(1).contains(QStringLiteral(".")))
+        Add("dot-segments", where, Describe(address));
+
+    if (!IsAbsolute(address) && !(!_served && address.startsWith(_base + QLatin1Char('/')))) {
+        Add("address-unresolved", where, address);
+        co_return std::nullopt;
+    }
+    if (!_served) {
+        QString path;
+        const Place place = Locate(address, &path);
+        if (place == Place::Escapes) {
+            Add("address-outside", where, Describe(address));
+            co_return std::nullopt;
+        }
+        if (place == Place::Outside)
+            co_return std::nullopt; // elsewhere on the web: a folder cannot tell
+    }
+    if (!_probed.contains(address))
+        _probed.insert(address, co_await FetchAsync(address, false));
+    const Probe probe = _probed.value(address);
+    if (!probe.Found) {
+        Add("address-missing", where, Describe(address) + QStringLiteral(": ") + probe.Problem);
+        co_return std::nullopt;
+    }
+    co_return probe;
+}
+
+QCoro::Task<> Linter::CheckImageAsync(QString where, QString address, bool icon)
+{
+    const std::optional<Probe> probe = co_await CheckAddressAsync(where, address);
+    if (!probe)
+        co_return;
+    const int maxPixels = icon ? MaxIconPixels : MaxPicturePixels;
+    const qint64 maxBytes = icon ? MaxIconBytes : MaxPictureBytes;
+    const auto size = PngSize(probe->Head);
+    if (size && (size->first > quint32(maxPixels) || size->second > quint32(maxPixels)))
+        Add("image-too-large", where, QStringLiteral("%1×%2 px, more than %3 px").arg(size->first).arg(size->second).arg(maxPixels));
+    else if (probe->Size > maxBytes)
+        Add("image-too-large", where, QStringLiteral("%1 bytes, more than %2").arg(probe->Size).arg(maxBytes));
+}
+
+std::optional<Json::Value> Linter::ParseDocument(const QString& where, const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        Add("not-utf8", where);
+        return std::nullopt;
+    }
+    try {
+        return Json::Parse(body);
+    } catch (const Error& error) {
+        Add("json-syntax", where, error.Message());
+        return std::nullopt;
+    }
+}
+
+void Linter::CheckKinds(const QString& where, Json::Ref entry)
+{
+    for (const std::string_view key : StringFields) {
+        const auto value = entry.TryGet(key);
+        if (value && !value->IsString() && !value->IsNull())
+            Add("wrong-kind", where + QLatin1Char('.') + Key(key), QStringLiteral("%1 where a string is read").arg(KindName(value->GetKind())));
+    }
+    for (const std::string_view key : LocalizedFields) {
+        const auto value = entry.TryGet(key);
+        if (value && !value->IsString() && !value->IsObject() && !value->IsNull())
+            Add("wrong-kind", where + QLatin1Char('.') + Key(key),
+                QStringLiteral("%1 where a string or an object of languages is read").arg(KindName(value->GetKind())));
+    }
+    if (const auto shots = entry.TryGet(std::string_view("screenshots"))) {
+        if (!shots->IsArray() && !shots->IsNull())
+            Add("wrong-kind", where + QStringLiteral(".screenshots"), QStringLiteral("%1 where an array is read").arg(KindName(shots->GetKind())));
+        else if (shots->IsArray()) {
+            qsizetype i = 0;
+            for (const Json::Ref shot : shots->Elements()) {
+                if (!shot.IsString())
+                    Add("wrong-kind", where + QStringLiteral(".screenshots[%1]").arg(i), KindName(shot.GetKind()));
+                ++i;
+            }
+        }
+    }
+    if (const auto versions = entry.TryGet(std::string_view("versions"))) {
+        if (!versions->IsArray() && !versions->IsNull())
+            Add("wrong-kind", where + QStringLiteral(".versions"), QStringLiteral("%1 where an array is read").arg(KindName(versions->GetKind())));
+        else if (versions->IsArray()) {
+            qsizetype i = 0;
+            for (const Json::Ref version : versions->Elements()) {
+                if (!version.IsObject()) {
+                    Add("wrong-kind", where + QStringLiteral(".versions[%1]").arg(i),
+                        QStringLiteral("%1 where an object is read; the versions after it are not read").arg(KindName(version.GetKind())));
+                    break;
+                }
+                const auto file = version.TryGet(std::string_view("app_file"));
+                if (file && file->IsString()) {
+                    const QString name = file->GetString();
+                    const QString plain = Platform::LocalFolder::PlainName(name);
+                    if (plain.isEmpty())
+                        Add("file-name-refused", where + QStringLiteral(".versions[%1].app_file").arg(i), name);
+                    else if (plain != name)
+                        Add("file-name-changed", where + QStringLiteral(".versions[%1].app_file").arg(i), name + QStringLiteral(" → ") + plain);
+                }
+                ++i;
+            }
+        }
+    }
+}
+
+void Linter::CheckTranslations(const QString& where, Json::Ref entry)
+{
+    for (const std::string_view key : LocalizedFields) {
+        const auto value = entry.TryGet(key);
+        if (!value || !value->IsObject())
+            continue;
+        const bool en = value->TryGet(std::string_view("en")).has_value();
+        const bool ru = value->TryGet(std::string_view("ru")).has_value();
+        if (en != ru)
+            Add("missing-translation", where + QLatin1Char('.') + Key(key), en ? QStringLiteral("no \"ru\"") : QStringLiteral("no \"en\""));
+    }
+}
+
+// The links of rendered text that open nothing.
+void CollectDeadLinks(const RichText::InlineCollection& inlines, QStringList& dead)
+{
+    for (const RichText::Inline& element : inlines) {
+        if (element.Kind == RichText::InlineKind::Hyperlink && element.NavigateUri.isEmpty()) {
+            QString text;
+            for (const RichText::Inline& part : element.Inlines)
+                text += part.Text;
+            dead.append(text);
+        }
+        CollectDeadLinks(element.Inlines, dead);
+    }
+}
+
+void Linter::CheckDescriptions(const QString& where, Json::Ref entry)
+{
+    const auto value = entry.TryGet(std::string_view("description"));
+    if (!value)
+        return;
+    QList<QPair<QString, QString>> texts; // (where, Markdown)
+    if (value->IsString())
+        texts.append({where + QStringLiteral(".description"), value->GetString()});
+    else if (value->IsObject()) {
+        for (const Json::Ref::Member member : value->Members()) {
+            if (member.Val.IsString())
+                texts.append({where + QStringLiteral(".description.") + Key(member.Key), member.Val.GetString()});
+        }
+    }
+    for (const auto& [place, markdown] : texts) {
+        qsizetype fences = 0;
+        for (const QStringView line : QStringView(markdown).tokenize(u'\n'))
+            fences += line.trimmed().startsWith(u"```") ? 1 : 0;
+        if (fences % 2 != 0)
+            Add("markdown-unclosed-code", place);
+        RichText::RichTextDocument document;
+        MarkdownRenderer::Render(document, markdown);
+        QStringList dead;
+        for (const RichText::Paragraph& paragraph : document.Blocks)
+            CollectDeadLinks(paragraph.Inlines, dead);
+        for (const QString& link : dead)
+            Add("link-without-target", place, link);
+    }
+}
+
+// Plain dotted numbers, compared number by number: what an author expects of "1.10" and "1.9".
+std::optional<int> PlainOrder(const QString& first, const QString& second)
+{
+    static const QRegularExpression dotted(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})*$"));
+    if (!dotted.match(first).hasMatch() || !dotted.match(second).hasMatch())
+        return std::nullopt;
+    const QStringList a = first.split(QLatin1Char('.'));
+    const QStringList b = second.split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const int x = a.value(i, QStringLiteral("0")).toInt();
+        const int y = b.value(i, QStringLiteral("0")).toInt();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+void Linter::CheckVersions(const QString& where, const AppItem& app)
+{
+    const QList<AppVersionInfo>& versions = app.Versions;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        for (qsizetype j = i + 1; j < versions.size(); ++j) {
+            const QString& a = versions[i].Version;
+            const QString& b = versions[j].Version;
+            const int velmora = CompareVersionStrings(a, b);
+            if (velmora == 0) {
+                Add("version-order", where + QStringLiteral(".versions"), QStringLiteral("%1 and %2 compare equal").arg(a, b));
+                continue;
+            }
+            const std::optional<int> plain = PlainOrder(a, b);
+            if (plain && *plain != 0 && (*plain < 0) != (velmora < 0))
+                Add("version-order", where + QStringLiteral(".versions"),
+                    QStringLiteral("Velmora orders %1 %2 %3").arg(a, velmora < 0 ? QStringLiteral("before") : QStringLiteral("after"), b));
+        }
+    }
+    if (!app.Version.isEmpty() && !versions.isEmpty()) {
+        const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
+        if (CompareVersionStrings(app.Version, sorted.constFirst().Version) != 0)
+            Add("version-order", where + QStringLiteral(".version"),
+                QStringLiteral("\"version\" is %1 but the newest of \"versions\" is %2").arg(app.Version, sorted.constFirst().Version));
+    }
+}
+
+QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::optional<QString> explicitId)
+{
+    if (!entry.IsObject()) {
+        Add("entry-skipped", where, QStringLiteral("%1, not an object").arg(KindName(entry.GetKind())));
+        co_return;
+    }
+    const Json::Object object = entry.GetObject();
+    CheckKinds(where, object.AsRef());
+    CheckTranslations(where, object.AsRef());
+    CheckDescriptions(where, object.AsRef());
+    AppItemPtr app;
+    try {
+        app = DataService::ParseAppItem(object, _base, explicitId);
+    } catch (const Error& error) {
+        Add("entry-skipped", where, error.Message());
+        co_return;
+    }
+
+    if (!app->Id.isEmpty()) {
+        if (_ids.contains(app->Id))
+            Add("duplicate-id", where, QStringLiteral("\"%1\", first at %2").arg(app->Id, _ids.value(app->Id)));
+        else
+            _ids.insert(app->Id, where);
+    }
+
+    QString rawAppUrl = DataService::GetJsonString(object, "app_url");
+    if (rawAppUrl.isEmpty())
+        rawAppUrl = DataService::GetJsonString(object, "base_url");
+    if (IsAbsolute(rawAppUrl)) {
+        const QUrl url(rawAppUrl.startsWith(u"//") ? QStringLiteral("http:") + rawAppUrl : rawAppUrl);
+        const bool own = _served ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                           .toString(QUrl::FullyEncoded).compare(_origin, Qt::CaseInsensitive) == 0
+                                 : IsLoopbackHost(url.host());
+        if (!own)
+            Add("app-url-elsewhere", where + QStringLiteral(".app_url"), rawAppUrl);
+    }
+
+    const AppItem indexRecord = *app;
+    const QString indexVersion = app->Version;
+    // The details page's entry.json, merged into the record as the page merges it.
+    QString entryWhere = where;
+    if (!app->EntryJsonUrl.isEmpty()) {
+        const Probe probe = co_await FetchAsync(app->EntryJsonUrl, true);
+        const QString document = Describe(app->EntryJsonUrl);
+        if (!probe.Found)
+            Add("entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
+        else if (probe.TooLarge)
+            Add("entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
+        else if (const auto parsed = ParseDocument(document, probe.Body)) {
+            if (!parsed->IsObject())
+                Add("wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
+            else {
+                const Json::Object details = parsed->GetObject();
+                CheckKinds(document, details.AsRef());
+                CheckTranslations(document, details.AsRef());
+                CheckDescriptions(document, details.AsRef());
+                EntryDetails::Merge(*app, details);
+                entryWhere = document;
+            }
+        }
+    }
+
+    if (app->Name.isEmpty())
+        Add("missing-title", where);
+    if (app->Summary.isEmpty())
+        Add("missing-summary", where);
+    if (app->Version.isEmpty() && app->Versions.isEmpty())
+        Add("missing-version", where);
+    // The catalog files a category under its lower-case key.
+    if (!DataService::CategoryOrder().contains(app->Category.toLower()))
+        Add("unknown-category", where + QStringLiteral(".category"),
+            app->Category.isEmpty() ? QStringLiteral("none given") : QStringLiteral("\"%1\"").arg(app->Category));
+    if (!app->AppType.trimmed().isEmpty() && DataService::ClassifyAppType(app->AppType) == DataService::AppTypeClass::Any)
+        Add("ungoverned-app-type", where + QStringLiteral(".app_type"), QStringLiteral("\"%1\"").arg(app->AppType));
+    CheckVersions(entryWhere, *app);
+    if (!indexVersion.isEmpty() && !app->Version.isEmpty() && CompareVersionStrings(indexVersion, app->Version) != 0)
+        Add("version-order", where + QStringLiteral(".version"),
+            QStringLiteral("the index says %1 but the newest version of entry.json is %2").arg(indexVersion, app->Version));
+
+    // The index's own addresses (what Velmora uses while entry.json is not read), then the merged record's.
+    QSet<QString> seen;
+    co_await CheckRecordAddressesAsync(where, indexRecord, &seen);
+    co_await CheckRecordAddressesAsync(entryWhere, *app, &seen);
+}
+
+QCoro::Task<> Linter::CheckRecordAddressesAsync(QString where, AppItem app, QSet<QString>* seen)
+{
+    QList<std::tuple<QString, QString, int>> addresses; // (where, address, 0 address / 1 icon / 2 picture)
+    addresses.append({where + QStringLiteral(".icon"), app.Icon, 1});
+    addresses.append({where + QStringLiteral(".banner"), app.Banner, 2});
+    for (qsizetype i = 0; i < app.Screenshots.size(); ++i)
+        addresses.append({where + QStringLiteral(".screenshots[%1]").arg(i), app.Screenshots[i], 2});
+    addresses.append({where + QStringLiteral(".download_url"), app.DownloadUrl, 0});
+    addresses.append({where + QStringLiteral(".cer_url"), app.CertificateUrl, 0});
+    for (const AppVersionInfo& version : app.Versions)
+        addresses.append({where + QStringLiteral(".versions (%1)").arg(version.Version), version.DownloadUrl, 0});
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QString place = std::get<0>(addresses[i]);
+        const QString address = std::get<1>(addresses[i]);
+        const int kind = std::get<2>(addresses[i]);
+        if (address.isEmpty() || seen->contains(address))
+            continue;
+        seen->insert(address);
+        if (kind == 0)
+            (void)co_await CheckAddressAsync(place, address);
+        else
+            co_await CheckImageAsync(place, address, kind == 1);
+    }
+}
+
+QCoro::Task<> Linter::RunAsync(QString target)
+{
+    _report.Target = target;
+    if (target.startsWith(u"http://", Qt::CaseInsensitive) || target.startsWith(u"https://", Qt::CaseInsensitive)) {
+        _served = true;
+        _base = DataService::NormalizeRepositoryRootUrl(target);
+        const QUrl url(_base);
+        _origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+    } else if (QFileInfo(target).isDir()) {
+        _root = QFileInfo(target).canonicalFilePath();
+        _base = QStringLiteral("file://") + _root;
+    } else {
+        throw Error(QStringLiteral("%1 is neither a folder nor an http(s) address.").arg(target));
+    }
+
+    const QString indexName = QString::fromLatin1(DataService::INDEX_FILE_NAME);
+    const Probe index = co_await FetchAsync(DataService::GetIndexUrl(_base), true);
+    if (!index.Found) {
+        Add("index-unreadable", indexName, index.Problem);
+        co_return;
+    }
+    if (index.TooLarge) {
+        Add("index-too-large", indexName,
+            QStringLiteral("more than %1 bytes").arg(HttpClient::DefaultMaxTextBytes));
+        co_return;
+    }
+    const std::optional<Json::Value> document = ParseDocument(indexName, index.Body);
+    if (!document)
+        co_return;
+    if (!document->IsObject()) {
+        Add("wrong-kind", indexName, QStringLiteral("%1 where an object is read").arg(KindName(document->GetKind())));
+        co_return;
+    }
+    const Json::Object root = document->GetObject();
+    const std::optional<Json::Value> apps = root.TryGet(std::string_view("apps"));
+    const std::optional<Json::Value> packages = root.TryGet(std::string_view("packages"));
+    if (apps && packages)
+        Add("both-lists", indexName);
+    if (!apps && !packages) {
+        Add("no-app-list", indexName);
+        co_return;
+    }
+    // What the catalog itself makes of the index, with the package-type settings in force here.
+    try {
+        (void)DataService::ReadIndexApps(*document, _base);
+    } catch (const Error& error) {
+        Add("wrong-kind", indexName + (apps ? QStringLiteral(": apps") : QStringLiteral(": packages")), error.Message());
+        co_return;
+    }
+
+    qsizetype count = 0;
+    auto tooMany = [&]() {
+        if (count++ < DataService::MaxIndexEntries)
+            return false;
+        return true;
+    };
+    if (apps) {
+        _report.ListShape = QStringLiteral("apps");
+        const Json::Array array = apps->GetArray();
+        _report.Entries = qsizetype(array.Size());
+        qsizetype i = 0;
+        for (const Json::Value entry : array) {
+            if (tooMany())
+                break;
+            const QString where = QStringLiteral("%1: apps[%2]").arg(indexName).arg(i++);
+            co_await LintEntryAsync(where, entry, std::nullopt);
+        }
+    } else {
+        _report.ListShape = QStringLiteral("packages");
+        const Json::Object object = packages->GetObject();
+        _report.Entries = qsizetype(object.Size());
+        for (const Json::Object::Member member : object) {
+            if (tooMany())
+                break;
+            const QString id = member.KeyString();
+            const QString where = QStringLiteral("%1: packages.%2").arg(indexName, id);
+            co_await LintEntryAsync(where, member.Val, id);
+        }
+    }
+    if (_report.Entries > DataService::MaxIndexEntries)
+        Add("too-many-entries", indexName,
+            QStringLiteral("%1 entries, %2 read").arg(_report.Entries).arg(DataService::MaxIndexEntries));
+}
+
+} // namespace
+
+std::span<const LintRule> Rules()
+{
+    return RuleTable;
+}
+
+const LintRule& RuleById(std::string_view id)
+{
+    const auto row = std::find_if(std::begin(RuleTable), std::end(RuleTable), [id](const LintRule& rule) { return rule.Id == id; });
+    Q_ASSERT(row != std::end(RuleTable));
+    return *row;
+}
+
+qsizetype LintReport::Count(Severity level) const
+{
+    return std::count_if(Findings.begin(), Findings.end(), [level](const Finding& finding) { return finding.Level == level; });
+}
+
+QCoro::Task<LintReport> RepositoryLinter::LintAsync(QString target)
+{
+    LintReport report;
+    Linter linter(report);
+    co_await linter.RunAsync(target);
+    co_return report;
+}
+
+} // namespace Velmora::Lint

@@ -1,0 +1,208 @@
+// The repository checker: each small fixture repository under fixtures/lint/ breaks one rule (its folder is named
+// after the rule), and the checker must find that rule and nothing it does not expect; the bundled samples carry no
+// error, read from their folders and served.
+
+#include "Platform/Async.h"
+#include "Platform/HttpClient.h"
+#include "Services/Catalog/DataService.h"
+#include "Services/Lint/RepositoryLint.h"
+#include "TestEnvironment.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Velmora;
+using namespace Velmora::Lint;
+using Platform::WaitFor;
+
+namespace {
+
+QString Fixture(const QString& name)
+{
+    return QStringLiteral(VELMORA_FIXTURES "/lint/") + name;
+}
+
+// A fixture copied for serving at `base`: its addresses on this machine's port 8080 moved to the server's.
+QString ServedCopy(const QTemporaryDir& into, const QString& fixture, const QString& base)
+{
+    const QString source = Fixture(fixture);
+    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = into.filePath(QDir(source).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile in(file);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write(in.readAll().replace("http://127.0.0.1:8080", base.toUtf8()));
+    }
+    return into.path();
+}
+
+QSet<QString> RulesOf(const LintReport& report)
+{
+    QSet<QString> rules;
+    for (const Finding& finding : report.Findings)
+        rules.insert(finding.Rule);
+    return rules;
+}
+
+QString Describe(const LintReport& report)
+{
+    QStringList lines;
+    for (const Finding& finding : report.Findings)
+        lines << finding.Rule + QStringLiteral(" @ ") + finding.Where + QStringLiteral(": ") + finding.Message;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestLint : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment _environment;
+
+private Q_SLOTS:
+    void rulesHaveUniqueIdsAndMessages()
+    {
+        QSet<std::string_view> ids;
+        for (const LintRule& rule : Rules()) {
+            QVERIFY2(!ids.contains(rule.Id), rule.Id.data());
+            ids.insert(rule.Id);
+            QVERIFY(!rule.Message.empty());
+        }
+    }
+
+    void fixtureBreaksItsRule_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("alsoAllowed"); // what breaking that rule brings along
+
+        for (const LintRule& rule : Rules()) {
+            const QString id = QString::fromLatin1(rule.Id.data(), qsizetype(rule.Id.size()));
+            if (!QFileInfo(Fixture(id)).isDir())
+                continue; // the size limits are tested below
+            QStringList also;
+            if (id == u"address-outside")
+                also << QStringLiteral("dot-segments");
+            else if (id == u"app-url-elsewhere")
+                also << QStringLiteral("entry-unreadable"); // its entry.json lies elsewhere too
+            else if (id == u"file-name-refused")
+                also << QStringLiteral("address-missing");
+            QTest::newRow(rule.Id.data()) << id << also;
+        }
+    }
+
+    void fixtureBreaksItsRule()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, alsoAllowed);
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(Fixture(fixture)));
+        QSet<QString> found = RulesOf(report);
+        QVERIFY2(found.contains(fixture), qPrintable(Describe(report)));
+        QSet<QString> allowed(alsoAllowed.begin(), alsoAllowed.end());
+        allowed.insert(fixture);
+        QVERIFY2(found.subtract(allowed).isEmpty(), qPrintable(Describe(report)));
+        for (const Finding& finding : report.Findings) {
+            QVERIFY(!finding.Where.isEmpty());
+            QVERIFY(!finding.Message.isEmpty());
+        }
+        QCOMPARE(report.HasErrors(), RuleById(fixture.toStdString()).Level == Severity::Error);
+    }
+
+    void everyRuleHasAFixtureOrATest()
+    {
+        const QSet<QString> testedBelow = {QStringLiteral("index-too-large"), QStringLiteral("too-many-entries")};
+        for (const LintRule& rule : Rules()) {
+            const QString id = QString::fromLatin1(rule.Id.data(), qsizetype(rule.Id.size()));
+            QVERIFY2(QFileInfo(Fixture(id)).isDir() || testedBelow.contains(id), rule.Id.data());
+        }
+    }
+
+    void cleanFixtureAndSamplesHaveNoError_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("warnings"); // the warnings a sample shows on purpose
+        QTest::newRow("clean") << Fixture(QStringLiteral("clean")) << QStringList();
+        // The "packages" sample files some applications under "other" and shows a link that opens nothing, to show
+        // how Velmora treats them.
+        QTest::newRow("sample-repo") << QStringLiteral(VELMORA_SOURCE_DIR "/examples/sample-repo")
+                                     << QStringList{QStringLiteral("unknown-category"), QStringLiteral("link-without-target")};
+        QTest::newRow("sample-repo-apps") << QStringLiteral(VELMORA_SOURCE_DIR "/examples/sample-repo-apps") << QStringList();
+    }
+
+    void cleanFixtureAndSamplesHaveNoError()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, warnings);
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(folder));
+        QVERIFY2(!report.HasErrors(), qPrintable(Describe(report)));
+        for (const Finding& finding : report.Findings)
+            QVERIFY2(warnings.contains(finding.Rule), qPrintable(Describe(report)));
+        QVERIFY(report.Entries > 0);
+    }
+
+    void servedRepositoryIsAskedOverHttp()
+    {
+        TestServer server;
+        QTemporaryDir clean;
+        QTemporaryDir missing;
+        server.SetRoot(ServedCopy(clean, QStringLiteral("clean"), server.BaseUrl()));
+        LintReport report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl() + QStringLiteral("/index.json")));
+        QVERIFY2(report.Findings.isEmpty(), qPrintable(Describe(report)));
+        QCOMPARE(report.ListShape, QStringLiteral("packages"));
+        QVERIFY(server.RequestCount(QStringLiteral("/apps/a/icon.png")) > 0);
+
+        server.SetRoot(ServedCopy(missing, QStringLiteral("address-missing"), server.BaseUrl()));
+        report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl()));
+        QCOMPARE(RulesOf(report), QSet<QString>{QStringLiteral("address-missing")});
+        QVERIFY2(report.Findings.constFirst().Message.contains(QStringLiteral("404")), qPrintable(Describe(report)));
+
+        server.SetRoot(Fixture(QStringLiteral("index-unreadable")));
+        report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl()));
+        QCOMPARE(RulesOf(report), QSet<QString>{QStringLiteral("index-unreadable")});
+    }
+
+    void indexPastTheEntryLimitIsReported()
+    {
+        QTemporaryDir folder;
+        QFile index(folder.filePath(QStringLiteral("index.json")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        QByteArray json = "{\"apps\":[";
+        for (qsizetype i = 0; i <= DataService::MaxIndexEntries; ++i)
+            json += i == 0 ? "0" : ",0";
+        json += "]}";
+        index.write(json);
+        index.close();
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(folder.path()));
+        QVERIFY(RulesOf(report).contains(QStringLiteral("too-many-entries")));
+        // Only the entries Velmora reads are checked: each is skipped, as it is not an object.
+        QCOMPARE(report.Count(Severity::Error), DataService::MaxIndexEntries + 1);
+    }
+
+    void indexPastTheSizeLimitIsReported()
+    {
+        QTemporaryDir folder;
+        QFile index(folder.filePath(QStringLiteral("index.json")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        QVERIFY(index.resize(Platform::HttpClient::DefaultMaxTextBytes + 1)); // sparse: nothing is written
+        index.close();
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(folder.path()));
+        QCOMPARE(RulesOf(report), QSet<QString>{QStringLiteral("index-too-large")});
+    }
+
+    void targetThatIsNeitherFolderNorAddressFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(Error, WaitFor(RepositoryLinter::LintAsync(Fixture(QStringLiteral("no-such-folder")))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLint)
+#include "tst_lint.moc"
