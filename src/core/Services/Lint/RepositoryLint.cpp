@@ -7,6 +7,7 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/EntryDetails.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Services/Markdown/MarkdownRenderer.h"
 
 #include <QDir>
@@ -71,10 +72,10 @@ constexpr int MaxPicturePixels = 4096;
 constexpr qint64 MaxPictureBytes = 8 * 1024 * 1024;
 
 // The text fields of an entry that Velmora reads as strings, and those that may also be localised objects.
-constexpr std::string_view StringFields[] = {"id", "title", "name", "author", "creator", "size", "version",
-                                             "category", "os", "app_type", "download_url", "cer_url", "min_ver",
-                                             "icon", "banner", "app_url", "base_url"};
-constexpr std::string_view LocalizedFields[] = {"summary", "description"};
+using namespace Feed::EntryKey;
+constexpr std::string_view StringFields[] = {Id,      Title,  Name,        Author, Creator, Size,   Version, Category, Os,
+                                             AppType, DownloadUrl, CerUrl, MinVer, Icon,    Banner, AppUrl,  BaseUrl};
+constexpr std::string_view LocalizedFields[] = {Summary, Description};
 
 QString KindName(Json::Kind kind)
 {
@@ -343,7 +344,7 @@ void Linter::CheckKinds(const QString& where, Json::Ref entry)
             Add("wrong-kind", where + QLatin1Char('.') + Key(key),
                 QStringLiteral("%1 where a string or an object of languages is read").arg(KindName(value->GetKind())));
     }
-    if (const auto shots = entry.TryGet(std::string_view("screenshots"))) {
+    if (const auto shots = entry.TryGet(Feed::EntryKey::Screenshots)) {
         if (!shots->IsArray() && !shots->IsNull())
             Add("wrong-kind", where + QStringLiteral(".screenshots"), QStringLiteral("%1 where an array is read").arg(KindName(shots->GetKind())));
         else if (shots->IsArray()) {
@@ -355,7 +356,7 @@ void Linter::CheckKinds(const QString& where, Json::Ref entry)
             }
         }
     }
-    if (const auto versions = entry.TryGet(std::string_view("versions"))) {
+    if (const auto versions = entry.TryGet(Feed::EntryKey::Versions)) {
         if (!versions->IsArray() && !versions->IsNull())
             Add("wrong-kind", where + QStringLiteral(".versions"), QStringLiteral("%1 where an array is read").arg(KindName(versions->GetKind())));
         else if (versions->IsArray()) {
@@ -366,7 +367,7 @@ void Linter::CheckKinds(const QString& where, Json::Ref entry)
                         QStringLiteral("%1 where an object is read; the versions after it are not read").arg(KindName(version.GetKind())));
                     break;
                 }
-                const auto file = version.TryGet(std::string_view("app_file"));
+                const auto file = version.TryGet(Feed::VersionKey::AppFile);
                 if (file && file->IsString()) {
                     const QString name = file->GetString();
                     const QString plain = Platform::LocalFolder::PlainName(name);
@@ -410,7 +411,7 @@ void CollectDeadLinks(const RichText::InlineCollection& inlines, QStringList& de
 
 void Linter::CheckDescriptions(const QString& where, Json::Ref entry)
 {
-    const auto value = entry.TryGet(std::string_view("description"));
+    const auto value = entry.TryGet(Feed::EntryKey::Description);
     if (!value)
         return;
     QList<QPair<QString, QString>> texts; // (where, Markdown)
@@ -506,9 +507,9 @@ QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::opti
             _ids.insert(app->Id, where);
     }
 
-    QString rawAppUrl = DataService::GetJsonString(object, "app_url");
+    QString rawAppUrl = DataService::GetJsonString(object, Feed::EntryKey::AppUrl);
     if (rawAppUrl.isEmpty())
-        rawAppUrl = DataService::GetJsonString(object, "base_url");
+        rawAppUrl = DataService::GetJsonString(object, Feed::EntryKey::BaseUrl);
     if (IsAbsolute(rawAppUrl)) {
         const QUrl url(rawAppUrl.startsWith(u"//") ? QStringLiteral("http:") + rawAppUrl : rawAppUrl);
         const bool own = _served ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -606,7 +607,7 @@ QCoro::Task<> Linter::RunAsync(QString target)
         throw Error(QStringLiteral("%1 is neither a folder nor an http(s) address.").arg(target));
     }
 
-    const QString indexName = QString::fromLatin1(DataService::INDEX_FILE_NAME);
+    const QString indexName = QString::fromLatin1(Feed::IndexFileName);
     const Probe index = co_await FetchAsync(DataService::GetIndexUrl(_base), true);
     if (!index.Found) {
         Add("index-unreadable", indexName, index.Problem);
@@ -625,8 +626,8 @@ QCoro::Task<> Linter::RunAsync(QString target)
         co_return;
     }
     const Json::Object root = document->GetObject();
-    const std::optional<Json::Value> apps = root.TryGet(std::string_view("apps"));
-    const std::optional<Json::Value> packages = root.TryGet(std::string_view("packages"));
+    const std::optional<Json::Value> apps = root.TryGet(Feed::IndexKey::Apps);
+    const std::optional<Json::Value> packages = root.TryGet(Feed::IndexKey::Packages);
     if (apps && packages)
         Add("both-lists", indexName);
     if (!apps && !packages) {
@@ -648,7 +649,7 @@ QCoro::Task<> Linter::RunAsync(QString target)
         return true;
     };
     if (apps) {
-        _report.ListShape = QStringLiteral("apps");
+        _report.ListShape = QString::fromLatin1(Feed::IndexKey::Apps);
         const Json::Array array = apps->GetArray();
         _report.Entries = qsizetype(array.Size());
         qsizetype i = 0;
@@ -659,7 +660,7 @@ QCoro::Task<> Linter::RunAsync(QString target)
             co_await LintEntryAsync(where, entry, std::nullopt);
         }
     } else {
-        _report.ListShape = QStringLiteral("packages");
+        _report.ListShape = QString::fromLatin1(Feed::IndexKey::Packages);
         const Json::Object object = packages->GetObject();
         _report.Entries = qsizetype(object.Size());
         for (const Json::Object::Member member : object) {
