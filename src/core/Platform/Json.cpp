@@ -596,7 +596,11 @@ Writer& Writer::EndArray()
 
 Writer& Writer::Key(std::string_view key)
 {
-    return Key(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    BeforeValue();
+    AppendEscapedUtf8(_out, key);
+    _out.append(':');
+    _needComma = false;
+    return *this;
 }
 
 Writer& Writer::Key(const QString& key)
@@ -660,13 +664,30 @@ Writer& Writer::Raw(const QByteArray& json)
 
 void Writer::AppendEscaped(QByteArray& out, const QString& text)
 {
-    static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
+    AppendEscapedUtf8(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+void Writer::AppendEscapedUtf8(QByteArray& out, std::string_view utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    // Room for the text and its quotes, grown geometrically: reserving the exact size on every call would copy
+    // the whole output again for each text written, quadratic in the size of the document.
+    const qsizetype needed = out.size() + qsizetype(utf8.size()) + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() * 2));
     out.append('"');
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    // Runs that need no escape are copied whole.
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (u) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
         case '\b': out.append("\\b"); break;
@@ -674,16 +695,13 @@ void Writer::AppendEscaped(QByteArray& out, const QString& text)
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
-        default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xF]);
-            } else {
-                out.append(c);
-            }
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+            out.append(escaped, qsizetype(sizeof escaped));
+        }
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 
