@@ -38,14 +38,14 @@ def generate(folder, count, seed):
     os.makedirs(os.path.join(site, folder), exist_ok=True)
     path = os.path.join(site, folder, "index.json")
     subprocess.run([sys.executable, generator, "--count", str(count), "--seed", str(seed), path], check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return path
 
 large = generate("large", 10000, 1)
 generate("small", 1, 1)
 ten = [f"slow/r{i}" for i in range(10)]
 for i, folder in enumerate(ten):
-    generate(folder, 400, 100 + i)  # about 1.2 MB each
+    generate(folder, 440, 100 + i)  # about 1.2 MB each
 
 def markdown(size):
     words = ("fast simple clean modern offline cloud sync secure private light dark theme widget tile notes music "

@@ -8,6 +8,7 @@
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/Async.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/Memory.h"
 #include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
@@ -65,6 +66,7 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    Velmora::Platform::Memory::TuneAllocator();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "LocalFolder.h"
+#include "Memory.h"
 #include "Text.h"
 
 #include <QDateTime>
@@ -125,8 +126,10 @@ public:
             _sized = true;
             const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
             const qint64 length = declared.isValid() ? declared.toLongLong() : -1;
-            if (length > 0 && length <= _limit)
+            if (length > 0 && length <= _limit) {
                 _bytes.reserve(qsizetype(length) + Spare);
+                Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
+            }
         }
         if (_bytes.size() + available > _limit) {
             _tooLarge = true;

@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Memory.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -15,10 +17,13 @@ namespace {
 // A parser's buffers grow to the largest document it has read, and filling fresh buffers costs about as much as
 // the parse itself (every page is faulted in anew). So the parser of a released document is kept for the next
 // parse instead of being freed: one idle parser per process, which bounds what is held to the buffers of the
-// largest document read so far.
+// largest document read so far, up to a limit: a repository's large index is read once and its parser's buffers
+// are handed back.
 class ParserPool
 {
 public:
+    static constexpr std::size_t MaxIdleCapacity = 4 * 1024 * 1024;
+
     static std::unique_ptr<simdjson::dom::parser> Take()
     {
         {
@@ -32,7 +37,8 @@ public:
     static void Give(std::unique_ptr<simdjson::dom::parser> parser) noexcept
     {
         std::lock_guard lock(Mutex());
-        if (!Idle() || Idle()->capacity() < parser->capacity())
+        // A large document's buffers are handed back to the system rather than held for the process's life.
+        if (parser->capacity() <= MaxIdleCapacity && (!Idle() || Idle()->capacity() < parser->capacity()))
             Idle() = std::move(parser);
     }
 
@@ -181,6 +187,21 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
     utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
     auto holder = std::make_shared<DocumentHolder>();
+    if (length > holder->parser->capacity()) {
+        // The parser's buffers are sized from the document and mostly fresh memory: huge pages spare most of the
+        // cost of touching them the first time.
+        if (holder->parser->allocate(length) != simdjson::SUCCESS || holder->parser->doc.allocate(length) != simdjson::SUCCESS) {
+            if (error)
+                *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(simdjson::MEMALLOC)));
+            return std::nullopt;
+        }
+        simdjson::dom::parser& parser = *holder->parser;
+        using Platform::Memory::AdviseHugePages;
+        AdviseHugePages(parser.doc.tape.get(), SIMDJSON_ROUNDUP_N(length + 3, 64) * sizeof(std::uint64_t));
+        AdviseHugePages(parser.doc.string_buf.get(), SIMDJSON_ROUNDUP_N(5 * length / 3 + simdjson::SIMDJSON_PADDING, 64));
+        if (parser.implementation)
+            AdviseHugePages(parser.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
+    }
     Element root;
     const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
     if (code != simdjson::SUCCESS) {

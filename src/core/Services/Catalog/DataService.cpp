@@ -3,6 +3,7 @@
 #include "Services/Catalog/DataService.h"
 
 #include "Platform/HttpClient.h"
+#include "Platform/Memory.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
         apps = ReadIndexApps(Json::Parse(std::move(body)), baseUrl);
         complete = true;
+        // The body and the parser's document are gone now; what they held goes back to the system.
+        Platform::Memory::ReturnFreeMemory();
     } catch (const std::exception&) {
         // Unreachable, refused or not a catalog: this repository contributes nothing now and is asked again next
         // time.
