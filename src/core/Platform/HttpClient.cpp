@@ -100,7 +100,6 @@ void Release(QNetworkReply* reply)
     reply->deleteLater();
 }
 
-
 // The body of a document, taken out of the reply as it arrives into one buffer: sized from the declared length
 // when there is one, so that a large document is neither copied through Qt's buffers into a growing array nor
 // held twice at its end. A little room is left past the end, where a parser may read ahead without copying.
@@ -156,11 +155,10 @@ private:
     bool _tooLarge = false;
 };
 
-
 // Qt's disk cache, asked to revalidate every stored document with the server (a conditional request: an unchanged
 // one is answered 304 and read from the disk) instead of serving it unasked while its headers call it fresh: a
-// repository's catalog must show a change at once. Qt writes each entry to a temporary file and renames it into
-// place, so a crash leaves no half entry behind.
+// repository's catalog must show a change at once. Qt writes each entry to an unnamed temporary file and links it
+// into place once complete, so a crash leaves no half entry behind.
 class RevalidatingDiskCache : public QNetworkDiskCache
 {
 public:

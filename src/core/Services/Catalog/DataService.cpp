@@ -19,6 +19,8 @@ namespace Velmora {
 
 namespace {
 
+constexpr qsizetype LargeIndexBytes = 4 * 1024 * 1024;
+
 // Raised before the walk looks at the next repository, so the caller never sees a result built from a registry
 // that changed under it.
 void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t version)
@@ -98,10 +100,13 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     try {
         Platform::HttpClient client;
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
+        const qsizetype size = body.size();
         apps = ReadIndexApps(Json::Parse(std::move(body)), baseUrl);
         complete = true;
-        // The body and the parser's document are gone now; what they held goes back to the system.
-        Platform::Memory::ReturnFreeMemory();
+        // The body and the parser's document of a large index are gone now; what they held goes back to the
+        // system. The memory of small ones is left for the next reads to reuse.
+        if (size >= LargeIndexBytes)
+            Platform::Memory::ReturnFreeMemory();
     } catch (const std::exception&) {
         // Unreachable, refused or not a catalog: this repository contributes nothing now and is asked again next
         // time.
