@@ -106,7 +106,8 @@ bool RepositoryServer::Unchanged(const QHttpServerRequest& request, const QByteA
     const QByteArray since = request.value(QByteArrayLiteral("If-Modified-Since")).trimmed();
     if (since.isEmpty())
         return false;
-    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(since), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(since), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     if (!date.isValid())
         return false;
     date.setTimeSpec(Qt::UTC);

@@ -190,17 +190,20 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
     if (length > holder->parser->capacity()) {
         // The parser's buffers are sized from the document and mostly fresh memory: huge pages spare most of the
         // cost of touching them the first time.
-        if (holder->parser->allocate(length) != simdjson::SUCCESS || holder->parser->doc.allocate(length) != simdjson::SUCCESS) {
+        simdjson::dom::parser& fresh = *holder->parser;
+        if (fresh.allocate(length) != simdjson::SUCCESS || fresh.doc.allocate(length) != simdjson::SUCCESS) {
             if (error)
-                *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(simdjson::MEMALLOC)));
+                *error = QStringLiteral("Invalid JSON: %1")
+                             .arg(QString::fromUtf8(simdjson::error_message(simdjson::MEMALLOC)));
             return std::nullopt;
         }
-        simdjson::dom::parser& parser = *holder->parser;
+        // The sizes simdjson gives each buffer for a capacity.
         using Platform::Memory::AdviseHugePages;
-        AdviseHugePages(parser.doc.tape.get(), SIMDJSON_ROUNDUP_N(length + 3, 64) * sizeof(std::uint64_t));
-        AdviseHugePages(parser.doc.string_buf.get(), SIMDJSON_ROUNDUP_N(5 * length / 3 + simdjson::SIMDJSON_PADDING, 64));
-        if (parser.implementation)
-            AdviseHugePages(parser.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
+        AdviseHugePages(fresh.doc.tape.get(), SIMDJSON_ROUNDUP_N(length + 3, 64) * sizeof(std::uint64_t));
+        const std::size_t strings = SIMDJSON_ROUNDUP_N(5 * length / 3 + simdjson::SIMDJSON_PADDING, 64);
+        AdviseHugePages(fresh.doc.string_buf.get(), strings);
+        if (fresh.implementation)
+            AdviseHugePages(fresh.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
     }
     Element root;
     const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
