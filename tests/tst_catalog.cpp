@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 using namespace Velmora;
@@ -52,6 +53,27 @@ QCoro::Task<QStringList> RunWalk(Walk walk)
     case Walk::Categories: co_return KeysOf(co_await service.GetCategoriesAsync());
     }
     co_return QStringList();
+}
+
+// The texts of each record, to tell two reads of the same index apart.
+QStringList RecordsOf(const QList<AppItemPtr>& apps)
+{
+    QStringList records;
+    for (const AppItemPtr& app : apps) {
+        records << QStringList{app->Id, app->Name, app->Summary, app->Description, app->Publisher, app->Category,
+                               app->AppType, app->Version, app->Icon, app->EntryJsonUrl}
+                       .join(u'|');
+    }
+    return records;
+}
+
+int CachedFiles()
+{
+    int count = 0;
+    for (QDirIterator it(Platform::HttpClient::DiskCacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -265,6 +287,96 @@ private Q_SLOTS:
         const QStringList names = NamesOf(WaitFor(service.SearchAppsAsync(QString())));
         Platform::HttpClient::SetDefaultTimeout(Platform::HttpClient::DefaultTimeout);
         QCOMPARE(names, (QStringList{"Chess", "Radio"}));
+    }
+
+    // Every repository is read at once, and the results still come in registry order: a slow first repository,
+    // a failing one and a fast last one give what reading them one after another gives.
+    void walksReadAllRepositoriesAtOnce_data()
+    {
+        QTest::addColumn<Walk>("walk");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("search") << Walk::Search << QStringList{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio"};
+        QTest::newRow("category") << Walk::Category << QStringList{"Chess", "Sudoku", "Chess"};
+        QTest::newRow("categories") << Walk::Categories << QStringList{"0:games", "2:music+video", "1:other"};
+    }
+    void walksReadAllRepositoriesAtOnce()
+    {
+        QFETCH(Walk, walk);
+        QFETCH(QStringList, found);
+        TestEnvironment env;
+        TestServer::Response slow;
+        slow.Body = IndexA;
+        slow.DelayMs = 1500;
+        _server.Route(QStringLiteral("/a/index.json"), slow);
+        _server.Route(QStringLiteral("/f/index.json"), TestServer::Answer(500, QByteArray("broken")));
+        UseRegistry({A, _server.BaseUrl() + QStringLiteral("/f"), B});
+
+        QCoro::Task<QStringList> running = RunWalk(walk);
+        // The failing and the last repository are asked while the first one still keeps the walk waiting.
+        QTRY_VERIFY(_server.RequestCount(QStringLiteral("/b/index.json")) == 1
+                    && _server.RequestCount(QStringLiteral("/f/index.json")) >= 1);
+        QVERIFY(!running.isReady());
+        QCOMPARE(WaitFor(std::move(running)), found);
+        QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 1);
+    }
+
+    // Callers that ask while a repository is being read share that one read.
+    void concurrentCallersShareOneRead()
+    {
+        TestEnvironment env;
+        TestServer::Response slow;
+        slow.Body = IndexA;
+        slow.DelayMs = 300;
+        _server.Route(QStringLiteral("/a/index.json"), slow);
+        DataService& service = UseAandB();
+
+        QCoro::Task<QStringList> first = RunWalk(Walk::Search);
+        QCoro::Task<QStringList> second = RunWalk(Walk::Categories);
+        QCoro::Task<QList<AppItemPtr>> third = service.GetAppsFromRepositoryAsync(A);
+        QCOMPARE(WaitFor(std::move(first)), (QStringList{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio"}));
+        QCOMPARE(WaitFor(std::move(second)), (QStringList{"0:games", "2:music+video", "1:other"}));
+        QCOMPARE(NamesOf(WaitFor(std::move(third))), (QStringList{"Chess", "Sudoku", "Calc", "Blank"}));
+        QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 1);
+        QCOMPARE(_server.RequestCount(QStringLiteral("/b/index.json")), 1);
+    }
+
+    // A second read of an unchanged index is answered 304 and gives the same records; clearing the caches empties
+    // the disk cache too.
+    void unchangedIndexIsRevalidated()
+    {
+        TestEnvironment env;
+        TestServer::Response a;
+        a.Body = IndexA;
+        a.ETag = "\"a-1\"";
+        _server.Route(QStringLiteral("/a/index.json"), a);
+        DataService& service = UseRegistry({A});
+
+        const QStringList first = RecordsOf(WaitFor(service.GetAppsFromRepositoryAsync(A)));
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(_server.NotModifiedCount(), 0);
+        QVERIFY(CachedFiles() > 0);
+
+        // Removed and added again, the repository is forgotten by the service and read again: the unchanged
+        // index is answered 304 (to the addition's check and to the read) and gives the same records.
+        WaitFor(service.RemoveRepositoryAsync(A));
+        WaitFor(service.AddRepositoryAsync(A));
+        QCOMPARE(RecordsOf(WaitFor(service.GetAppsFromRepositoryAsync(A))), first);
+        QCOMPARE(_server.NotModifiedCount(), 2);
+        QCOMPARE(_server.BodyBytesSent(), IndexA.size());
+
+        // A changed index is read whole (by the addition's check; the read after it finds it unchanged).
+        a.Body = J("{'repo_name':'A','creator':'a','last_updated':'9','apps':[{'title':'New'}]}");
+        a.ETag = "\"a-2\"";
+        _server.Route(QStringLiteral("/a/index.json"), a);
+        _server.ResetCounts();
+        WaitFor(service.RemoveRepositoryAsync(A));
+        WaitFor(service.AddRepositoryAsync(A));
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(A))), QStringList{"New"});
+        QCOMPARE(_server.NotModifiedCount(), 1);
+        QCOMPARE(_server.BodyBytesSent(), a.Body.size());
+
+        service.ClearCache();
+        QCOMPARE(CachedFiles(), 0);
     }
 
     void registryChangeFailsTheWalk_data()

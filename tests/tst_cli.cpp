@@ -93,16 +93,19 @@ struct RawResponse
 {
     int Status = 0;
     QByteArray ContentType;
+    QByteArray ETag;
+    QByteArray LastModified;
     QByteArray Body;
 };
 
-RawResponse RawGet(quint16 port, const QByteArray& target)
+// `headers`: more request header lines, each ending in CRLF.
+RawResponse RawGet(quint16 port, const QByteArray& target, const QByteArray& headers = QByteArray())
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return {};
-    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
     QByteArray data;
     qsizetype headerEnd = -1;
     qsizetype length = -1;
@@ -116,6 +119,9 @@ RawResponse RawGet(quint16 port, const QByteArray& target)
         }
         if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length)
             break;
+        if (headerEnd >= 0 && data.startsWith("HTTP/1.1 304"))
+            break; // never a body
+
     }
     RawResponse response;
     const QList<QByteArray> head = data.left(headerEnd).split('\n');
@@ -123,6 +129,10 @@ RawResponse RawGet(quint16 port, const QByteArray& target)
     for (const QByteArray& line : head) {
         if (line.toLower().startsWith("content-type:"))
             response.ContentType = line.mid(13).trimmed();
+        else if (line.toLower().startsWith("etag:"))
+            response.ETag = line.mid(5).trimmed();
+        else if (line.toLower().startsWith("last-modified:"))
+            response.LastModified = line.mid(14).trimmed();
     }
     response.Body = data.mid(headerEnd + 4);
     return response;
@@ -618,6 +628,18 @@ private Q_SLOTS:
         QCOMPARE(response.Status, 200);
         QCOMPARE(response.ContentType, QByteArray("application/json; charset=utf-8"));
         QCOMPARE(response.Body, ReadFile(_repo + QStringLiteral("/index.json")));
+        // Validators, and conditional requests answered 304 while the file is unchanged.
+        const RawResponse full = response;
+        QVERIFY(full.ETag.startsWith('"'));
+        QVERIFY(full.LastModified.endsWith(" GMT"));
+        response = RawGet(port, "/index.json", "If-None-Match: " + full.ETag + "\r\n");
+        QCOMPARE(response.Status, 304);
+        QVERIFY(response.Body.isEmpty());
+        response = RawGet(port, "/index.json", "If-Modified-Since: " + full.LastModified + "\r\n");
+        QCOMPARE(response.Status, 304);
+        QCOMPARE(RawGet(port, "/index.json", "If-None-Match: \"other\"\r\n").Status, 200);
+        QCOMPARE(RawGet(port, "/index.json", "If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT\r\n").Body,
+                 full.Body);
         response = RawGet(port, "/apps/notes/icon.png");
         QCOMPARE(response.ContentType, QByteArray("image/png"));
         QCOMPARE(response.Body, ReadFile(_repo + QStringLiteral("/apps/notes/icon.png")));

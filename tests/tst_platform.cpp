@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -53,6 +54,8 @@ QString GetText(const QString& url)
 class TestPlatform : public QObject
 {
     Q_OBJECT
+    TestEnvironment _env; // where the documents read before any test's own folder are kept
+
 private Q_SLOTS:
     void initTestCase() { HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000)); }
 
@@ -136,6 +139,43 @@ private Q_SLOTS:
         QCOMPARE(GetText(server.BaseUrl() + QStringLiteral("/old")), QStringLiteral("{}"));
         const Download streamed = Platform::WaitFor(ReadAll(server.BaseUrl() + QStringLiteral("/old")));
         QCOMPARE(streamed.body, QByteArray("{}"));
+    }
+
+    // Documents are kept on the disk and revalidated; a cache-defeating query and a download are not kept.
+    void documentsAreKeptAndRevalidated()
+    {
+        TestEnvironment env;
+        TestServer server;
+        TestServer::Response document;
+        document.Body = "{\"v\":1}";
+        document.ETag = "\"one\"";
+        server.Route(QStringLiteral("/index.json"), document);
+        server.Route(QStringLiteral("/package.appx"), document);
+        const QString url = server.BaseUrl() + QStringLiteral("/index.json");
+
+        const QByteArray first = document.Body;
+        QCOMPARE(GetText(url), QStringLiteral("{\"v\":1}"));
+        QCOMPARE(GetText(url), QStringLiteral("{\"v\":1}"));
+        QCOMPARE(server.NotModifiedCount(), 1);
+        QCOMPARE(server.BodyBytesSent(), document.Body.size());
+
+        document.Body = "{\"v\":2}";
+        document.ETag = "\"two\"";
+        server.Route(QStringLiteral("/index.json"), document);
+        QCOMPARE(GetText(url), QStringLiteral("{\"v\":2}"));
+        QCOMPARE(server.NotModifiedCount(), 1);
+
+        server.ResetCounts();
+        GetText(url + QStringLiteral("?v=1"));
+        GetText(url + QStringLiteral("?v=1"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(Platform::WaitFor(ReadAll(server.BaseUrl() + QStringLiteral("/package.appx"))).body, first);
+        QCOMPARE(server.NotModifiedCount(), 0);
+
+        HttpClient::ClearDiskCache();
+        QVERIFY(!QDirIterator(HttpClient::DiskCacheDirectory(), QDir::Files, QDirIterator::Subdirectories).hasNext());
+        QCOMPARE(GetText(url), QStringLiteral("{\"v\":2}"));
+        QCOMPARE(server.NotModifiedCount(), 0);
     }
 
     void streamedBodyWithAndWithoutLength()

@@ -4,6 +4,7 @@
 #include "Platform/DialogHost.h"
 #include "Platform/Error.h"
 #include "Platform/IconFont.h"
+#include "Platform/Memory.h"
 #include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
 #include "QmlTypes.h"
@@ -22,6 +23,7 @@ using namespace Velmora;
 
 int main(int argc, char** argv)
 {
+    Velmora::Platform::Memory::TuneAllocator();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));

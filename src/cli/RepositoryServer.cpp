@@ -2,11 +2,13 @@
 
 #include "Output.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QUrl>
 
@@ -77,6 +79,42 @@ QString RepositoryServer::Resolve(const QString& encodedPath) const
     return canonical;
 }
 
+QByteArray RepositoryServer::EntityTag(qint64 size, const QDateTime& modified)
+{
+    return '"' + QByteArray::number(size, 16) + '-' + QByteArray::number(modified.toMSecsSinceEpoch(), 16) + '"';
+}
+
+QByteArray RepositoryServer::HttpDate(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+bool RepositoryServer::Unchanged(const QHttpServerRequest& request, const QByteArray& etag, const QDateTime& modified)
+{
+    // A client's list of tags wins over its date.
+    const QByteArray tags = request.value(QByteArrayLiteral("If-None-Match"));
+    if (!tags.isEmpty()) {
+        for (QByteArray tag : tags.split(',')) {
+            tag = tag.trimmed();
+            if (tag.startsWith("W/"))
+                tag = tag.mid(2);
+            if (tag == "*" || tag == etag)
+                return true;
+        }
+        return false;
+    }
+    const QByteArray since = request.value(QByteArrayLiteral("If-Modified-Since")).trimmed();
+    if (since.isEmpty())
+        return false;
+    QDateTime date =
+        QLocale::c().toDateTime(QString::fromLatin1(since), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!date.isValid())
+        return false;
+    date.setTimeSpec(Qt::UTC);
+    // The header has whole seconds.
+    return modified.toSecsSinceEpoch() <= date.toSecsSinceEpoch();
+}
+
 bool RepositoryServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const QString path = request.url().path(QUrl::FullyEncoded);
@@ -97,13 +135,24 @@ bool RepositoryServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         if (!input.open(QIODevice::ReadOnly)) {
             status = Status::NotFound;
             responder.write(QByteArrayLiteral("Not Found\n"), "text/plain; charset=utf-8", status);
-        } else if (head) {
-            responder.writeStatusLine(status);
-            responder.writeHeader(QByteArrayLiteral("Content-Type"), ContentTypeOf(file));
-            responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(input.size()));
-            responder.writeBody(QByteArray());
         } else {
-            responder.write(input.readAll(), ContentTypeOf(file), status);
+            // Validators let a client that keeps a copy ask whether it changed; an unchanged file is answered
+            // 304 without its body.
+            const QDateTime modified = QFileInfo(input).lastModified().toUTC();
+            const QByteArray etag = EntityTag(input.size(), modified);
+            const QByteArray lastModified = HttpDate(modified);
+            if (!head && Unchanged(request, etag, modified))
+                status = Status::NotModified;
+            responder.writeStatusLine(status);
+            responder.writeHeader(QByteArrayLiteral("ETag"), etag);
+            responder.writeHeader(QByteArrayLiteral("Last-Modified"), lastModified);
+            if (status == Status::NotModified) {
+                responder.writeBody(QByteArray());
+            } else {
+                responder.writeHeader(QByteArrayLiteral("Content-Type"), ContentTypeOf(file));
+                responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(input.size()));
+                responder.writeBody(head ? QByteArray() : input.readAll());
+            }
         }
     }
     const char* method = QMetaEnum::fromType<Method>().valueToKey(int(request.method()));

@@ -6,6 +6,7 @@
 #include "RepositoryServer.h"
 
 #include "Platform/Async.h"
+#include "Platform/Memory.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
 
@@ -56,6 +57,7 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    Velmora::Platform::Memory::TuneAllocator();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 

@@ -68,6 +68,20 @@ void TestServer::ResetCounts()
 {
     QMutexLocker lock(&_mutex);
     _requests.clear();
+    _notModified = 0;
+    _bodyBytes = 0;
+}
+
+int TestServer::NotModifiedCount() const
+{
+    QMutexLocker lock(&_mutex);
+    return _notModified;
+}
+
+qint64 TestServer::BodyBytesSent() const
+{
+    QMutexLocker lock(&_mutex);
+    return _bodyBytes;
 }
 
 void TestServer::OnConnection()
@@ -81,15 +95,22 @@ void TestServer::OnConnection()
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            const QByteArray requestLine = buffer->left(buffer->indexOf("\r\n"));
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
             buffer->clear();
+            const QByteArray requestLine = lines.first().trimmed();
+            QByteArray ifNoneMatch;
+            for (const QByteArray& line : lines) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().toLower() == "if-none-match")
+                    ifNoneMatch = line.mid(colon + 1).trimmed();
+            }
             const QList<QByteArray> parts = requestLine.split(' ');
             const QByteArray target = parts.size() >= 2 ? parts[1] : QByteArray("/");
             {
                 QMutexLocker lock(&_mutex);
                 _requests.append(QString::fromUtf8(target));
             }
-            Answer(socket, target);
+            Answer(socket, target, ifNoneMatch);
         });
     }
 }
@@ -114,6 +135,7 @@ QByteArray Reason(int status)
     case 200: return "OK";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 304: return "Not Modified";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -138,7 +160,7 @@ void SendBody(QPointer<QTcpSocket> socket, QByteArray body, int chunkSize, int c
 
 } // namespace
 
-void TestServer::Answer(QTcpSocket* socket, const QByteArray& target)
+void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& ifNoneMatch)
 {
     const QString path = QUrl::fromPercentEncoding(target.split('?').first());
     Response response;
@@ -159,6 +181,19 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         }
     }
 
+    if (!response.ETag.isEmpty() && response.Status == 200 && ifNoneMatch == response.ETag) {
+        response.Status = 304;
+        response.Body.clear();
+        response.OmitLength = true;
+    }
+    {
+        QMutexLocker lock(&_mutex);
+        if (response.Status == 304)
+            ++_notModified;
+        if (!response.CloseWithoutAnswer)
+            _bodyBytes += response.Body.size();
+    }
+
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, response] {
         if (!guard)
@@ -169,6 +204,8 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target)
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + Reason(response.Status) + "\r\n";
         head += "Content-Type: " + response.ContentType + "\r\n";
+        if (!response.ETag.isEmpty())
+            head += "ETag: " + response.ETag + "\r\n";
         if (!response.Location.isEmpty())
             head += "Location: " + response.Location + "\r\n";
         if (!response.OmitLength)

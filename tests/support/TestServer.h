@@ -26,6 +26,7 @@ public:
         int DelayMs = 0;             // before the answer starts
         int ChunkSize = 0;           // when set, the body is sent in parts of this size ...
         int ChunkDelayMs = 0;        // ... with this pause between them
+        QByteArray ETag;             // when set, sent, and a request whose If-None-Match names it is answered 304
     };
 
     explicit TestServer(QObject* parent = nullptr);
@@ -55,14 +56,19 @@ public:
     // How many requests were made for a path (without the query).
     int RequestCount(const QString& path) const;
     void ResetCounts();
+    // How many requests were answered 304, and how many bytes of bodies were sent, since the last reset.
+    int NotModifiedCount() const;
+    qint64 BodyBytesSent() const;
 
 private:
     void OnConnection();
-    void Answer(QTcpSocket* socket, const QByteArray& target);
+    void Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& ifNoneMatch);
 
     QTcpServer _server;
     QString _root;
     QHash<QString, Response> _routes;
     mutable QMutex _mutex;
     QStringList _requests;
+    int _notModified = 0;
+    qint64 _bodyBytes = 0;
 };

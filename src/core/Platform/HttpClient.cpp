@@ -1,6 +1,11 @@
 #include "HttpClient.h"
 
+#include "LocalFolder.h"
+#include "Memory.h"
 #include "Text.h"
+
+#include <QDateTime>
+#include <QNetworkDiskCache>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,6 +14,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <atomic>
 #include <coroutine>
 
@@ -94,6 +100,79 @@ void Release(QNetworkReply* reply)
     reply->deleteLater();
 }
 
+// The body of a document, taken out of the reply as it arrives into one buffer: sized from the declared length
+// when there is one, so that a large document is neither copied through Qt's buffers into a growing array nor
+// held twice at its end. A little room is left past the end, where a parser may read ahead without copying.
+class DocumentBody
+{
+public:
+    static constexpr qsizetype Spare = 64;
+
+    DocumentBody(QNetworkReply* reply, qint64 limit) : _reply(reply), _limit(limit) {}
+
+    void Take()
+    {
+        if (!_reply || _tooLarge)
+            return;
+        const qint64 available = _reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (IsRedirect(StatusOf(_reply)) || Failed(_reply)) {
+            _reply->skip(available); // the body of a redirect being followed, or of a failure
+            return;
+        }
+        if (!_sized) {
+            _sized = true;
+            const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 length = declared.isValid() ? declared.toLongLong() : -1;
+            if (length > 0 && length <= _limit) {
+                _bytes.reserve(qsizetype(length) + Spare);
+                Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
+            }
+        }
+        if (_bytes.size() + available > _limit) {
+            _tooLarge = true;
+            _reply->abort();
+            return;
+        }
+        const qsizetype start = _bytes.size();
+        const qsizetype needed = start + qsizetype(available) + Spare;
+        if (needed > _bytes.capacity())
+            _bytes.reserve(std::max(needed, _bytes.capacity() * 2));
+        _bytes.resize(start + qsizetype(available));
+        const qint64 read = _reply->read(_bytes.data() + start, available);
+        _bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+    }
+
+    bool TooLarge() const noexcept { return _tooLarge; }
+    QByteArray Release() { return std::move(_bytes); }
+
+private:
+    QPointer<QNetworkReply> _reply;
+    qint64 _limit;
+    QByteArray _bytes;
+    bool _sized = false;
+    bool _tooLarge = false;
+};
+
+// Qt's disk cache, asked to revalidate every stored document with the server (a conditional request: an unchanged
+// one is answered 304 and read from the disk) instead of serving it unasked while its headers call it fresh: a
+// repository's catalog must show a change at once. Qt writes each entry to an unnamed temporary file and links it
+// into place once complete, so a crash leaves no half entry behind.
+class RevalidatingDiskCache : public QNetworkDiskCache
+{
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    QNetworkCacheMetaData metaData(const QUrl& url) override
+    {
+        QNetworkCacheMetaData data = QNetworkDiskCache::metaData(url);
+        if (data.isValid())
+            data.setExpirationDate(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+        return data;
+    }
+};
+
 } // namespace
 
 // ---- HttpResponse
@@ -138,6 +217,23 @@ HttpClient::HttpClient()
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
     _manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    auto* cache = new RevalidatingDiskCache(_manager.get());
+    cache->setCacheDirectory(DiskCacheDirectory());
+    cache->setMaximumCacheSize(DiskCacheBytes);
+    _manager->setCache(cache);
+}
+
+QString HttpClient::DiskCacheDirectory()
+{
+    return LocalFolder::Path() + QStringLiteral("/cache");
+}
+
+void HttpClient::ClearDiskCache()
+{
+    // The clients in use each have their own view of the folder; each keeps working, finding it empty.
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(DiskCacheDirectory());
+    cache.clear();
 }
 
 HttpClient::~HttpClient() = default;
@@ -162,7 +258,7 @@ QByteArray HttpClient::UserAgent()
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
 }
 
-QNetworkReply* HttpClient::Start(const QString& url)
+QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 {
     // Addresses come from repositories nobody here controls: only the web is read, never a local file (file:),
     // a resource (qrc:) or anything else Qt's network layer would otherwise open.
@@ -173,25 +269,25 @@ QNetworkReply* HttpClient::Start(const QString& url)
     QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));
+    // Only documents are kept. An address with a query is a one-off (a cache-defeating "?v="): it is fetched
+    // like any other but not kept, where it would only push out what is worth keeping.
+    if (cache == UseDiskCache::No || address.hasQuery())
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     return _manager->get(request);
 }
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    QNetworkReply* reply = Start(url);
+    QNetworkReply* reply = Start(url, UseDiskCache::Yes);
     auto manager = _manager; // keeps the manager alive while this transfer runs
     // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
     // is cut off rather than allowed to exhaust the memory.
     const qint64 limit = g_maxTextBytes.load();
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit, &tooLarge](qint64 received, qint64) {
-        if (received > limit && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+    DocumentBody body(reply, limit);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
     co_await qCoro(reply).waitForFinished();
-    if (tooLarge) {
+    body.Take();
+    if (body.TooLarge()) {
         Release(reply);
         throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
     }
@@ -200,9 +296,8 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
         Release(reply);
         throw error;
     }
-    QByteArray body = reply->readAll();
     Release(reply);
-    co_return Text::FromUtf8Lossy(std::move(body));
+    co_return Text::FromUtf8Lossy(body.Release());
 }
 
 QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
@@ -213,7 +308,7 @@ QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
 
 QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
 {
-    QNetworkReply* reply = Start(url);
+    QNetworkReply* reply = Start(url, UseDiskCache::No);
     auto manager = _manager;
     // Wait for the final response's headers: the first data or the end, skipping any redirect that is followed.
     for (;;) {

@@ -69,6 +69,14 @@ public:
     // The User-Agent header, "Velmora/<version>".
     static QByteArray UserAgent();
 
+    // Documents are kept in Qt's disk cache in the data folder's "cache" folder, bounded in size, and revalidated
+    // with the server on every read: an unchanged document is answered 304 and read from the disk. Downloads
+    // (GetAsync) and addresses with a query are not kept.
+    static constexpr qint64 DiskCacheBytes = 128LL * 1024 * 1024;
+    static QString DiskCacheDirectory();
+    // Empties the disk cache.
+    static void ClearDiskCache();
+
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
     QCoro::Task<QString> GetStringAsync(QString url);
@@ -76,7 +84,8 @@ public:
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
 
 private:
-    QNetworkReply* Start(const QString& url);
+    enum class UseDiskCache { No, Yes };
+    QNetworkReply* Start(const QString& url, UseDiskCache cache);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;
 };

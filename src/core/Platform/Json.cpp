@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Memory.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -15,10 +17,13 @@ namespace {
 // A parser's buffers grow to the largest document it has read, and filling fresh buffers costs about as much as
 // the parse itself (every page is faulted in anew). So the parser of a released document is kept for the next
 // parse instead of being freed: one idle parser per process, which bounds what is held to the buffers of the
-// largest document read so far.
+// largest document read so far, up to a limit: a repository's large index is read once and its parser's buffers
+// are handed back.
 class ParserPool
 {
 public:
+    static constexpr std::size_t MaxIdleCapacity = 4 * 1024 * 1024;
+
     static std::unique_ptr<simdjson::dom::parser> Take()
     {
         {
@@ -32,7 +37,8 @@ public:
     static void Give(std::unique_ptr<simdjson::dom::parser> parser) noexcept
     {
         std::lock_guard lock(Mutex());
-        if (!Idle() || Idle()->capacity() < parser->capacity())
+        // A large document's buffers are handed back to the system rather than held for the process's life.
+        if (parser->capacity() <= MaxIdleCapacity && (!Idle() || Idle()->capacity() < parser->capacity()))
             Idle() = std::move(parser);
     }
 
@@ -181,6 +187,24 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
     utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
     auto holder = std::make_shared<DocumentHolder>();
+    if (length > holder->parser->capacity()) {
+        // The parser's buffers are sized from the document and mostly fresh memory: huge pages spare most of the
+        // cost of touching them the first time.
+        simdjson::dom::parser& fresh = *holder->parser;
+        if (fresh.allocate(length) != simdjson::SUCCESS || fresh.doc.allocate(length) != simdjson::SUCCESS) {
+            if (error)
+                *error = QStringLiteral("Invalid JSON: %1")
+                             .arg(QString::fromUtf8(simdjson::error_message(simdjson::MEMALLOC)));
+            return std::nullopt;
+        }
+        // The sizes simdjson gives each buffer for a capacity.
+        using Platform::Memory::AdviseHugePages;
+        AdviseHugePages(fresh.doc.tape.get(), SIMDJSON_ROUNDUP_N(length + 3, 64) * sizeof(std::uint64_t));
+        const std::size_t strings = SIMDJSON_ROUNDUP_N(5 * length / 3 + simdjson::SIMDJSON_PADDING, 64);
+        AdviseHugePages(fresh.doc.string_buf.get(), strings);
+        if (fresh.implementation)
+            AdviseHugePages(fresh.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
+    }
     Element root;
     const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
     if (code != simdjson::SUCCESS) {
@@ -596,7 +620,11 @@ Writer& Writer::EndArray()
 
 Writer& Writer::Key(std::string_view key)
 {
-    return Key(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    BeforeValue();
+    AppendEscapedUtf8(_out, key);
+    _out.append(':');
+    _needComma = false;
+    return *this;
 }
 
 Writer& Writer::Key(const QString& key)
@@ -660,13 +688,30 @@ Writer& Writer::Raw(const QByteArray& json)
 
 void Writer::AppendEscaped(QByteArray& out, const QString& text)
 {
-    static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
+    AppendEscapedUtf8(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+void Writer::AppendEscapedUtf8(QByteArray& out, std::string_view utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    // Room for the text and its quotes, grown geometrically: reserving the exact size on every call would copy
+    // the whole output again for each text written, quadratic in the size of the document.
+    const qsizetype needed = out.size() + qsizetype(utf8.size()) + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() * 2));
     out.append('"');
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    // Runs that need no escape are copied whole.
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (u) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
         case '\b': out.append("\\b"); break;
@@ -674,16 +719,13 @@ void Writer::AppendEscaped(QByteArray& out, const QString& text)
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
-        default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xF]);
-            } else {
-                out.append(c);
-            }
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+            out.append(escaped, qsizetype(sizeof escaped));
+        }
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 

@@ -257,6 +257,7 @@ public:
     const QByteArray& Bytes() const noexcept { return _out; }
 
     static void AppendEscaped(QByteArray& out, const QString& text);
+    static void AppendEscapedUtf8(QByteArray& out, std::string_view utf8);
 
 private:
     void BeforeValue();

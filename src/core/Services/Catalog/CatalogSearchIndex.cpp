@@ -18,6 +18,23 @@ const QString& FieldOf(const AppItem& app, int field)
     }
 }
 
+// Appends `field` lower-cased, as QString::toLower would.
+void AppendLower(QString& text, const QString& field)
+{
+    const qsizetype start = text.size();
+    text.resize(start + field.size());
+    QChar* out = text.data() + start;
+    for (const QChar c : field) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) {
+            text.resize(start);
+            text += field.toLower();
+            return;
+        }
+        *out++ = QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+    }
+}
+
 } // namespace
 
 CatalogSearchIndex::CatalogSearchIndex(QList<AppItemPtr> apps) : _apps(std::move(apps))
@@ -41,10 +58,15 @@ void CatalogSearchIndex::Build(qsizetype index)
         mark.Data[field] = detail.Held[field].constData();
         mark.Size[field] = std::uint32_t(detail.Held[field].size());
     }
-    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another.
+    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another. It is
+    // written in one buffer; ASCII (most feed texts) is lowered in place, anything else by Qt's full rules.
+    qsizetype total = 0;
+    for (int field = 0; field < SearchedFields; ++field)
+        total += FieldOf(app, field).size() + 1;
     QString text;
+    text.reserve(total);
     for (int field = 0; field < SearchedFields; ++field) {
-        text += FieldOf(app, field).toLower();
+        AppendLower(text, FieldOf(app, field));
         detail.FieldEnds[field] = text.size();
         text += Separator;
     }

@@ -3,6 +3,7 @@
 #include "Services/Catalog/DataService.h"
 
 #include "Platform/HttpClient.h"
+#include "Platform/Memory.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <coroutine>
 #include <mutex>
+#include <vector>
 
 namespace Velmora {
 
 namespace {
+
+constexpr qsizetype LargeIndexBytes = 4 * 1024 * 1024;
 
 // Raised before the walk looks at the next repository, so the caller never sees a result built from a registry
 // that changed under it.
@@ -48,25 +53,75 @@ DataService& DataService::GetInstance()
     return *instance;
 }
 
+struct DataService::PendingRead
+{
+    bool Done = false;
+    QList<AppItemPtr> Apps;
+    std::vector<std::coroutine_handle<>> Waiters;
+
+    void Finish(const QList<AppItemPtr>& apps)
+    {
+        Done = true;
+        Apps = apps;
+        // A waiter runs on until its next wait, and may ask for more: the list is taken first.
+        const std::vector<std::coroutine_handle<>> waiters = std::move(Waiters);
+        Waiters.clear();
+        for (const std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+};
+
+class DataService::PendingReadAwaiter
+{
+public:
+    explicit PendingReadAwaiter(std::shared_ptr<PendingRead> read) : _read(std::move(read)) {}
+    bool await_ready() const noexcept { return _read->Done; }
+    void await_suspend(std::coroutine_handle<> waiter) { _read->Waiters.push_back(waiter); }
+    QList<AppItemPtr> await_resume() const { return _read->Apps; }
+
+private:
+    std::shared_ptr<PendingRead> _read;
+};
+
 QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString baseUrl)
 {
     if (const auto cached = _appsCache.constFind(baseUrl); cached != _appsCache.constEnd())
         co_return *cached;
+    if (const auto pending = _pendingReads.constFind(baseUrl); pending != _pendingReads.constEnd()) {
+        const std::shared_ptr<PendingRead> read = *pending;
+        co_return co_await PendingReadAwaiter(read);
+    }
 
+    const auto read = std::make_shared<PendingRead>();
+    _pendingReads.insert(baseUrl, read);
     QList<AppItemPtr> apps;
+    bool complete = false;
     const QString indexUrl = GetIndexUrl(baseUrl);
     try {
         Platform::HttpClient client;
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
+        const qsizetype size = body.size();
         apps = ReadIndexApps(Json::Parse(std::move(body)), baseUrl);
+        complete = true;
+        // The body and the parser's document of a large index are gone now; what they held goes back to the
+        // system. The memory of small ones is left for the next reads to reuse.
+        if (size >= LargeIndexBytes)
+            Platform::Memory::ReturnFreeMemory();
     } catch (const std::exception&) {
         // Unreachable, refused or not a catalog: this repository contributes nothing now and is asked again next
         // time.
-        co_return apps;
     }
-    // A read that finished meanwhile for the same address is replaced; its records stay valid for their holders.
-    _searchIndex.remove(baseUrl);
-    _appsCache.insert(baseUrl, apps);
+    // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
+    // who waited for it, but not kept.
+    const auto current = _pendingReads.constFind(baseUrl);
+    if (current != _pendingReads.constEnd() && *current == read) {
+        _pendingReads.erase(current);
+        if (complete) {
+            _searchIndex.remove(baseUrl);
+            _appsCache.insert(baseUrl, apps);
+        }
+    }
+    read->Finish(apps);
     co_return apps;
 }
 
@@ -89,9 +144,16 @@ QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QS
     QList<AppItemPtr> result;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
+    // Every repository is read at once; the results are taken in registry order.
+    std::vector<QCoro::Task<QList<AppItemPtr>>> reads;
+    reads.reserve(std::size_t(repositories.size()));
+    for (const RepositoryPtr& repository : repositories) {
+        const QString url = repository->Url;
+        reads.push_back(GetAppsFromRepositoryAsync(url));
+    }
     for (qsizetype i = 0; i < repositories.size(); ++i) {
         const QString url = repositories.at(i)->Url;
-        const QList<AppItemPtr> apps = co_await GetAppsFromRepositoryAsync(url);
+        const QList<AppItemPtr> apps = co_await reads[std::size_t(i)];
         EnsureUnchanged(*_repositories, version);
         // Held by name: an index made for this walk only lives as long as this pointer.
         const std::shared_ptr<CatalogSearchIndex> index = SearchIndexFor(url, apps);
@@ -148,9 +210,14 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync()
     int uniqueId = 0;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
+    std::vector<QCoro::Task<QList<CategoryData>>> reads;
+    reads.reserve(std::size_t(repositories.size()));
+    for (const RepositoryPtr& repository : repositories) {
+        const QString url = repository->Url;
+        reads.push_back(GetCategoriesFromRepositoryAsync(url));
+    }
     for (qsizetype i = 0; i < repositories.size(); ++i) {
-        const QString url = repositories.at(i)->Url;
-        const QList<CategoryData> categories = co_await GetCategoriesFromRepositoryAsync(url);
+        const QList<CategoryData> categories = co_await reads[std::size_t(i)];
         EnsureUnchanged(*_repositories, version);
         for (const CategoryData& entry : categories) {
             QString key = entry.Name.toLower();
@@ -182,6 +249,7 @@ void DataService::DropCached(const QString& baseUrl)
     _appsCache.remove(baseUrl);
     _categoriesCache.remove(baseUrl);
     _searchIndex.remove(baseUrl);
+    _pendingReads.remove(baseUrl);
 }
 
 void DataService::ClearCache()
@@ -189,6 +257,8 @@ void DataService::ClearCache()
     _appsCache.clear();
     _categoriesCache.clear();
     _searchIndex.clear();
+    _pendingReads.clear();
+    Platform::HttpClient::ClearDiskCache();
 }
 
 } // namespace Velmora

@@ -128,6 +128,10 @@ private:
     enum class Listing { Search, Category };
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument);
     void DropCached(const QString& baseUrl);
+    // A read of one repository's index in progress: whoever asks for the same repository meanwhile waits for it
+    // instead of reading it again.
+    struct PendingRead;
+    class PendingReadAwaiter;
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
     // False when it could not be moved.
     static bool KeepAsideUnreadableRegistry();
@@ -136,6 +140,7 @@ private:
     QHash<QString, QList<AppItemPtr>> _appsCache;
     QHash<QString, QList<CategoryData>> _categoriesCache;
     QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
+    QHash<QString, std::shared_ptr<PendingRead>> _pendingReads;
     AppItemPtr _currentApp;
 };
 
