@@ -93,7 +93,7 @@ QString AppPage::ImageAddress(const QString& text)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return QString();
-    return url.toString();
+    return address;
 }
 
 void AppPage::ShowImage(ImageElement* image, const QString& text)
@@ -262,9 +262,9 @@ void AppPage::openLink(const QString& target)
 
 void AppPage::UpdateSystemStatus()
 {
-    DownloadProgressBar->SetIsVisible(true);
-    DownloadProgressBar->SetValue(0);
     DownloadProgressBar->SetIsIndeterminate(true);
+    DownloadProgressBar->SetValue(0);
+    DownloadProgressBar->SetIsVisible(true);
 }
 
 void AppPage::HideSystemStatus()

@@ -84,16 +84,18 @@ struct TextBuilder
             Html += QStringLiteral("</i>");
             break;
         case InlineKind::Hyperlink:
+            // Link text in the link colour, underlined only when the link opens something.
             if (element.NavigateUri.isEmpty()) {
-                Html += QStringLiteral("<span style=\"color:%1\">").arg(QLatin1String(RichTextView::InactiveLinkColor));
+                Html += QStringLiteral("<span style=\"color:%1\">").arg(QLatin1String(RichTextView::LinkColor));
                 Append(element.Inlines);
                 Html += QStringLiteral("</span>");
             } else {
                 const QString target = element.NavigateUri.toString(QUrl::FullyEncoded);
                 Links << target;
-                Html += QStringLiteral("<a href=\"%1\">").arg(target.toHtmlEscaped());
+                Html += QStringLiteral("<a href=\"%1\"><span style=\"color:%2\">")
+                            .arg(target.toHtmlEscaped(), QLatin1String(RichTextView::LinkColor));
                 Append(element.Inlines);
-                Html += QStringLiteral("</a>");
+                Html += QStringLiteral("</span></a>");
             }
             break;
         case InlineKind::InlineContainer:

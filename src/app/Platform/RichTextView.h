@@ -23,8 +23,8 @@ public:
     static QVariantList Paragraphs(const RichText::RichTextDocument& document);
     // The text of the whole document as read aloud: the paragraphs, one a line.
     static QString PlainText(const QVariantList& paragraphs);
-    // The colour of a link's text when it has no target.
-    static constexpr const char* InactiveLinkColor = "#0063b1";
+    // The colour of a link's text (the interface's accent).
+    static constexpr const char* LinkColor = "#0050ef";
 };
 
 } // namespace Velmora::Platform

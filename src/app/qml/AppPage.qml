@@ -157,7 +157,6 @@ Page {
                 objectName: "DescriptionText"
                 element: view.page.descriptionText
                 textColor: view.Universal.foreground
-                linkColor: view.Universal.accent
                 onLinkActivated: (link) => view.page.openLink(link)
                 Layout.fillWidth: true
                 Layout.leftMargin: 16

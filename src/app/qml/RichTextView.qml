@@ -10,7 +10,6 @@ Item {
 
     property RichTextElement element
     property color textColor: "black"
-    property color linkColor: "#0063b1"
     property real fontSize: 15
     signal linkActivated(string link)
 
@@ -67,18 +66,22 @@ Item {
                 width: column.width
                 height: margin[1] + (isBox ? box.height : text.height) + margin[3]
 
-                Text {
+                // A read-only text edit: unlike a plain text item it counts the lines of rich text.
+                TextEdit {
                     id: text
                     objectName: "DescriptionParagraph"
                     visible: !paragraph.isBox
                     x: paragraph.margin[0]
                     y: paragraph.margin[1]
                     width: paragraph.width - paragraph.margin[0] - paragraph.margin[2]
-                    textFormat: Text.RichText
+                    textFormat: TextEdit.RichText
                     text: paragraph.isBox ? "" : paragraph.modelData.html
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
+                    readOnly: true
+                    selectByMouse: false
+                    activeFocusOnPress: false
+                    activeFocusOnTab: false
                     color: root.textColor
-                    linkColor: root.linkColor
                     font.pixelSize: root.fontSize
                     onLinkActivated: (link) => root.linkActivated(link)
                     Accessible.role: Accessible.StaticText
