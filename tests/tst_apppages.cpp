@@ -349,6 +349,23 @@ private Q_SLOTS:
         QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
     }
 
+    void searchIsKeptOnBack()
+    {
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        page->SearchTextBox->SetText(u"che"_qs);
+        QVERIFY(WaitIdle(page));
+        page->searchResultsListItemClick(0);
+        QVERIFY(ContentOf<AppPage>(_frame.get()));
+        _frame->GoBack();
+        auto* back = ContentOf<SearchPage>(_frame.get());
+        QVERIFY(back && back != page);
+        QVERIFY(WaitIdle(back));
+        QCOMPARE(back->SearchTextBox->Text(), u"che"_qs);
+        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!back->NoResultsText->IsVisible());
+    }
+
     void slowEarlierSearchDoesNotReplaceTheNewerResult()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
