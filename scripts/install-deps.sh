@@ -12,6 +12,8 @@ packages=(
   dbus fonts-material-design-icons-iconfont libgl-dev
   fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
   xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
+  qml6-module-qt-labs-folderlistmodel  # the folder dialog's own implementation (where the desktop has none)
+  python3  # writes the sample repository for another port (scripts/run.sh)
 )
 
 missing=()
