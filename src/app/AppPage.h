@@ -37,7 +37,7 @@ class AppPage : public Platform::Page
 public:
     // Descriptions longer than this are rendered only up to it (a note says so): the rendered tree takes many
     // times the text's size, and no real description comes near it.
-    static constexpr qsizetype MaxRenderedDescription = 256 * 1024;
+    static constexpr qsizetype MaxRenderedDescription = 64 * 1024;
     static constexpr int CollapsedLines = 5;
 
     AppPage();

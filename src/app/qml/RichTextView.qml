@@ -38,7 +38,10 @@ Item {
         return height;
     }
 
-    implicitHeight: column.height >= 0 && repeater.count >= 0 ? limitedHeight() : 0
+    // Without a limit that can cut (every paragraph made), the whole column; the walk over the paragraphs is only
+    // needed for the few paragraphs a limit leaves.
+    implicitHeight: maxLines >= paragraphs.length ? column.height
+                    : column.height >= 0 && repeater.count >= 0 ? limitedHeight() : 0
     clip: true
 
     Column {
