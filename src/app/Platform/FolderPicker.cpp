@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QPointer>
 #include <QStandardPaths>
 
 namespace Velmora::Platform {

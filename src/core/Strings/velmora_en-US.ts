@@ -463,10 +463,6 @@
         <source>Version</source>
         <translation>Version</translation>
     </message>
-    <message id="InstalledAppsPlaceholder">
-        <source>Installed applications will be listed here.</source>
-        <translation>Installed applications will be listed here.</translation>
-    </message>
     <message id="ExpandText">
         <source>Show more</source>
         <translation>Show more</translation>

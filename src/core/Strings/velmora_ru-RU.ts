@@ -463,10 +463,6 @@
         <source>Version</source>
         <translation>Версия</translation>
     </message>
-    <message id="InstalledAppsPlaceholder">
-        <source>Installed applications will be listed here.</source>
-        <translation>Здесь будут установленные приложения.</translation>
-    </message>
     <message id="ExpandText">
         <source>Show more</source>
         <translation>Показать полностью</translation>
