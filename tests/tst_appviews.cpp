@@ -605,6 +605,25 @@ private Q_SLOTS:
         QVERIFY(!HasNode(QAccessible::Indicator, u"Loading"_qs));
     }
 
+    void namelessRepositoryShowsItsAddressOnce()
+    {
+        const QString system = DataService::GetInstance().Repositories().At(0)->Url;
+        const QString nameless = u"http://127.0.0.1:9/nameless"_qs;
+        UseRegistry({system, nameless});
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SettingsPage));
+        Settle();
+        int shown = 0;
+        for (const Control& node : Nodes()) {
+            if (node.Role == QAccessible::StaticText && node.Name == nameless)
+                ++shown;
+        }
+        QCOMPARE(shown, 1);
+        QVERIFY(HasControl(QAccessible::ListItem, nameless));
+        UseRegistry({system});
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+        Settle();
+    }
+
     void screenshotOfTheShell()
     {
         _shell->systemNavigationListViewItemClick(0);
