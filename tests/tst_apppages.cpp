@@ -33,6 +33,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -988,14 +989,16 @@ private Q_SLOTS:
         QCOMPARE(titles, dialogs);
         const bool saving = PackageInstaller::IsXapPackage(PackageInstaller::FileNameFromAddress(address));
         if (!file.isEmpty()) {
-            const QString folder = saving ? pickedFolder.path() : LocalFolder::Path();
-            QVERIFY2(QFile::exists(QDir(folder).filePath(file)), qPrintable(file));
-            QCOMPARE(QFile(QDir(folder).filePath(file)).size(), qint64(body.size()));
+            // A saved package is in the picked folder; an installed one wherever the pipeline keeps downloads,
+            // which the launcher was handed.
+            QCOMPARE(launched.size(), saving ? 0 : 1);
+            const QString path = saving ? QDir(pickedFolder.path()).filePath(file) : launched.at(0);
+            QCOMPARE(QFileInfo(path).fileName(), file);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QCOMPARE(QFile(path).size(), qint64(body.size()));
             if (saving)
                 QCOMPARE(_dialogs->Shown.last().Content,
                          u"The file was saved to "_qs + QDir::toNativeSeparators(pickedFolder.path()));
-            else
-                QCOMPARE(launched.size(), 1);
         }
         if (saving)
             QVERIFY(launched.isEmpty());
@@ -1134,8 +1137,10 @@ private Q_SLOTS:
         WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.notes"_qs, u"Notes"_qs, QString(), u"1.0"_qs, A(),
                                                             A() + u"/apps/notes"_qs));
         int launches = 0;
-        Launcher::SetHandler([&launches, launch](QString) -> QCoro::Task<bool> {
+        QString launchedFile;
+        Launcher::SetHandler([&launches, &launchedFile, launch](QString path) -> QCoro::Task<bool> {
             ++launches;
+            launchedFile = path;
             return [](bool result) -> QCoro::Task<bool> { co_return result; }(launch);
         });
 
@@ -1164,7 +1169,8 @@ private Q_SLOTS:
             QCOMPARE(tracked.constLast().Id, u"a.chess"_qs);
             QCOMPARE(tracked.constLast().InstalledVersion, u"2.0"_qs);
             QCOMPARE(page->InstalledListView->ItemAt(1).value<TrackedApp>().InstalledVersion, u"2.0"_qs);
-            QVERIFY(QFile::exists(LocalFolder::PathInFolder(LocalFolder::Path(), u"chess_2.appx"_qs)));
+            QCOMPARE(QFileInfo(launchedFile).fileName(), u"chess_2.appx"_qs);
+            QCOMPARE(QFile(launchedFile).size(), qint64(500));
             // The installed update is not offered again when the page opens next.
             QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
             auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
