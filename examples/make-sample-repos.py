@@ -13,7 +13,14 @@ each sample is meant to be served at its own port:
 
   velmora-cli serve examples/sample-repo                  (port 8080)
   velmora-cli serve examples/sample-repo-apps --port 8081
+
+To serve the "packages" sample at another address, write a copy of it for that address and serve the copy:
+
+  examples/make-sample-repos.py --base http://127.0.0.1:9000 --out /tmp/sample-repo
+  velmora-cli serve /tmp/sample-repo --port 9000
 """
+
+import argparse
 
 import hashlib
 import io
@@ -25,6 +32,8 @@ import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The address the bundled "packages" sample is written for; descriptions name it in their links.
+SAMPLE_BASE = "http://127.0.0.1:8080"
 
 # ---------------------------------------------------------------------------------------------------- PNG drawing
 
@@ -550,7 +559,8 @@ def make_packages_repo(root, base):
             "id": app["id"],
             "title": app["title"],
             "summary": app["summary"],
-            "description": app["description"],
+            "description": {language: text.replace(SAMPLE_BASE, base)
+                            for language, text in app["description"].items()},
             "creator": "Velmora Samples",
             "app_type": app["app_type"],
             "icon": "icon.png",
@@ -641,5 +651,14 @@ def make_apps_repo(root, base):
 
 
 if __name__ == "__main__":
-    make_packages_repo(os.path.join(HERE, "sample-repo"), "http://127.0.0.1:8080")
-    make_apps_repo(os.path.join(HERE, "sample-repo-apps"), "http://127.0.0.1:8081")
+    parser = argparse.ArgumentParser(description="Writes the sample repositories.")
+    parser.add_argument("--base", help='the address the "packages" sample is served at (with --out)')
+    parser.add_argument("--out", help='write only the "packages" sample, into this folder')
+    options = parser.parse_args()
+    if bool(options.base) != bool(options.out):
+        parser.error("--base and --out go together")
+    if options.out:
+        make_packages_repo(options.out, options.base.rstrip("/"))
+    else:
+        make_packages_repo(os.path.join(HERE, "sample-repo"), SAMPLE_BASE)
+        make_apps_repo(os.path.join(HERE, "sample-repo-apps"), "http://127.0.0.1:8081")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Velmora, serves the bundled sample repository on 127.0.0.1 and shows its catalog
 # with velmora-cli, in a temporary data folder. No internet is needed. (scripts/run.sh starts the application.)
-# VELMORA_SAMPLE_PORT picks the port (default 8080, the port the sample repository's own addresses name).
+# VELMORA_SAMPLE_PORT picks the port (default 8080; any port works).
 set -euo pipefail
 source "$(dirname "$0")/sample-server.sh"
 velmora() { "$cli" --data-dir "$data/client" --system-repo "$repo" "$@"; }

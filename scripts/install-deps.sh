@@ -12,7 +12,9 @@ packages=(
   dbus fonts-material-design-icons-iconfont libgl-dev
   fonts-droid-fallback  # the full-width characters of the dialogs' emoticon titles
   xdg-utils  # xdg-open: hands a downloaded package to the desktop's handler for its type
-  python3 man-db desktop-file-utils appstream  # the manual pages are generated; the desktop files are validated
+  python3  # generates the manual pages and the sample repository for another port
+  man-db desktop-file-utils appstream  # the manual pages are checked; the desktop files are validated
+  qml6-module-qt-labs-folderlistmodel  # the folder dialog's own implementation (where the desktop has none)
 )
 
 missing=()

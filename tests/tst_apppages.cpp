@@ -5,11 +5,14 @@
 #include "AppPage.h"
 #include "CategoryPage.h"
 #include "HomePage.h"
+#include "InstalledAppPage.h"
 #include "PageTypes.h"
 #include "Platform/AppRestart.h"
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/Async.h"
 #include "Platform/Error.h"
+#include "Platform/FolderPicker.h"
+#include "Platform/Launcher.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Platform/PackageVersion.h"
@@ -18,6 +21,8 @@
 #include "SearchPage.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Updates/UpdateChecker.h"
 #include "SettingsPage.h"
 
 #include "AppTestSupport.h"
@@ -26,7 +31,10 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -62,6 +70,50 @@ QString Setting(const char* key)
         return *flag ? u"true"_qs : u"false"_qs;
     return u"text:"_qs + std::get<QString>(*value);
 }
+
+// An application of repository A as the catalog would give it, with its entry.json at /a/apps/<folder>/entry.json.
+AppItemPtr CatalogApp(const QString& base, const QString& folder)
+{
+    auto app = std::make_shared<AppItem>();
+    app->Id = u"a."_qs + folder;
+    app->Name = u"Catalog "_qs + folder;
+    app->Summary = u"From the index"_qs;
+    app->Version = u"0.9"_qs;
+    app->BaseUrl = base + u"/a"_qs;
+    app->AppUrl = base + u"/a/apps/"_qs + folder + u"/"_qs;
+    app->EntryJsonUrl = app->AppUrl + u"entry.json"_qs;
+    return app;
+}
+
+QStringList VersionsShown(const ListElement* list)
+{
+    QStringList versions;
+    for (const QVariant& item : list->Items())
+        versions << item.value<AppVersionInfo>().Version;
+    return versions;
+}
+
+// What the download progress bar went through, one "visible/indeterminate/value" text per change.
+struct ProgressLog
+{
+    QStringList States{u"idle"_qs};
+    QList<bool> ButtonEnabled;
+    void Watch(AppPage* page)
+    {
+        auto record = [this, page] {
+            const ProgressBarElement* bar = page->DownloadProgressBar;
+            const QString state = !bar->IsVisible() ? u"idle"_qs
+                                  : bar->IsIndeterminate() ? u"busy"_qs
+                                                           : QString::number(bar->Value());
+            if (States.isEmpty() || States.constLast() != state)
+                States << state;
+            ButtonEnabled << page->DownloadButton->IsEnabled();
+        };
+        QObject::connect(page->DownloadProgressBar, &Element::IsVisibleChanged, page, record);
+        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::IsIndeterminateChanged, page, record);
+        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::ValueChanged, page, record);
+    }
+};
 
 } // namespace
 
@@ -296,6 +348,23 @@ private Q_SLOTS:
         QVERIFY(WaitIdle(page));
         QVERIFY(page->SearchResultsList->ItemsSource() != first);
         QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
+    }
+
+    void searchIsKeptOnBack()
+    {
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        page->SearchTextBox->SetText(u"che"_qs);
+        QVERIFY(WaitIdle(page));
+        page->searchResultsListItemClick(0);
+        QVERIFY(ContentOf<AppPage>(_frame.get()));
+        _frame->GoBack();
+        auto* back = ContentOf<SearchPage>(_frame.get());
+        QVERIFY(back && back != page);
+        QVERIFY(WaitIdle(back));
+        QCOMPARE(back->SearchTextBox->Text(), u"che"_qs);
+        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!back->NoResultsText->IsVisible());
     }
 
     void slowEarlierSearchDoesNotReplaceTheNewerResult()
@@ -647,6 +716,545 @@ private Q_SLOTS:
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
         QTEST(page->VersionTextBlock->Text(), "text");
+    }
+
+    // ---- Details page
+
+    void detailsVersions_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // empty: the entry answers 404
+        QTest::addColumn<QString>("catalogVersion");
+        QTest::addColumn<QString>("label"); // empty: the chooser shows
+        QTest::addColumn<QStringList>("chooser");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("no versions") << J("{'title':'Entry name'}") << u"2.0"_qs << u"Version: 2.0"_qs
+                                     << QStringList{} << u"Entry name"_qs;
+        QTest::newRow("no versions, no version") << J("{'title':'Entry name'}") << QString()
+                                                 << u"Version: unknown"_qs << QStringList{} << u"Entry name"_qs;
+        QTest::newRow("one version") << J("{'versions':[{'version':'3.1','app_file':'p.appx'}]}") << u"2.0"_qs
+                                     << u"Version: 3.1"_qs << QStringList{} << u"Catalog x"_qs;
+        QTest::newRow("three versions")
+            << J("{'versions':[{'version':'1.0','app_file':'a.appx'},{'version':'1.10','app_file':'b.appx'},"
+                 "{'version':'1.9','download_url':'rel/c.appx'},{'version':'2.0'},'text']}")
+            << u"2.0"_qs << QString() << QStringList{u"1.10"_qs, u"1.9"_qs, u"1.0"_qs} << u"Catalog x"_qs;
+        QTest::newRow("entry not found") << QByteArray() << u"2.0"_qs << u"Version: 2.0"_qs << QStringList{}
+                                         << u"Catalog x"_qs;
+    }
+
+    void detailsVersions()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, catalogVersion);
+        QFETCH(QString, label);
+        QFETCH(QStringList, chooser);
+        const AppItemPtr app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->Version = catalogVersion;
+        if (!entry.isEmpty())
+            _server.RouteJson(u"/a/apps/x/entry.json"_qs, entry);
+        DataService::GetInstance().SetCurrentApp(app);
+
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QTEST(page->AppNameText->Text(), "name");
+        QCOMPARE(page->SummaryText->Text(), u"From the index"_qs);
+        QCOMPARE(page->AppVersionText->IsVisible(), label.isEmpty() ? false : true);
+        QCOMPARE(page->VersionComboBox->IsVisible(), !chooser.isEmpty());
+        if (!label.isEmpty()) {
+            QCOMPARE(page->AppVersionText->Text(), label);
+            QVERIFY(!page->SelectedVersion());
+        } else {
+            QCOMPARE(VersionsShown(page->VersionComboBox), chooser);
+            QCOMPARE(page->VersionComboBox->SelectedIndex(), 0);
+            QCOMPARE(page->SelectedVersion()->Version, u"1.10"_qs);
+            QCOMPARE(page->SelectedVersion()->DownloadUrl, app->AppUrl + u"b.appx"_qs);
+            // A relative download_url is kept as written; the chooser's choice becomes the selected version.
+            page->VersionComboBox->SetSelectedIndex(1);
+            QCOMPARE(page->SelectedVersion()->DownloadUrl, u"rel/c.appx"_qs);
+        }
+        QVERIFY(_dialogs->Shown.isEmpty());
+    }
+
+    void detailsElements()
+    {
+        _server.RouteJson(u"/a/apps/x/entry.json"_qs,
+                          J("{'creator':'Maker','app_type':'uwp','icon':'img/icon.png','banner':'HTTP://EXAMPLE.ORG/b.png',"
+                            "'capabilities':['Internet',5,'Camera'],'screenshots':['s1.png',7,'http://other/s2.png'],"
+                            "'description':'Short text'}"));
+        const AppItemPtr app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->Summary.clear();
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QCOMPARE(page->PublisherText->Text(), u"Maker"_qs);
+        QCOMPARE(page->AppIcon->Source(), app->AppUrl + u"img/icon.png"_qs);
+        QCOMPARE(page->AppBannerImage->Source(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
+        QCOMPARE(page->SummaryText->Text(), u"Short text"_qs); // the description stands in for the summary
+        QVERIFY(page->AppTypeText->IsVisible());
+        QCOMPARE(page->AppTypeText->Text(), u"Тип приложения: uwp"_qs);
+        QVERIFY(page->CapabilitiesText->IsVisible() && page->CapabilitiesList->IsVisible());
+        QCOMPARE(page->CapabilitiesList->Items(), (QVariantList{u"Internet"_qs, u"Camera"_qs}));
+        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
+        QCOMPARE(page->ScreenshotsListView->Items(),
+                 (QVariantList{app->AppUrl + u"s1.png"_qs, u"http://other/s2.png"_qs}));
+        QVERIFY(!page->ToggleDescriptionButton->IsVisible());
+        QCOMPARE(page->DescriptionText->PlainText(), u"Short text"_qs);
+        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+
+        // A tap on a screenshot shows it enlarged, with the close button.
+        WaitFor(page->Screenshot_Tapped(app->AppUrl + u"s1.png"_qs));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+        QCOMPARE(_dialogs->Shown.at(0).Title, u""_qs);
+        QCOMPARE(_dialogs->Shown.at(0).Image, app->AppUrl + u"s1.png"_qs);
+        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"Close"_qs);
+        WaitFor(page->Screenshot_Tapped(u"not/an/address"_qs));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+    }
+
+    void detailsImageAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("address") << u" https://example.org/i.png "_qs << u"https://example.org/i.png"_qs;
+        QTest::newRow("capital scheme") << u"HTTP://EXAMPLE.ORG/i.png"_qs << u"HTTP://EXAMPLE.ORG/i.png"_qs;
+        QTest::newRow("packaged file") << u"Assets/StoreLogo.png"_qs << u"qrc:/packaged/Assets/StoreLogo.png"_qs;
+        QTest::newRow("malformed") << u"http://[x"_qs << QString();
+    }
+
+    void detailsImageAddresses()
+    {
+        QFETCH(QString, text);
+        QTEST(AppPage::ImageAddress(text), "address");
+        // Without an application folder the text is not combined, and the page shows it as named.
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Plain"_qs;
+        app->Icon = text;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QTEST(page->AppIcon->Source(), "address");
+        QVERIFY(_server.Requests().isEmpty());
+    }
+
+    void packagedFileIsOurs()
+    {
+        QVERIFY(QFile::exists(u":/packaged/Assets/StoreLogo.png"_qs));
+    }
+
+    void longDescription_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isLong");
+        const QString line80(80, u'x');
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("six short lines") << u"a\nb\nc\nd\ne\nf"_qs << true;
+        QTest::newRow("one line of 401") << QString(401, u'x') << true;
+        QTest::newRow("one line of 400") << QString(400, u'x') << false;
+        QTest::newRow("five lines of 80") << QStringList(5, line80).join(u'\n') << false;
+        QTest::newRow("five lines and a break") << QStringList(5, line80).join(u'\n') + u'\n' << true;
+        QTest::newRow("blank lines count") << u"a\n \n\nb"_qs << false;
+    }
+
+    void longDescription()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isLong);
+        QCOMPARE(AppPage::HasLongDescription(text), isLong);
+        if (text.isEmpty())
+            return;
+        auto app = std::make_shared<AppItem>();
+        app->Description = text;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QCOMPARE(page->ToggleDescriptionButton->IsVisible(), isLong);
+        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        if (!isLong)
+            return;
+        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
+        const QVariantList paragraphs = page->DescriptionText->Paragraphs();
+        page->ToggleDescriptionButton_Click();
+        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show less"_qs);
+        QCOMPARE(page->DescriptionText->MaxLines(), 2147483647);
+        QCOMPARE(page->DescriptionText->Paragraphs(), paragraphs); // not rendered again
+        page->ToggleDescriptionButton_Click();
+        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
+        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+    }
+
+    void hugeDescriptionIsCut()
+    {
+        QString line = u"A line of a description that a repository made far too long, **again**.\n"_qs;
+        QString text;
+        text.reserve(8 * 1024 * 1024);
+        while (text.size() < 8 * 1024 * 1024)
+            text += line;
+        auto app = std::make_shared<AppItem>();
+        app->Description = text;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QVERIFY(page->DescriptionCutText->IsVisible());
+        QCOMPARE(page->DescriptionCutText->Text(), u"The description is too long: only its beginning is shown."_qs);
+        QVERIFY(page->DescriptionText->PlainText().size() <= AppPage::MaxRenderedDescription);
+        QVERIFY(page->DescriptionText->PlainText().size() > AppPage::MaxRenderedDescription / 2);
+        QVERIFY(page->SummaryText->Text().size() <= AppPage::MaxRenderedDescription);
+
+        app->Description = u"Short"_qs;
+        auto* again = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(again);
+        QVERIFY(!again->DescriptionCutText->IsVisible());
+    }
+
+    // ---- Download
+
+    void download_data()
+    {
+        QTest::addColumn<QString>("address");      // of the selected version; {server} is the server
+        QTest::addColumn<int>("package");          // answer: 200, 404
+        QTest::addColumn<bool>("launch");          // what the launcher reports
+        QTest::addColumn<QList<ScriptedDialogHost::Result>>("answers");
+        QTest::addColumn<int>("picker");           // 0 a folder, 1 cancelled, 2 fails
+        QTest::addColumn<QStringList>("dialogs");  // titles
+        QTest::addColumn<QString>("file");         // downloaded into the local folder, or saved in the picked one
+        QTest::addColumn<bool>("recorded");
+
+        using R = ScriptedDialogHost::Result;
+        const QList<R> none;
+        QTest::newRow("installed") << u"{server}/pkg/My%20App.appx"_qs << 200 << true << none << 0 << QStringList{}
+                                   << u"My App.appx"_qs << true;
+        QTest::newRow("folder address") << u"{server}/pkg/"_qs << 200 << true << none << 0 << QStringList{}
+                                        << u"downloaded_app.appx"_qs << true;
+        QTest::newRow("name in the query") << u"{server}/pkg/get?file=x.appx"_qs << 200 << true << none << 0
+                                           << QStringList{} << u"get"_qs << true;
+        QTest::newRow("not found") << u"{server}/pkg/App.appx"_qs << 404 << true << none << 0
+                                   << QStringList{u">_<"_qs} << QString() << false;
+        QTest::newRow("not an address") << u"pkg/App.appx"_qs << 200 << true << none << 0
+                                        << QStringList{u">_<"_qs} << QString() << false;
+        QTest::newRow("launch failed") << u"{server}/pkg/App.appx"_qs << 200 << false << none << 0
+                                       << QStringList{u"┐( ˘_˘ )┌"_qs} << u"App.appx"_qs << false;
+        QTest::newRow("xap kept") << u"{server}/pkg/App.XAP"_qs << 200 << true << QList<R>{R::Secondary} << 0
+                                  << QStringList{u"(¬‿¬)"_qs} << QString() << false;
+        QTest::newRow("xap saved") << u"{server}/pkg/App.XAP"_qs << 200 << true << QList<R>{R::Primary} << 0
+                                   << QStringList{u"(¬‿¬)"_qs, u"(＾▽＾)"_qs} << u"App.XAP"_qs << false;
+        QTest::newRow("xap picker cancelled") << u"{server}/pkg/App.xap"_qs << 200 << true << QList<R>{R::Primary}
+                                              << 1 << QStringList{u"(¬‿¬)"_qs} << QString() << false;
+        QTest::newRow("xap picker failed") << u"{server}/pkg/App.xap"_qs << 200 << true << QList<R>{R::Primary}
+                                           << 2 << QStringList{u"(¬‿¬)"_qs, u"(_　_|||)"_qs} << QString() << false;
+        QTest::newRow("xap not found") << u"{server}/pkg/App.xap"_qs << 404 << true << QList<R>{R::Primary} << 0
+                                       << QStringList{u"(¬‿¬)"_qs, u"(_　_|||)"_qs} << QString() << false;
+    }
+
+    void download()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, package);
+        QFETCH(bool, launch);
+        QFETCH(QList<ScriptedDialogHost::Result>, answers);
+        QFETCH(int, picker);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QString, file);
+        QFETCH(bool, recorded);
+        address.replace(u"{server}"_qs, _server.BaseUrl());
+        const QByteArray body(1000, 'p');
+        for (const QString& path : {u"/pkg/My App.appx"_qs, u"/pkg/My%20App.appx"_qs, u"/pkg/"_qs, u"/pkg/get"_qs,
+                                    u"/pkg/App.appx"_qs, u"/pkg/App.XAP"_qs, u"/pkg/App.xap"_qs})
+            _server.Route(path, TestServer::Answer(package, body));
+
+        QStringList launched;
+        Launcher::SetHandler([&launched, launch](QString path) -> QCoro::Task<bool> {
+            launched << path;
+            return [](bool result) -> QCoro::Task<bool> { co_return result; }(launch);
+        });
+        QTemporaryDir pickedFolder;
+        FolderPicker::SetHandler([picker, &pickedFolder]() -> QCoro::Task<QString> {
+            if (picker == 2)
+                throw Error(u"no picker"_qs);
+            return [](QString folder) -> QCoro::Task<QString> { co_return folder; }(
+                picker == 0 ? pickedFolder.path() : QString());
+        });
+        _dialogs->Answers = answers;
+
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->Versions = {AppVersionInfo{u"1.0"_qs, _server.BaseUrl() + u"/old.appx"_qs},
+                         AppVersionInfo{u"2.0"_qs, address}};
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QCOMPARE(page->SelectedVersion()->Version, u"2.0"_qs);
+        WaitFor(page->Download_Click());
+
+        QStringList titles = DialogTitles();
+        QCOMPARE(titles, dialogs);
+        const bool saving = PackageInstaller::IsXapPackage(PackageInstaller::FileNameFromAddress(address));
+        if (!file.isEmpty()) {
+            // A saved package is in the picked folder; an installed one wherever the pipeline keeps downloads,
+            // which the launcher was handed.
+            QCOMPARE(launched.size(), saving ? 0 : 1);
+            const QString path = saving ? QDir(pickedFolder.path()).filePath(file) : launched.at(0);
+            QCOMPARE(QFileInfo(path).fileName(), file);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QCOMPARE(QFile(path).size(), qint64(body.size()));
+            if (saving)
+                QCOMPARE(_dialogs->Shown.last().Content,
+                         u"The file was saved to "_qs + QDir::toNativeSeparators(pickedFolder.path()));
+        }
+        if (saving)
+            QVERIFY(launched.isEmpty());
+        if (titles.contains(u">_<"_qs))
+            QVERIFY(_dialogs->Shown.last().Content.startsWith(u"The package could not be downloaded: "_qs));
+        const QList<TrackedApp> tracked = WaitFor(LocalAppsManager::LoadAppsAsync());
+        QCOMPARE(tracked.size(), recorded ? 1 : 0);
+        if (recorded) {
+            QCOMPARE(tracked.at(0).Id, app->Id);
+            QCOMPARE(tracked.at(0).InstalledVersion, u"2.0"_qs); // the chosen version
+            QCOMPARE(tracked.at(0).RepositoryUrl, app->BaseUrl);
+            QCOMPARE(tracked.at(0).AppUrl, app->AppUrl);
+        }
+        QVERIFY(!page->DownloadProgressBar->IsVisible());
+        QVERIFY(page->DownloadButton->IsEnabled());
+        Launcher::SetHandler({});
+        FolderPicker::SetHandler({});
+    }
+
+    void downloadWithoutApplicationOrAddress()
+    {
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        WaitFor(page->Download_Click());
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"No address"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        page = Open<AppPage>(PageTypes::AppPage);
+        WaitFor(page->Download_Click());
+        QCOMPARE(DialogTitles(), (QStringList{u"(◑_◑)"_qs, u"(｡╯︵╰｡) "_qs}));
+        QCOMPARE(_dialogs->Shown.at(1).Content, u"This application has no download address."_qs);
+        QCOMPARE(_dialogs->Shown.at(1).PrimaryButtonText, u"OK"_qs);
+    }
+
+    void downloadProgress_data()
+    {
+        QTest::addColumn<bool>("length");
+        QTest::addColumn<QStringList>("states");
+        // Without a declared length the bar never shows a value: it stays indeterminate while the body arrives.
+        QTest::newRow("declared length") << true << QStringList{u"idle"_qs, u"busy"_qs, u"0"_qs, u"50"_qs,
+                                                                u"100"_qs, u"busy"_qs, u"idle"_qs};
+        QTest::newRow("no length") << false << QStringList{u"idle"_qs, u"busy"_qs, u"idle"_qs};
+    }
+
+    void downloadProgress()
+    {
+        QFETCH(bool, length);
+        TestServer::Response response = TestServer::Answer(200, QByteArray(2 * PackageInstaller::BufferSize, 'z'));
+        response.OmitLength = !length;
+        response.ChunkSize = 40000;
+        response.ChunkDelayMs = 5;
+        _server.Route(u"/pkg/Big.appx"_qs, response);
+        int launches = 0;
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        ProgressLog log;
+        log.Watch(page);
+
+        page->downloadButtonClick();
+        QVERIFY(!page->DownloadButton->IsEnabled());
+        page->downloadButtonClick(); // ignored while the first run goes on
+        QVERIFY(WaitIdle(page));
+        QTEST(log.States, "states");
+        QVERIFY(!log.ButtonEnabled.first());
+        QVERIFY(page->DownloadButton->IsEnabled());
+        QCOMPARE(launches, 1);
+        QCOMPARE(_server.RequestCount(u"/pkg/Big.appx"_qs), 1);
+        QVERIFY(_dialogs->Shown.isEmpty());
+        Launcher::SetHandler({});
+    }
+
+    // ---- Installed applications
+
+    void installedWithoutApplications()
+    {
+        UpdateChecker::SetCachedUpdates({});
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QVERIFY(page->NoAppsTextBlock->IsVisible());
+        QCOMPARE(page->InstalledListView->Count(), 0);
+        QVERIFY(!page->UpdatesListView->IsVisible());
+        QVERIFY(!page->ProgressRing->IsActive());
+        WaitFor(page->CheckUpdatesButton_Click());
+        QCOMPARE(DialogTitles(), QStringList{u"(≧◡≦)"_qs});
+        QCOMPARE(_dialogs->Shown.at(0).Content, u"All applications are up to date."_qs);
+        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
+        QVERIFY(page->CheckUpdatesButton->IsEnabled());
+        QVERIFY(!page->ProgressRing->IsActive());
+    }
+
+    void checkAndSingleUpdate_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("package"); // status of the package's answer
+        QTest::addColumn<bool>("launch");
+        QTest::addColumn<QString>("title"); // empty: installed
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("button");
+
+        const QByteArray entry = J("{'versions':[{'version':'1.0','app_file':'old.appx'},"
+                                   "{'version':'2.0','app_file':'chess_2.appx'}]}");
+        QTest::newRow("installed") << entry << 200 << true << QString() << QString() << QString();
+        QTest::newRow("no package for the version")
+            << J("{'versions':[{'version':'2.00','app_file':'x.appx'}]}") << 200 << true << u"┐(￣ヘ￣;)┌"_qs
+            << u"The repository offers no package for this version."_qs << u"OK"_qs;
+        QTest::newRow("package not found") << entry << 404 << true << u"╮( ˘ ､ ˘ )╭"_qs
+                                           << u"The update could not be installed.\n"_qs << u"ОК"_qs;
+        QTest::newRow("launch failed") << entry << 200 << false << u"(_　_|||)"_qs
+                                       << u"The update package could not be opened."_qs << u"OK"_qs;
+    }
+
+    void checkAndSingleUpdate()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, package);
+        QFETCH(bool, launch);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(QString, button);
+        const QByteArray index = J("{'packages':{'a.chess':{'latest_version':'2.0','app_url':'{a}/apps/chess/'},"
+                                   "'a.notes':{'latest_version':'1.0'}}}");
+        _server.RouteJson(u"/a/index.json"_qs, QByteArray(index).replace("{a}", A().toUtf8()));
+        _server.RouteJson(u"/a/apps/chess/entry.json"_qs, entry);
+        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, TestServer::Answer(package, QByteArray(500, 'c')));
+        UpdateChecker::SetCachedUpdates({});
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
+                                                            A() + u"/apps/chess/"_qs));
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.notes"_qs, u"Notes"_qs, QString(), u"1.0"_qs, A(),
+                                                            A() + u"/apps/notes"_qs));
+        int launches = 0;
+        QString launchedFile;
+        Launcher::SetHandler([&launches, &launchedFile, launch](QString path) -> QCoro::Task<bool> {
+            ++launches;
+            launchedFile = path;
+            return [](bool result) -> QCoro::Task<bool> { co_return result; }(launch);
+        });
+
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QVERIFY(!page->NoAppsTextBlock->IsVisible());
+        QCOMPARE(page->InstalledListView->Count(), 2);
+        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QVERIFY(page->UpdatesListView->IsVisible());
+        QCOMPARE(page->UpdatesListView->Count(), 1);
+        const auto update = page->UpdatesListView->ItemAt(0).value<UpdateableApp>();
+        QCOMPARE(update.VersionProgress(), u"1.0 ➔ 2.0"_qs);
+        QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
+
+        page->singleUpdateClick(0);
+        QCOMPARE(page->UpdatingKeys().size(), 1); // its button is disabled while it runs
+        QVERIFY(WaitIdle(page));
+        QVERIFY(page->UpdatingKeys().isEmpty());
+        QVERIFY(!page->ProgressRing->IsActive());
+        const QList<TrackedApp> tracked = WaitFor(LocalAppsManager::LoadAppsAsync());
+        if (title.isEmpty()) {
+            QVERIFY(_dialogs->Shown.isEmpty());
+            QVERIFY(!page->UpdatesListView->IsVisible());
+            QCOMPARE(page->UpdatesListView->Count(), 0);
+            QCOMPARE(tracked.constLast().Id, u"a.chess"_qs);
+            QCOMPARE(tracked.constLast().InstalledVersion, u"2.0"_qs);
+            QCOMPARE(page->InstalledListView->ItemAt(1).value<TrackedApp>().InstalledVersion, u"2.0"_qs);
+            QCOMPARE(QFileInfo(launchedFile).fileName(), u"chess_2.appx"_qs);
+            QCOMPARE(QFile(launchedFile).size(), qint64(500));
+            // The installed update is not offered again when the page opens next.
+            QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
+            auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+            QVERIFY(!again->UpdatesListView->IsVisible());
+        } else {
+            QCOMPARE(DialogTitles(), QStringList{title});
+            QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(content), qPrintable(_dialogs->Shown.at(0).Content));
+            QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, button);
+            QCOMPARE(tracked.at(0).InstalledVersion, u"1.0"_qs);
+            QVERIFY(page->UpdatesListView->IsVisible());
+            QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
+            // Reopened, the page lists the remembered update again.
+            auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+            QVERIFY(again->UpdatesListView->IsVisible());
+            QCOMPARE(again->UpdatesListView->Count(), 1);
+        }
+        QCOMPARE(launches, title.startsWith(u"┐"_qs) || package != 200 ? 0 : 1);
+        Launcher::SetHandler({});
+        UpdateChecker::SetCachedUpdates({});
+    }
+
+    void forgetAsksFirst()
+    {
+        for (const char* id : {"a.chess", "a.notes", "a.chess"})
+            WaitFor(LocalAppsManager::RegisterInstalledAppAsync(QString::fromLatin1(id), u"Chess"_qs, QString(),
+                                                                u"1.0"_qs, A(), QString()));
+        // Registering replaces a record with the same identifier: write the duplicate directly.
+        QList<TrackedApp> apps = WaitFor(LocalAppsManager::LoadAppsAsync());
+        apps.append(apps.constLast());
+        WaitFor(LocalAppsManager::SaveAppsAsync(apps));
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QCOMPARE(page->InstalledListView->Count(), 3);
+
+        _dialogs->Answers = {ScriptedDialogHost::Result::Secondary};
+        page->forgetAppClick(1);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->InstalledListView->Count(), 3);
+        page->forgetAppClick(1);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"【・_・?】"_qs}));
+        QVERIFY(_dialogs->Shown.at(0).Content.contains(u"Chess"_qs));
+        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
+        QCOMPARE(_dialogs->Shown.at(0).SecondaryButtonText, u"Cancel"_qs);
+        QCOMPARE(page->InstalledListView->Count(), 1);
+        QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
+        QVERIFY(!page->ProgressRing->IsActive());
+    }
+
+    void viewDetailsOfATrackedApplication_data()
+    {
+        QTest::addColumn<QString>("appUrl");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("folder") << u"{a}/apps/x/"_qs << u"{a}/apps/x/entry.json"_qs;
+        QTest::newRow("no slash") << u"{a}/apps/x"_qs << u"{a}/apps/x/entry.json"_qs;
+        QTest::newRow("none") << QString() << QString();
+    }
+
+    void viewDetailsOfATrackedApplication()
+    {
+        QFETCH(QString, appUrl);
+        QFETCH(QString, entry);
+        appUrl.replace(u"{a}"_qs, A());
+        entry.replace(u"{a}"_qs, A());
+        _server.RouteJson(u"/a/apps/x/entry.json"_qs, J("{'title':'From the entry','app_type':'uwp'}"));
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.x"_qs, u"Tracked"_qs, u"http://i/icon.png"_qs,
+                                                            u"1.0"_qs, A(), appUrl));
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        page->viewAppDetailsClick(0);
+        auto* details = ContentOf<AppPage>(_frame.get());
+        QVERIFY(WaitIdle(details));
+        const AppItemPtr app = DataService::GetInstance().CurrentApp();
+        QCOMPARE(app->Id, u"a.x"_qs);
+        QCOMPARE(app->EntryJsonUrl, entry);
+        QCOMPARE(app->Icon, u"http://i/icon.png"_qs);
+        QCOMPARE(details->AppNameText->Text(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
+    }
+
+    void rowsAreStriped()
+    {
+        for (int row = -1; row < 6; ++row)
+            QCOMPARE(InstalledAppPage::ContainerBackground(row),
+                     row % 2 == 1 ? QColor(255, 255, 255, 20) : QColor(Qt::transparent));
     }
 };
 

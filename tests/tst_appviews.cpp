@@ -2,8 +2,10 @@
 // the keyboard and tells assistive technology its name, and a screenshot of the shell is saved for people to look at.
 
 #include "App.h"
+#include "AppPage.h"
 #include "CategoryPage.h"
 #include "HomePage.h"
+#include "InstalledAppPage.h"
 #include "MainPage.h"
 #include "PageTypes.h"
 #include "Platform/Async.h"
@@ -12,6 +14,8 @@
 #include "QmlTypes.h"
 #include "SearchPage.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include "AppTestSupport.h"
 #include "RegistryFixture.h"
@@ -19,6 +23,7 @@
 #include "TestServer.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -29,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Velmora;
@@ -89,6 +95,27 @@ void CollectControls(QAccessibleInterface* node, QList<Control>& controls, int d
         CollectControls(node->child(i), controls, depth + 1);
 }
 
+// Every node of the accessibility tree that a person perceives (not hidden), with its role and name.
+void CollectNodes(QAccessibleInterface* node, QList<Control>& nodes, int depth = 0)
+{
+    if (!node || depth > 64)
+        return;
+    if (!node->state().invisible)
+        nodes.append({node->role(), node->text(QAccessible::Name)});
+    for (int i = 0; i < node->childCount(); ++i)
+        CollectNodes(node->child(i), nodes, depth + 1);
+}
+
+// Receives the links the page opens instead of the desktop's browser.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList Opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { Opened << url.toString(); }
+};
+
 bool IsInteractive(const QQuickItem* item)
 {
     return item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextField") ||
@@ -127,10 +154,13 @@ private:
         for (int round = 0; round < 200; ++round) {
             QTest::qWait(10);
             bool loading = false;
-            for (QQuickItem* item : _window->contentItem()->findChildren<QQuickItem*>()) {
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
                 if (item->inherits("QQuickImage") && item->property("status").toInt() == 2 /* Loading */)
                     loading = true;
-            }
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(_window->contentItem());
             if (!loading && (!_shell || (!_shell->IsBusy() && !(_shell->ContentFrame->Content() &&
                                                                 _shell->ContentFrame->Content()->IsBusy()))))
                 break;
@@ -165,6 +195,39 @@ private:
             ++named;
         }
         QVERIFY2(named >= items.size(), qPrintable(where + u": controls missing from the accessibility tree"_qs));
+    }
+
+    QList<Control> Nodes()
+    {
+        QAccessible::setActive(true);
+        QList<Control> nodes;
+        CollectNodes(QAccessible::queryAccessibleInterface(_window), nodes);
+        return nodes;
+    }
+
+    bool HasNode(QAccessible::Role role, const QString& name)
+    {
+        for (const Control& node : Nodes()) {
+            if (node.Role == role && node.Name == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The visible items of that name, in the order of the item tree.
+    QList<QQuickItem*> Items(const QString& objectName)
+    {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == objectName)
+                found << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(_window->contentItem());
+        return found;
     }
 
     bool HasControl(QAccessible::Role role, const QString& name)
@@ -265,6 +328,9 @@ private Q_SLOTS:
         Settle();
         QCOMPARE(_shell->ContentFrame->SourcePageType(), page);
         if (page == PageTypes::SearchPage) {
+            // The search box takes the keyboard on arrival.
+            QQuickItem* box = Items(u"SearchTextBox"_qs).value(0);
+            QVERIFY(box && box->hasActiveFocus());
             ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"e"_qs);
             Settle();
         }
@@ -323,6 +389,239 @@ private Q_SLOTS:
         Settle();
         QVERIFY(ContentOf<HomePage>(_shell->ContentFrame));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+
+    void detailsPageDrawsTheDescription()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Sampler"_qs;
+        app->Publisher = u"Tests"_qs;
+        app->AppType = u"uwp"_qs;
+        app->Capabilities = {u"Internet"_qs};
+        app->Description = u"# Sampler\n\nPlain with **bold**, *italic*, ~~struck~~ and `code`, a [site](https://example.org/x) "
+                           u"and a [page](page.html).\n\n> Quoted\n\n- One\n1. Two\n\n```\nline one\n  line two\n```\n\n"
+                           u"---\n\nLast words."_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        auto* page = ContentOf<AppPage>(_shell->ContentFrame);
+        QVERIFY(page);
+        QVERIFY(page->ToggleDescriptionButton->IsVisible());
+
+        // Collapsed: five lines (title, paragraph, quote, two items); the code box and the rule are not even made.
+        auto* description = Items(u"DescriptionText"_qs).value(0);
+        QVERIFY(description);
+        QVERIFY(Items(u"DescriptionBox"_qs).isEmpty());
+        const QList<QQuickItem*> collapsed = Items(u"DescriptionParagraph"_qs);
+        QCOMPARE(collapsed.size(), 5);
+        // The height of five lines: the first paragraphs whole, the one where the fifth line ends cut after it.
+        const qreal collapsedHeight = description->height();
+        qreal firstFour = 0;
+        for (int i = 0; i < 4; ++i)
+            firstFour += collapsed.at(i)->parentItem()->height();
+        QVERIFY(collapsedHeight >= firstFour - 0.5);
+        QVERIFY(collapsedHeight <= firstFour + collapsed.at(4)->parentItem()->height() + 0.5);
+
+        // What was drawn: the texts, as read aloud too, and the links' targets.
+        QVERIFY(HasNode(QAccessible::StaticText, u"Sampler"_qs));
+        const QString plain = u"Plain with bold, italic, struck and code, a site and a page."_qs;
+        QVERIFY(HasNode(QAccessible::StaticText, plain));
+        QVERIFY(HasNode(QAccessible::StaticText, u"┃ Quoted"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"• One"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"1. Two"_qs));
+        QQuickItem* text = nullptr;
+        for (QQuickItem* paragraph : collapsed) {
+            if (paragraph->property("text").toString().contains(u"example.org"_qs))
+                text = paragraph;
+        }
+        QVERIFY(text);
+        auto linkAt = [text](const QString& word, const QString& in) {
+            QRectF rect;
+            QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                      Q_ARG(int, int(in.indexOf(word)) + 1));
+            QString link;
+            QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, rect.center().x()),
+                                      Q_ARG(qreal, rect.center().y()));
+            return link;
+        };
+        QCOMPARE(linkAt(u"site"_qs, plain), u"https://example.org/x"_qs);
+        QCOMPARE(linkAt(u"page"_qs, plain), QString()); // a relative address: shown, opens nothing
+        QCOMPARE(linkAt(u"bold"_qs, plain), QString());
+
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
+        QDesktopServices::setUrlHandler(u"file"_qs, &catcher, "open");
+        QMetaObject::invokeMethod(text, "linkActivated", Q_ARG(QString, u"https://example.org/x"_qs));
+        page->openLink(u"page.html"_qs);
+        page->openLink(u"file:///etc/passwd"_qs);
+        QDesktopServices::unsetUrlHandler(u"https"_qs);
+        QDesktopServices::unsetUrlHandler(u"file"_qs);
+        QCOMPARE(catcher.Opened, QStringList{u"https://example.org/x"_qs});
+
+        // Expanded: everything, the code box with its text and the one-pixel rule.
+        page->ToggleDescriptionButton_Click();
+        Settle();
+        const QList<QQuickItem*> boxes = Items(u"DescriptionBox"_qs);
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.at(1)->height(), 1.0);
+        QVERIFY(HasNode(QAccessible::StaticText, u"line one\n  line two"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Last words."_qs));
+        QVERIFY(description->height() > collapsedHeight);
+        QCOMPARE(description->height(), description->property("fullHeight").toReal());
+        QVERIFY(HasControl(QAccessible::Button, u"Show less"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Тип приложения: uwp"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Capabilities"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Tests"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Version: unknown"_qs));
+        CheckKeyboardAndNames(u"details"_qs);
+        _window->grabWindow().save(u"screenshots/AppPage-description.png"_qs);
+    }
+
+    void detailsPageOfTheSample()
+    {
+        // The richest application of the sample: versions, screenshots, a description with every construct.
+        const auto apps = WaitFor(DataService::GetInstance().SearchAppsAsync(u"Pocket Notes"_qs));
+        if (apps.isEmpty())
+            QSKIP("the sample repository is not bundled");
+        DataService::GetInstance().SetCurrentApp(apps.constFirst());
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        auto* page = ContentOf<AppPage>(_shell->ContentFrame);
+        QVERIFY(page->VersionComboBox->IsVisible());
+        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
+        for (const QString& name : {u"AppIcon"_qs, u"AppBannerImage"_qs}) {
+            auto* image = Items(name).value(0);
+            QVERIFY2(image, qPrintable(name));
+            QTRY_COMPARE(image->property("status").toInt(), 1 /* Ready */);
+            QVERIFY(!image->property("showsPlaceholder").toBool());
+        }
+        QVERIFY(HasNode(QAccessible::Graphic, u"Application icon"_qs));
+        QVERIFY(HasControl(QAccessible::ComboBox, u"1.2.0"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Download"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Screenshot 1"_qs));
+        Settle();
+        _window->grabWindow().save(u"screenshots/AppPage.png"_qs);
+        QVERIFY(_window->grabWindow().save(u"screenshots/AppPage-sample.png"_qs));
+
+        // A tap on a screenshot shows it enlarged in a dialog with the close button.
+        auto* shot = Items(u"ScreenshotsListView"_qs).value(0);
+        QVERIFY(shot);
+        page->screenshotTapped(page->ScreenshotsListView->ItemAt(0).toString());
+        Settle();
+        QVERIFY(_dialogs->IsOpen());
+        QCOMPARE(_dialogs->Image(), page->ScreenshotsListView->ItemAt(0).toString());
+        QVERIFY(HasControl(QAccessible::Button, u"Close"_qs));
+        QTRY_COMPARE(Items(u"DialogImage"_qs).value(0)->property("status").toInt(), 1);
+        QCOMPARE(Items(u"DialogImage"_qs).value(0)->size(), QSizeF(300, 400));
+        _window->grabWindow().save(u"screenshots/AppPage-screenshot.png"_qs);
+        _dialogs->close(1);
+        Settle();
+    }
+
+    void failedImagesShowAPlaceholder()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Broken pictures"_qs;
+        app->Icon = _server.BaseUrl() + u"/missing/icon.png"_qs;
+        app->Banner = _server.BaseUrl() + u"/missing/banner.png"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"missing/icon.png"_qs));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"missing/banner.png"_qs));
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        for (const QString& name : {u"AppIcon"_qs, u"AppBannerImage"_qs}) {
+            auto* image = Items(name).value(0);
+            QVERIFY2(image, qPrintable(name));
+            QTRY_COMPARE(image->property("status").toInt(), 3 /* Error */);
+            QVERIFY(image->property("showsPlaceholder").toBool());
+        }
+        g_warnings.clear(); // the image loader's own report of the failures, expected above
+    }
+
+    void installedPageListsAnUpdate()
+    {
+        const QString repository = DataService::GetInstance().Repositories().At(0)->Url;
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"notes"_qs, u"Pocket Notes"_qs, QString(), u"1.0.0"_qs,
+                                                            repository, repository + u"/apps/notes/"_qs));
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"tiletris"_qs, u"Tiletris"_qs, QString(), u"9.0"_qs,
+                                                            repository, QString()));
+        UpdateableApp update;
+        update.Id = u"notes"_qs;
+        update.Name = u"Pocket Notes"_qs;
+        update.InstalledVersion = u"1.0.0"_qs;
+        update.NewVersion = u"1.2.0"_qs;
+        update.RepositoryUrl = repository;
+        update.AppUrl = repository + u"/apps/notes/"_qs;
+        update.Icon = update.AppUrl + u"icon.png"_qs;
+        UpdateChecker::SetCachedUpdates({update});
+
+        _shell->systemNavigationListViewItemClick(2);
+        Settle();
+        auto* page = ContentOf<InstalledAppPage>(_shell->ContentFrame);
+        QVERIFY(page);
+        QVERIFY(page->UpdatesListView->IsVisible());
+        QVERIFY(HasControl(QAccessible::Button, u"Check for updates"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Update"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Forget"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Details"_qs));
+        QVERIFY(HasControl(QAccessible::ListItem, u"Tiletris"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"1.0.0 ➔ 1.2.0"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Версия: 9.0"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Updates"_qs));
+        QVERIFY(!HasNode(QAccessible::StaticText, u"No applications installed through Velmora yet."_qs));
+        CheckKeyboardAndNames(u"installed"_qs);
+        QVERIFY(_window->grabWindow().save(u"screenshots/InstalledAppPage.png"_qs));
+        // The navigation pane tells which entry is selected.
+        _shell->HamburgerButton_Click();
+        Settle();
+        QTest::qWait(400);
+        bool selected = false;
+        std::function<void(QAccessibleInterface*)> find = [&](QAccessibleInterface* node) {
+            if (!node)
+                return;
+            if (node->role() == QAccessible::ListItem && node->text(QAccessible::Name) == u"Installed"_qs)
+                selected = node->state().selected;
+            for (int i = 0; i < node->childCount(); ++i)
+                find(node->child(i));
+        };
+        find(QAccessible::queryAccessibleInterface(_window));
+        QVERIFY(selected);
+        _shell->HamburgerButton_Click();
+        Settle();
+        QTest::qWait(400);
+        UpdateChecker::SetCachedUpdates({});
+    }
+
+    void loadingRingIsNamed()
+    {
+        _shell->LoadingRing->SetIsVisible(true);
+        _shell->LoadingRing->SetIsActive(true);
+        Settle();
+        QVERIFY(HasNode(QAccessible::Indicator, u"Loading"_qs));
+        _shell->LoadingRing->SetIsActive(false);
+        _shell->LoadingRing->SetIsVisible(false);
+        Settle();
+        QVERIFY(!HasNode(QAccessible::Indicator, u"Loading"_qs));
+    }
+
+    void namelessRepositoryShowsItsAddressOnce()
+    {
+        const QString system = DataService::GetInstance().Repositories().At(0)->Url;
+        const QString nameless = u"http://127.0.0.1:9/nameless"_qs;
+        UseRegistry({system, nameless});
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SettingsPage));
+        Settle();
+        int shown = 0;
+        for (const Control& node : Nodes()) {
+            if (node.Role == QAccessible::StaticText && node.Name == nameless)
+                ++shown;
+        }
+        QCOMPARE(shown, 1);
+        QVERIFY(HasControl(QAccessible::ListItem, nameless));
+        UseRegistry({system});
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+        Settle();
     }
 
     void screenshotOfTheShell()

@@ -224,6 +224,29 @@ private Q_SLOTS:
         UpdateChecker::SetCachedUpdates({});
         QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
     }
+
+    void installedUpdateLeavesTheRememberedList()
+    {
+        auto make = [](const char* id, const char* repository, const char* version) {
+            UpdateableApp update;
+            update.Id = QString::fromLatin1(id);
+            update.RepositoryUrl = QString::fromLatin1(repository);
+            update.NewVersion = QString::fromLatin1(version);
+            return update;
+        };
+        const UpdateChecker::UpdateList list{make("x", "r1", "2"), make("x", "r2", "2"), make("x", "r1", "3"),
+                                             make("y", "r1", "2"), make("x", "r1", "2")};
+        UpdateChecker::SetCachedUpdates(list);
+        const auto before = UpdateChecker::CachedUpdates();
+        UpdateChecker::RemoveCachedUpdate(make("x", "r1", "2"));
+        QCOMPARE(Brief(*UpdateChecker::CachedUpdates()), (QStringList{QStringLiteral("x 2"), QStringLiteral("x 3"), QStringLiteral("y 2")}));
+        QCOMPARE(UpdateChecker::CachedUpdates()->at(0).RepositoryUrl, QStringLiteral("r2"));
+        QCOMPARE(before->size(), 5); // a reader holding the old list keeps it unchanged
+        const auto unchanged = UpdateChecker::CachedUpdates();
+        UpdateChecker::RemoveCachedUpdate(make("z", "r1", "2")); // not listed: the list stays as it is
+        QCOMPARE(UpdateChecker::CachedUpdates(), unchanged);
+        UpdateChecker::SetCachedUpdates({});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateChecker)

@@ -1,29 +1,133 @@
 #pragma once
 
+#include "Models/AppItem.h"
 #include "Platform/Elements.h"
 #include "Platform/Page.h"
+#include "Platform/ViewResourceLoader.h"
+#include "Services/Packages/PackageInstaller.h"
+
+#include <optional>
 
 namespace Velmora {
 
-// The details page as far as the shell needs it for now: it shows the application handed over in CurrentApp.
+class DataService;
+
+// The details page: one application of the catalog in full (the record handed over in CurrentApp, completed from
+// its entry.json), with the download button behind which the package pipeline runs.
 class AppPage : public Platform::Page
 {
     Q_OBJECT
     Q_PROPERTY(Velmora::Platform::TextElement* appNameText READ appNameText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* appSummaryText READ appSummaryText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* publisherText READ publisherText CONSTANT)
     Q_PROPERTY(Velmora::Platform::ImageElement* appIcon READ appIcon CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ImageElement* appBannerImage READ appBannerImage CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* summaryText READ summaryText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::RichTextElement* descriptionText READ descriptionText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* descriptionCutText READ descriptionCutText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* toggleDescriptionButton READ toggleDescriptionButton CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* appVersionText READ appVersionText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ListElement* versionComboBox READ versionComboBox CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* appTypeText READ appTypeText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* capabilitiesText READ capabilitiesText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ListElement* capabilitiesList READ capabilitiesList CONSTANT)
+    Q_PROPERTY(Velmora::Platform::Element* screenshotsScrollViewer READ screenshotsScrollViewer CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ListElement* screenshotsListView READ screenshotsListView CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* downloadButton READ downloadButton CONSTANT)
+    Q_PROPERTY(Velmora::Platform::ProgressBarElement* downloadProgressBar READ downloadProgressBar CONSTANT)
 public:
+    // Descriptions longer than this are rendered only up to it (a note says so): the rendered tree takes many
+    // times the text's size, and no real description comes near it.
+    static constexpr qsizetype MaxRenderedDescription = 64 * 1024;
+    static constexpr int CollapsedLines = 5;
+
     AppPage();
 
+    // Named elements
     Platform::TextElement* const AppNameText;
-    Platform::TextElement* const AppSummaryText;
+    Platform::TextElement* const PublisherText;
     Platform::ImageElement* const AppIcon;
+    Platform::ImageElement* const AppBannerImage;
+    Platform::TextElement* const SummaryText;
+    Platform::RichTextElement* const DescriptionText;
+    Platform::TextElement* const DescriptionCutText;
+    Platform::TextElement* const ToggleDescriptionButton;
+    Platform::TextElement* const AppVersionText;
+    Platform::ListElement* const VersionComboBox;
+    Platform::TextElement* const AppTypeText;
+    Platform::TextElement* const CapabilitiesText;
+    Platform::ListElement* const CapabilitiesList;
+    Platform::Element* const ScreenshotsScrollViewer;
+    Platform::ListElement* const ScreenshotsListView;
+    Platform::TextElement* const DownloadButton;
+    Platform::ProgressBarElement* const DownloadProgressBar;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    QCoro::Task<> OnNavigatedToAsync();
+    // Fetches the application's entry.json and merges it into the record; never fails.
+    QCoro::Task<> LoadEntryJsonAsync(AppItemPtr app);
+    void UpdateAppInfo();
+    void UpdateVersionDisplay();
+    void UpdateCertificateAndMinVersionDisplay();
+    void UpdateAppTypeDisplay();
+    void UpdateDescriptionText(const QString& text);
+    static bool HasLongDescription(const QString& text);
+
+    void ToggleDescriptionButton_Click();
+    void VersionComboBox_SelectionChanged();
+    // A tap on a screenshot showing the picture at `source`.
+    QCoro::Task<> Screenshot_Tapped(QString source);
+
+    // The download button. Does nothing while a run of it is in progress (the button is disabled meanwhile).
+    QCoro::Task<> Download_Click();
+
+    AppItemPtr CurrentApp() const { return _currentApp; }
+    const std::optional<AppVersionInfo>& SelectedVersion() const noexcept { return _selectedVersion; }
+    bool IsDescriptionExpanded() const noexcept { return _isDescriptionExpanded; }
+
+    // The address an image text names: itself when it begins with "http" (in any letter case), else the file of
+    // that name packaged with the application. Empty when it does not make an absolute address.
+    static QString ImageAddress(const QString& text);
+
+    // The view's entry points
+    Q_INVOKABLE void downloadButtonClick() { Run(Download_Click()); }
+    Q_INVOKABLE void toggleDescriptionButtonClick() { ToggleDescriptionButton_Click(); }
+    Q_INVOKABLE void screenshotTapped(const QString& source) { Run(Screenshot_Tapped(source)); }
+    // A tap on a link of the description: opens its target in the desktop's browser (a link without one opens nothing).
+    Q_INVOKABLE void openLink(const QString& target);
 
     Platform::TextElement* appNameText() const { return AppNameText; }
-    Platform::TextElement* appSummaryText() const { return AppSummaryText; }
+    Platform::TextElement* publisherText() const { return PublisherText; }
     Platform::ImageElement* appIcon() const { return AppIcon; }
+    Platform::ImageElement* appBannerImage() const { return AppBannerImage; }
+    Platform::TextElement* summaryText() const { return SummaryText; }
+    Platform::RichTextElement* descriptionText() const { return DescriptionText; }
+    Platform::TextElement* descriptionCutText() const { return DescriptionCutText; }
+    Platform::TextElement* toggleDescriptionButton() const { return ToggleDescriptionButton; }
+    Platform::TextElement* appVersionText() const { return AppVersionText; }
+    Platform::ListElement* versionComboBox() const { return VersionComboBox; }
+    Platform::TextElement* appTypeText() const { return AppTypeText; }
+    Platform::TextElement* capabilitiesText() const { return CapabilitiesText; }
+    Platform::ListElement* capabilitiesList() const { return CapabilitiesList; }
+    Platform::Element* screenshotsScrollViewer() const { return ScreenshotsScrollViewer; }
+    Platform::ListElement* screenshotsListView() const { return ScreenshotsListView; }
+    Platform::TextElement* downloadButton() const { return DownloadButton; }
+    Platform::ProgressBarElement* downloadProgressBar() const { return DownloadProgressBar; }
+
+private:
+    void UpdateSystemStatus();
+    void HideSystemStatus();
+    void ShowProgress(const DownloadProgress& progress);
+    QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, ProgressHandler progress);
+    static QCoro::Task<> ShowNoticeAsync(Notice notice);
+    static void ShowImage(Platform::ImageElement* image, const QString& text);
+
+    Platform::ViewResourceLoader loader;
+    DataService* _dataService = nullptr;
+    AppItemPtr _currentApp;
+    std::optional<AppVersionInfo> _selectedVersion;
+    bool _isDescriptionExpanded = false;
+    QString _renderedDescription; // the text DescriptionText shows, so that the same text is not rendered again
+    bool _isDownloading = false;
 };
 
 } // namespace Velmora

@@ -8,6 +8,7 @@
 #include "MainPage.h"
 #include "Platform/DialogHost.h"
 #include "Platform/Elements.h"
+#include "Platform/FolderPicker.h"
 #include "Platform/Frame.h"
 #include "Platform/IconFont.h"
 #include "Platform/SystemNavigation.h"
@@ -43,6 +44,8 @@ void RegisterQmlTypes()
     qmlRegisterUncreatableType<ToggleElement>(uri, 1, 0, "ToggleElement", reason);
     qmlRegisterUncreatableType<ImageElement>(uri, 1, 0, "ImageElement", reason);
     qmlRegisterUncreatableType<SplitViewElement>(uri, 1, 0, "SplitViewElement", reason);
+    qmlRegisterUncreatableType<ProgressBarElement>(uri, 1, 0, "ProgressBarElement", reason);
+    qmlRegisterUncreatableType<RichTextElement>(uri, 1, 0, "RichTextElement", reason);
     qmlRegisterUncreatableType<ListElement>(uri, 1, 0, "ListElement", reason);
     qmlRegisterUncreatableType<SelectorElement>(uri, 1, 0, "SelectorElement", reason);
     qmlRegisterUncreatableType<Frame>(uri, 1, 0, "Frame", reason);
@@ -66,6 +69,8 @@ void RegisterQmlTypes()
     QQmlEngine::setObjectOwnership(&SystemNavigationManager::GetForCurrentView(), QQmlEngine::CppOwnership);
     qmlRegisterSingletonInstance<IconFont>(uri, 1, 0, "Icons", &icons);
     qmlRegisterSingletonInstance<ResourceTexts>(uri, 1, 0, "Strings", &strings);
+    QQmlEngine::setObjectOwnership(&FolderPicker::Instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance<FolderPicker>(uri, 1, 0, "FolderPicker", &FolderPicker::Instance());
     qmlRegisterSingletonInstance<SystemNavigationManager>(uri, 1, 0, "SystemNavigation",
                                                           &SystemNavigationManager::GetForCurrentView());
 }

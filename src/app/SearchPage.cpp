@@ -28,6 +28,16 @@ void SearchPage::OnNavigatedTo(const NavigationEventArgs& e)
     _dataService = &DataService::GetInstance();
 }
 
+QVariant SearchPage::SaveState() const
+{
+    return SearchTextBox->Text();
+}
+
+void SearchPage::RestoreState(const QVariant& state)
+{
+    SearchTextBox->SetText(state.toString());
+}
+
 void SearchPage::SearchTextBox_TextChanged()
 {
     Run(PerformSearch());

@@ -24,6 +24,9 @@ public:
     Platform::TextElement* const NoResultsText;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    // The search text: coming back to the page shows the same search and its results.
+    QVariant SaveState() const override;
+    void RestoreState(const QVariant& state) override;
     void SearchTextBox_TextChanged();
     void SearchTextBox_KeyDown(int virtualKey);
     void SearchButton_Click();

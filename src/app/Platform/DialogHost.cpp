@@ -25,7 +25,7 @@ DialogHost::~DialogHost()
 QCoro::Task<ContentDialogResult> DialogHost::Show(const QString& title, const QString& content,
                                                   const QString& primaryButton, const QString& secondaryButton)
 {
-    ContentDialog dialog{title, content, primaryButton, secondaryButton};
+    ContentDialog dialog{title, content, primaryButton, secondaryButton, QString()};
     return ShowAsync(std::move(dialog));
 }
 
@@ -95,6 +95,12 @@ QString QueuedDialogHost::SecondaryButtonText() const
 {
     const ContentDialog* dialog = Current();
     return dialog ? dialog->SecondaryButtonText : QString();
+}
+
+QString QueuedDialogHost::Image() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog ? dialog->Image : QString();
 }
 
 void QueuedDialogHost::close(int result)

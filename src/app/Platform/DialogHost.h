@@ -12,13 +12,14 @@ namespace Velmora::Platform {
 
 enum class ContentDialogResult { None = 0, Primary = 1, Secondary = 2 };
 
-// A content dialog: a title, a text and up to two buttons (an empty button text means no such button).
+// A content dialog: a title, a text or an image, and up to two buttons (an empty button text means no such button).
 struct ContentDialog
 {
     QString Title;
     QString Content;
     QString PrimaryButtonText;
     QString SecondaryButtonText;
+    QString Image; // the address of a picture shown as the content (300 by 400, whole and undistorted), or empty
 };
 
 // Shows content dialogs and tells which button closed them. Pages reach the host in use through Current(); the
@@ -63,6 +64,7 @@ class QueuedDialogHost : public QObject, public DialogHost
     Q_PROPERTY(QString content READ Content NOTIFY CurrentChanged)
     Q_PROPERTY(QString primaryButtonText READ PrimaryButtonText NOTIFY CurrentChanged)
     Q_PROPERTY(QString secondaryButtonText READ SecondaryButtonText NOTIFY CurrentChanged)
+    Q_PROPERTY(QString image READ Image NOTIFY CurrentChanged)
 public:
     explicit QueuedDialogHost(QObject* parent = nullptr);
     ~QueuedDialogHost() override;
@@ -74,6 +76,7 @@ public:
     QString Content() const;
     QString PrimaryButtonText() const;
     QString SecondaryButtonText() const;
+    QString Image() const;
 
     // Closes the current dialog: 0 no button (Escape), 1 primary, 2 secondary.
     Q_INVOKABLE void close(int result);

@@ -3,6 +3,7 @@
 #include "DataModel/CategoryData.h"
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
+#include "Models/UpdateableApp.h"
 #include "NavigationItem.h"
 #include "Services/Catalog/RepositoryCollection.h"
 
@@ -59,6 +60,37 @@ void ImageElement::SetSource(const QString& source)
         return;
     _source = source;
     Q_EMIT SourceChanged();
+}
+
+void ProgressBarElement::SetIsIndeterminate(bool indeterminate)
+{
+    if (_isIndeterminate == indeterminate)
+        return;
+    _isIndeterminate = indeterminate;
+    Q_EMIT IsIndeterminateChanged();
+}
+
+void ProgressBarElement::SetValue(double value)
+{
+    if (_value == value)
+        return;
+    _value = value;
+    Q_EMIT ValueChanged();
+}
+
+void RichTextElement::SetParagraphs(QVariantList paragraphs, QString plainText)
+{
+    _paragraphs = std::move(paragraphs);
+    _plainText = std::move(plainText);
+    Q_EMIT ParagraphsChanged();
+}
+
+void RichTextElement::SetMaxLines(int lines)
+{
+    if (_maxLines == lines)
+        return;
+    _maxLines = lines;
+    Q_EMIT MaxLinesChanged();
 }
 
 void SplitViewElement::SetIsPaneOpen(bool open)
@@ -141,7 +173,41 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    if (role == Qt::DisplayRole || role == TextRole)
+    if (item.metaType() == QMetaType::fromType<AppVersionInfo>()) {
+        if (role == Qt::DisplayRole || role == TextRole)
+            return item.value<AppVersionInfo>().Version;
+        return {};
+    }
+    if (item.metaType() == QMetaType::fromType<UpdateableApp>()) {
+        const UpdateableApp update = item.value<UpdateableApp>();
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return update.Name;
+        case SecondaryTextRole:
+            return update.VersionProgress();
+        case ImageRole:
+            return update.Icon;
+        default:
+            return {};
+        }
+    }
+    if (item.metaType() == QMetaType::fromType<TrackedApp>()) {
+        const TrackedApp app = item.value<TrackedApp>();
+        switch (role) {
+        case Qt::DisplayRole:
+        case TextRole:
+            return app.Name;
+        case SecondaryTextRole:
+            return app.InstalledVersionText();
+        case ImageRole:
+            return app.Icon;
+        default:
+            return {};
+        }
+    }
+    // Plain texts (capabilities, screenshot addresses): the text is the name and the image.
+    if (role == Qt::DisplayRole || role == TextRole || role == ImageRole)
         return item.toString();
     return {};
 }

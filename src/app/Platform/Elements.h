@@ -105,6 +105,57 @@ private:
     QString _source;
 };
 
+// A progress bar: a value from 0 to 100, or indeterminate (moving without a value).
+class ProgressBarElement : public Element
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isIndeterminate READ IsIndeterminate WRITE SetIsIndeterminate NOTIFY IsIndeterminateChanged)
+    Q_PROPERTY(double value READ Value WRITE SetValue NOTIFY ValueChanged)
+public:
+    using Element::Element;
+    bool IsIndeterminate() const noexcept { return _isIndeterminate; }
+    void SetIsIndeterminate(bool indeterminate);
+    double Value() const noexcept { return _value; }
+    void SetValue(double value);
+
+Q_SIGNALS:
+    void IsIndeterminateChanged();
+    void ValueChanged();
+
+private:
+    bool _isIndeterminate = false;
+    double _value = 0;
+};
+
+// A rich-text block: the paragraphs of a rich-text document, as the view draws them (see RichTextView), and the
+// number of lines it shows at most.
+class RichTextElement : public Element
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList paragraphs READ Paragraphs NOTIFY ParagraphsChanged)
+    Q_PROPERTY(int maxLines READ MaxLines WRITE SetMaxLines NOTIFY MaxLinesChanged)
+    Q_PROPERTY(QString plainText READ PlainText NOTIFY ParagraphsChanged)
+public:
+    using Element::Element;
+    static constexpr int Unlimited = 2147483647;
+
+    const QVariantList& Paragraphs() const noexcept { return _paragraphs; }
+    // The text a reader hears: every paragraph's text, one paragraph a line.
+    const QString& PlainText() const noexcept { return _plainText; }
+    void SetParagraphs(QVariantList paragraphs, QString plainText);
+    int MaxLines() const noexcept { return _maxLines; }
+    void SetMaxLines(int lines);
+
+Q_SIGNALS:
+    void ParagraphsChanged();
+    void MaxLinesChanged();
+
+private:
+    QVariantList _paragraphs;
+    QString _plainText;
+    int _maxLines = Unlimited;
+};
+
 // A split view whose pane opens over the content.
 class SplitViewElement : public Element
 {
@@ -123,7 +174,8 @@ private:
 };
 
 // The list model behind a list element that was given a list of records: AppItemPtr, CategoryData,
-// NavigationItem or RepositoryPtr values, each shown through the same few roles.
+// NavigationItem, RepositoryPtr, AppVersionInfo, TrackedApp, UpdateableApp or plain text values, each shown
+// through the same few roles.
 class ItemsModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -40,7 +40,7 @@ void Frame::GoBack()
     if (_backStack.isEmpty())
         return;
     const PageStackEntry entry = _backStack.constLast();
-    Show(entry.SourcePageType, entry.Parameter, NavigationMode::Back);
+    Show(entry.SourcePageType, entry.Parameter, NavigationMode::Back, entry.State);
 }
 
 void Frame::ClearBackStack()
@@ -56,7 +56,7 @@ void Frame::SetBackStack(QList<PageStackEntry> stack)
         Q_EMIT CanGoBackChanged();
 }
 
-bool Frame::Show(const QString& pageType, const QVariant& parameter, NavigationMode mode)
+bool Frame::Show(const QString& pageType, const QVariant& parameter, NavigationMode mode, const QVariant& state)
 {
     const auto factory = Factories().constFind(pageType);
     Page* page = factory != Factories().constEnd() && *factory ? (*factory)() : nullptr;
@@ -74,7 +74,7 @@ bool Frame::Show(const QString& pageType, const QVariant& parameter, NavigationM
     Page* old = _content;
     if (old) {
         if (mode == NavigationMode::New)
-            stack.append({old->PageType(), _parameter});
+            stack.append({old->PageType(), _parameter, old->SaveState()});
         old->OnNavigatedFrom(args);
     }
     _content = page;
@@ -84,6 +84,8 @@ bool Frame::Show(const QString& pageType, const QVariant& parameter, NavigationM
     // The old page may be the caller (a handler that navigates): it goes once control is back in the event loop.
     if (old)
         old->deleteLater();
+    if (state.isValid())
+        page->RestoreState(state);
     Q_EMIT Navigated(args);
     if (_content == page)
         page->OnNavigatedTo(args);

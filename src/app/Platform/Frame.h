@@ -13,11 +13,12 @@
 
 namespace Velmora::Platform {
 
-// One entry of a frame's back stack: enough to create the page again.
+// One entry of a frame's back stack: enough to create the page again, as the user left it.
 struct PageStackEntry
 {
     QString SourcePageType;
     QVariant Parameter;
+    QVariant State; // what the page saved when it was left (Page::SaveState)
 };
 
 // A navigation frame: shows one page at a time, remembers the pages it came from, and goes back. Pages are made
@@ -41,7 +42,8 @@ public:
     // Shows a new page of the type. Raises NavigationFailed and returns false when the type is unknown.
     bool Navigate(const QString& pageType, const QVariant& parameter = QVariant());
     bool CanGoBack() const noexcept { return !_backStack.isEmpty(); }
-    // Shows the page of the last back-stack entry again (a new page of that type, with its parameter).
+    // Shows the page of the last back-stack entry again (a new page of that type, with its parameter and the state
+    // the page saved when it was left).
     void GoBack();
 
     const QList<PageStackEntry>& BackStack() const noexcept { return _backStack; }
@@ -63,7 +65,8 @@ Q_SIGNALS:
     void CanGoBackChanged();
 
 private:
-    bool Show(const QString& pageType, const QVariant& parameter, NavigationMode mode);
+    bool Show(const QString& pageType, const QVariant& parameter, NavigationMode mode,
+              const QVariant& state = QVariant());
     void SetBackStack(QList<PageStackEntry> stack);
 
     QPointer<Page> _content;

@@ -19,6 +19,7 @@ constexpr std::pair<char16_t, char16_t> Mappings[] = {
     {IconFont::Back, 0xE5C4},      // arrow_back
     {IconFont::Delete, 0xE872},    // delete
     {IconFont::Add, 0xE145},       // add
+    {IconFont::Picture, 0xE3F4},   // image
     // categories
     {0xE7FC, 0xE338}, // games: videogame_asset
     {0xE719, 0xE8D1}, // store

@@ -19,6 +19,7 @@ public:
     static constexpr char16_t Delete = 0xE74D;
     static constexpr char16_t Add = 0xE710;
     static constexpr char16_t Other = 0xEA86;
+    static constexpr char16_t Picture = 0xEB9F; // stands in for an image that is missing or cannot be loaded
 
     explicit IconFont(QObject* parent = nullptr);
 

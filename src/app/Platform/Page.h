@@ -38,6 +38,10 @@ public:
 
     virtual void OnNavigatedTo(const NavigationEventArgs& e);
     virtual void OnNavigatedFrom(const NavigationEventArgs& e);
+    // What the page keeps on the back stack when it is left, and gets back (before OnNavigatedTo) when the user
+    // returns to it with Back. Nothing by default.
+    virtual QVariant SaveState() const { return {}; }
+    virtual void RestoreState(const QVariant& state) { Q_UNUSED(state); }
 
     // Operations started by handlers that are still running (tests wait until none is left).
     int PendingOperations() const noexcept { return _pending; }

@@ -22,18 +22,12 @@ ItemDelegate {
 
     contentItem: RowLayout {
         spacing: 12
-        Rectangle {
+        AppImage {
+            source: row.image
+            name: row.name
+            sourceSize: Qt.size(104, 104)
             Layout.preferredWidth: 52
             Layout.preferredHeight: 52
-            color: "#e8e8e8"
-            Image {
-                anchors.fill: parent
-                source: row.image
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                sourceSize.width: 104
-                sourceSize.height: 104
-            }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -1,42 +1,256 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Velmora.Native
 
-// The application's details (for now its icon, name and short text).
+// The application's details: banner, icon, name, publisher, summary, the description with its toggle, the
+// screenshots, the version or the version chooser, the package type, the capabilities and the download.
 Page {
     id: view
 
     required property AppPageModel page
 
-    ColumnLayout {
-        x: 16
-        y: 16
-        width: parent.width - 32
-        spacing: 12
+    ScrollView {
+        id: pageRoot
+        objectName: "pageRoot"
+        anchors.fill: parent
+        contentWidth: availableWidth
 
-        Image {
-            source: view.page.appIcon.source
-            visible: source != ""
-            fillMode: Image.PreserveAspectFit
-            asynchronous: true
-            sourceSize.width: 192
-            sourceSize.height: 192
-            Layout.preferredWidth: 96
-            Layout.preferredHeight: 96
-        }
-        Label {
-            text: view.page.appNameText.text
-            font.pixelSize: 24
-            font.bold: true
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        Label {
-            text: view.page.appSummaryText.text
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
+        ColumnLayout {
+            id: contentRoot
+            objectName: "ContentRoot"
+            width: pageRoot.availableWidth
+            spacing: 10
+
+            AppImage {
+                objectName: "AppBannerImage"
+                source: view.page.appBannerImage.source
+                visible: source !== ""
+                name: Strings.get("AppBannerName")
+                fillMode: Image.PreserveAspectCrop
+                sourceSize: Qt.size(800, 400)
+                Layout.fillWidth: true
+                Layout.preferredHeight: width / 2.5
+            }
+
+            RowLayout {
+                spacing: 14
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 6
+
+                AppImage {
+                    objectName: "AppIcon"
+                    source: view.page.appIcon.source
+                    name: Strings.get("AppIconName")
+                    sourceSize: Qt.size(192, 192)
+                    Layout.preferredWidth: 88
+                    Layout.preferredHeight: 88
+                    Layout.alignment: Qt.AlignTop
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "AppNameText"
+                        text: view.page.appNameText.text
+                        font.pixelSize: 24
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "PublisherText"
+                        text: view.page.publisherText.text
+                        visible: text !== ""
+                        font.pixelSize: 14
+                        opacity: 0.7
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "AppVersionText"
+                        text: view.page.appVersionText.text
+                        visible: view.page.appVersionText.isVisible && text !== ""
+                        font.pixelSize: 14
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "AppTypeText"
+                        text: view.page.appTypeText.text
+                        visible: view.page.appTypeText.isVisible
+                        font.pixelSize: 14
+                        opacity: 0.85
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            Label {
+                objectName: "SummaryText"
+                text: view.page.summaryText.text
+                visible: text !== ""
+                font.pixelSize: 16
+                wrapMode: Text.Wrap
+                maximumLineCount: 20
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            ComboBox {
+                id: versionComboBox
+                objectName: "VersionComboBox"
+                visible: view.page.versionComboBox.isVisible
+                model: view.page.versionComboBox.itemsSource
+                textRole: "name"
+                currentIndex: view.page.versionComboBox.selectedIndex
+                onActivated: (index) => view.page.versionComboBox.selectedIndex = index
+                Accessible.name: displayText
+                Accessible.description: Strings.get("VersionChooserName")
+                Layout.leftMargin: 16
+                Layout.preferredWidth: 220
+                // The selector itself is what assistive technology reads; its text is only drawn.
+                contentItem: Label {
+                    leftPadding: 12
+                    rightPadding: versionComboBox.indicator ? versionComboBox.indicator.width : 0
+                    text: versionComboBox.displayText
+                    font: versionComboBox.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+            }
+
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+
+                Button {
+                    id: downloadButton
+                    objectName: "DownloadButton"
+                    text: view.page.downloadButton.text
+                    enabled: view.page.downloadButton.isEnabled
+                    highlighted: true
+                    Accessible.name: text
+                    onClicked: view.page.downloadButtonClick()
+                }
+                ProgressBar {
+                    objectName: "DownloadProgressBar"
+                    visible: view.page.downloadProgressBar.isVisible
+                    indeterminate: view.page.downloadProgressBar.isIndeterminate
+                    from: 0
+                    to: 100
+                    value: view.page.downloadProgressBar.value
+                    Accessible.name: Strings.get("DownloadProgressName")
+                    Layout.fillWidth: true
+                }
+            }
+
+            RichTextView {
+                id: descriptionText
+                objectName: "DescriptionText"
+                element: view.page.descriptionText
+                textColor: view.Universal.foreground
+                onLinkActivated: (link) => view.page.openLink(link)
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.preferredHeight: implicitHeight
+            }
+
+            Label {
+                objectName: "DescriptionCutText"
+                text: view.page.descriptionCutText.text
+                visible: view.page.descriptionCutText.isVisible
+                font.pixelSize: 13
+                font.italic: true
+                opacity: 0.75
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            Button {
+                objectName: "ToggleDescriptionButton"
+                text: view.page.toggleDescriptionButton.text
+                visible: view.page.toggleDescriptionButton.isVisible
+                flat: true
+                Accessible.name: text
+                onClicked: view.page.toggleDescriptionButtonClick()
+                Layout.leftMargin: 8
+            }
+
+            ListView {
+                id: screenshotsListView
+                objectName: "ScreenshotsListView"
+                visible: view.page.screenshotsScrollViewer.isVisible
+                model: view.page.screenshotsListView.itemsSource
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                leftMargin: 16
+                rightMargin: 16
+                Layout.fillWidth: true
+                Layout.preferredHeight: 200
+                ScrollIndicator.horizontal: ScrollIndicator {}
+
+                delegate: AbstractButton {
+                    id: shot
+                    required property int index
+                    required property string image
+                    width: 150
+                    height: 200
+                    focusPolicy: Qt.StrongFocus
+                    text: Strings.get("ScreenshotName").replace("{0}", index + 1)
+                    Accessible.name: text
+                    contentItem: AppImage {
+                        source: shot.image
+                        name: shot.text
+                        sourceSize: Qt.size(300, 400)
+                    }
+                    background: Rectangle {
+                        color: "transparent"
+                        border.width: shot.visualFocus ? 2 : 0
+                        border.color: view.Universal.accent
+                    }
+                    onClicked: {
+                        if (contentItem.status === Image.Ready)
+                            view.page.screenshotTapped(shot.image);
+                    }
+                }
+            }
+
+            Label {
+                objectName: "CapabilitiesText"
+                text: view.page.capabilitiesText.text
+                visible: view.page.capabilitiesText.isVisible
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                Layout.leftMargin: 16
+            }
+
+            Repeater {
+                model: view.page.capabilitiesList.isVisible ? view.page.capabilitiesList.itemsSource : null
+                delegate: Label {
+                    required property string name
+                    text: "• " + name
+                    Accessible.name: name
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 16
+                }
+            }
+
+            Item { Layout.preferredHeight: 16 }
         }
     }
 }

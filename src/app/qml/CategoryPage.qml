@@ -38,10 +38,9 @@ Page {
         }
     }
 
-    BusyIndicator {
+    LoadingRing {
         objectName: "LoadingRing"
         anchors.centerIn: parent
         running: view.page.loadingRing.isActive
-        visible: running
     }
 }

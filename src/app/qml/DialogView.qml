@@ -11,17 +11,38 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 32 : 360, 420)
+    width: Math.min(parent ? parent.width - 32 : 360, image !== "" ? 348 : 420)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     title: host ? host.title : ""
 
-    Label {
+    readonly property string image: host ? host.image : ""
+
+    Column {
         width: dialog.availableWidth
-        text: dialog.host ? dialog.host.content : ""
-        wrapMode: Text.Wrap
-        font.pixelSize: 15
+
+        Label {
+            width: parent.width
+            visible: dialog.image === ""
+            text: dialog.host ? dialog.host.content : ""
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+        }
+
+        // A picture shown whole: 300 by 400, its proportions kept.
+        Image {
+            objectName: "DialogImage"
+            visible: dialog.image !== ""
+            x: (parent.width - width) / 2
+            width: visible ? 300 : 0
+            height: visible ? 400 : 0
+            source: dialog.image
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            Accessible.role: Accessible.Graphic
+            Accessible.name: visible ? Strings.get("ScreenshotsHeader") : ""
+        }
     }
 
     footer: DialogButtonBox {

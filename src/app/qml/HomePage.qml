@@ -47,14 +47,12 @@ Page {
 
                 contentItem: ColumnLayout {
                     spacing: 10
-                    Image {
+                    AppImage {
                         objectName: "FeaturedAppIcon"
                         source: view.page.featuredAppIcon.source
                         visible: source != ""
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
-                        sourceSize.width: 192
-                        sourceSize.height: 192
+                        name: Strings.get("AppIconName")
+                        sourceSize: Qt.size(192, 192)
                         Layout.preferredWidth: 96
                         Layout.preferredHeight: 96
                     }
@@ -89,10 +87,9 @@ Page {
         }
     }
 
-    BusyIndicator {
+    LoadingRing {
         objectName: "LoadingRing"
         anchors.centerIn: parent
         running: view.page.loadingRing.isActive
-        visible: running
     }
 }

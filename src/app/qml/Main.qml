@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import QtQuick.Dialogs
 import Velmora.Native
 
 // The window: the root frame, the dialog host and the system back request (Escape, Alt+Left, the mouse's back
@@ -41,5 +42,18 @@ ApplicationWindow {
 
     DialogView {
         host: window.dialogHost
+    }
+
+    // The folder picker of the pages (saving a ".xap" package): opens when a page asks for a folder.
+    FolderDialog {
+        id: folderDialog
+        currentFolder: FolderPicker.suggestedFolder
+        readonly property bool requested: FolderPicker.isOpen
+        onRequestedChanged: {
+            if (requested)
+                open();
+        }
+        onAccepted: FolderPicker.finish(selectedFolder)
+        onRejected: FolderPicker.finish("")
     }
 }

@@ -66,11 +66,10 @@ Page {
         frame: shell.page.contentFrame
     }
 
-    BusyIndicator {
+    LoadingRing {
         objectName: "LoadingRing"
         anchors.centerIn: parent
-        running: shell.page.loadingRing.isActive
-        visible: shell.page.loadingRing.isVisible
+        running: shell.page.loadingRing.isActive && shell.page.loadingRing.isVisible
     }
 
     // The split view's pane, over the content.

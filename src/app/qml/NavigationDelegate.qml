@@ -17,6 +17,8 @@ ItemDelegate {
     highlighted: selected
     focusPolicy: Qt.StrongFocus
     Accessible.name: name
+    Accessible.selectable: true
+    Accessible.selected: selected
 
     contentItem: RowLayout {
         spacing: 14

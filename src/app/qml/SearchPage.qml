@@ -9,12 +9,16 @@ Page {
 
     required property SearchPageModel page
 
+    // Typing starts the search at once.
+    Component.onCompleted: searchTextBox.forceActiveFocus()
+
     ColumnLayout {
         anchors.fill: parent
         anchors.topMargin: 12
         spacing: 8
 
         TextField {
+            id: searchTextBox
             objectName: "SearchTextBox"
             placeholderText: Strings.get("SearchPlaceholder")
             Accessible.name: placeholderText

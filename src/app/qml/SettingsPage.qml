@@ -52,6 +52,7 @@ Page {
                         }
                         Label {
                             text: repositoryRow.url
+                            visible: repositoryRow.name !== "" // a nameless repository shows its address once
                             font.pixelSize: 12
                             opacity: 0.65
                             elide: Text.ElideMiddle

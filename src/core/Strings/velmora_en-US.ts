@@ -463,9 +463,105 @@
         <source>Version</source>
         <translation>Version</translation>
     </message>
-    <message id="InstalledAppsPlaceholder">
-        <source>Installed applications will be listed here.</source>
-        <translation>Installed applications will be listed here.</translation>
+    <message id="ExpandText">
+        <source>Show more</source>
+        <translation>Show more</translation>
+    </message>
+    <message id="CollapseText">
+        <source>Show less</source>
+        <translation>Show less</translation>
+    </message>
+    <message id="UnknownText">
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+    <message id="VersionLabelFormat">
+        <source>Version: {0}</source>
+        <translation>Version: {0}</translation>
+    </message>
+    <message id="CloseButton">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="CancelButton">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="ForgetConfirmMessage">
+        <source>Forget {0}? It stays installed, but Velmora will no longer check it for updates.</source>
+        <translation>Forget {0}? It stays installed, but Velmora will no longer check it for updates.</translation>
+    </message>
+    <message id="DescriptionCutNote">
+        <source>The description is too long: only its beginning is shown.</source>
+        <translation>The description is too long: only its beginning is shown.</translation>
+    </message>
+    <message id="CapabilitiesHeader">
+        <source>Capabilities</source>
+        <translation>Capabilities</translation>
+    </message>
+    <message id="ScreenshotsHeader">
+        <source>Screenshots</source>
+        <translation>Screenshots</translation>
+    </message>
+    <message id="ScreenshotName">
+        <source>Screenshot {0}</source>
+        <translation>Screenshot {0}</translation>
+    </message>
+    <message id="AppIconName">
+        <source>Application icon</source>
+        <translation>Application icon</translation>
+    </message>
+    <message id="AppBannerName">
+        <source>Application banner</source>
+        <translation>Application banner</translation>
+    </message>
+    <message id="VersionChooserName">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="DownloadButton">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="DownloadProgressName">
+        <source>Download progress</source>
+        <translation>Download progress</translation>
+    </message>
+    <message id="DescriptionName">
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message id="AvailableUpdatesHeader">
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message id="CheckUpdatesButton">
+        <source>Check for updates</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message id="InstalledAppsHeader">
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message id="NoAppsText">
+        <source>No applications installed through Velmora yet.</source>
+        <translation>No applications installed through Velmora yet.</translation>
+    </message>
+    <message id="ViewDetailsButton">
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message id="ForgetButton">
+        <source>Forget</source>
+        <translation>Forget</translation>
+    </message>
+    <message id="UpdateButton">
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message id="LoadingName">
+        <source>Loading</source>
+        <translation>Loading</translation>
     </message>
 </context>
 </TS>

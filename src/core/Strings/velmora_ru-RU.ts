@@ -463,9 +463,105 @@
         <source>Version</source>
         <translation>Версия</translation>
     </message>
-    <message id="InstalledAppsPlaceholder">
-        <source>Installed applications will be listed here.</source>
-        <translation>Здесь будут установленные приложения.</translation>
+    <message id="ExpandText">
+        <source>Show more</source>
+        <translation>Показать полностью</translation>
+    </message>
+    <message id="CollapseText">
+        <source>Show less</source>
+        <translation>Свернуть</translation>
+    </message>
+    <message id="UnknownText">
+        <source>unknown</source>
+        <translation>неизвестна</translation>
+    </message>
+    <message id="VersionLabelFormat">
+        <source>Version: {0}</source>
+        <translation>Версия: {0}</translation>
+    </message>
+    <message id="CloseButton">
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message id="CancelButton">
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message id="ForgetConfirmMessage">
+        <source>Forget {0}? It stays installed, but Velmora will no longer check it for updates.</source>
+        <translation>Забыть {0}? Приложение останется установленным, но Velmora перестанет проверять его обновления.</translation>
+    </message>
+    <message id="DescriptionCutNote">
+        <source>The description is too long: only its beginning is shown.</source>
+        <translation>Описание слишком длинное: показано только его начало.</translation>
+    </message>
+    <message id="CapabilitiesHeader">
+        <source>Capabilities</source>
+        <translation>Возможности</translation>
+    </message>
+    <message id="ScreenshotsHeader">
+        <source>Screenshots</source>
+        <translation>Снимки экрана</translation>
+    </message>
+    <message id="ScreenshotName">
+        <source>Screenshot {0}</source>
+        <translation>Снимок экрана {0}</translation>
+    </message>
+    <message id="AppIconName">
+        <source>Application icon</source>
+        <translation>Значок приложения</translation>
+    </message>
+    <message id="AppBannerName">
+        <source>Application banner</source>
+        <translation>Баннер приложения</translation>
+    </message>
+    <message id="VersionChooserName">
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message id="DownloadButton">
+        <source>Download</source>
+        <translation>Скачать</translation>
+    </message>
+    <message id="DownloadProgressName">
+        <source>Download progress</source>
+        <translation>Ход загрузки</translation>
+    </message>
+    <message id="DescriptionName">
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message id="AvailableUpdatesHeader">
+        <source>Updates</source>
+        <translation>Обновления</translation>
+    </message>
+    <message id="CheckUpdatesButton">
+        <source>Check for updates</source>
+        <translation>Проверить обновления</translation>
+    </message>
+    <message id="InstalledAppsHeader">
+        <source>Installed</source>
+        <translation>Установленные</translation>
+    </message>
+    <message id="NoAppsText">
+        <source>No applications installed through Velmora yet.</source>
+        <translation>Через Velmora ещё ничего не установлено.</translation>
+    </message>
+    <message id="ViewDetailsButton">
+        <source>Details</source>
+        <translation>Подробнее</translation>
+    </message>
+    <message id="ForgetButton">
+        <source>Forget</source>
+        <translation>Забыть</translation>
+    </message>
+    <message id="UpdateButton">
+        <source>Update</source>
+        <translation>Обновить</translation>
+    </message>
+    <message id="LoadingName">
+        <source>Loading</source>
+        <translation>Загрузка</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "Platform/ResourceLoader.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Updates/LocalAppsManager.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -277,6 +278,8 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
         co_await LocalAppsManager::RegisterInstalledAppAsync(update.Id, update.Name, update.Icon, update.NewVersion,
                                                              update.RepositoryUrl, update.AppUrl);
         result.Recorded = true;
+        // Installed: the remembered list must not offer it again when the installed page opens next.
+        UpdateChecker::RemoveCachedUpdate(update);
     } catch (const PackageError&) {
         throw;
     } catch (const Error& error) {

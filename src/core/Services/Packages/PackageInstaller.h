@@ -119,8 +119,8 @@ public:
     static QCoro::Task<SaveResult> SaveXapFileAsync(QString address, QString fileName, QString folder,
                                                     ProgressHandler progress = {});
     // The installed page's single update: the offered version's "app_file" from the application's entry.json,
-    // downloaded into the local folder, launched and recorded. Throws PackageError (PackagePathMissing,
-    // UpdateLaunchFailed, UpdateFailed).
+    // downloaded into the local folder, launched and recorded; once recorded it leaves UpdateChecker's remembered
+    // list. Throws PackageError (PackagePathMissing, UpdateLaunchFailed, UpdateFailed).
     static QCoro::Task<InstallResult> InstallUpdateAsync(UpdateableApp update, ProgressHandler progress = {});
 
     // Fetches `address` (a success status required) into the file `path`, in chunks of BufferSize, reporting

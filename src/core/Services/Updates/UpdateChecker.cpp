@@ -151,6 +151,24 @@ void UpdateChecker::SetCachedUpdates(UpdateList updates)
     Cache().store(std::make_shared<const UpdateList>(std::move(updates)));
 }
 
+void UpdateChecker::RemoveCachedUpdate(const UpdateableApp& installed)
+{
+    std::atomic<CachedList>& cache = Cache();
+    CachedList current = cache.load();
+    for (;;) {
+        UpdateList kept;
+        for (const UpdateableApp& update : *current) {
+            if (update.Id != installed.Id || update.RepositoryUrl != installed.RepositoryUrl
+                || update.NewVersion != installed.NewVersion)
+                kept.append(update);
+        }
+        if (kept.size() == current->size())
+            return;
+        if (cache.compare_exchange_weak(current, std::make_shared<const UpdateList>(std::move(kept))))
+            return;
+    }
+}
+
 QList<UpdateChecker::RepositoryGroup> UpdateChecker::GroupByRepository(const QList<TrackedApp>& trackedApps)
 {
     QList<RepositoryGroup> groups;

@@ -37,6 +37,10 @@ public:
     // reader on any thread sees the old list or the new one; a stored list never changes.
     static std::shared_ptr<const UpdateList> CachedUpdates();
     static void SetCachedUpdates(UpdateList updates);
+    // Drops an update that was just installed from the remembered list (the entries with its identifier, repository
+    // and offered version), so that it is not offered again before the next check. A list stored meanwhile by
+    // another thread is filtered in turn, never overwritten.
+    static void RemoveCachedUpdate(const UpdateableApp& installed);
 
     // ---- The steps of a check, on their own
     struct RepositoryGroup
