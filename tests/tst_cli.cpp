@@ -548,7 +548,7 @@ private Q_SLOTS:
         const QStringList installed{QStringLiteral("installed")};
         const QStringList settings{QStringLiteral("settings")};
         const QStringList repos{QStringLiteral("repos")};
-        const QByteArray garbage("\x00\xff\xfe garbage {{{ [[[", 23);
+        const QByteArray garbage = QByteArray("\x00\xff\xfe", 3) + QByteArray(" garbage {{{ [[[");
         QTest::newRow("installed truncated") << "installed_apps.json" << "file"
                                              << J("[{'id':'a','name':'A','version':'1'},{'id':'b','na") << installed
                                              << QStringList{};
