@@ -116,6 +116,9 @@ void Release(QNetworkReply* reply)
     if (!reply)
         return;
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    // Its deadline and rate watch end with it: they must not fail a reply that is being let go.
+    for (QTimer* timer : reply->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        timer->stop();
     // A reply with an error status whose body is still arriving must not be aborted: Qt fails it for the status
     // when the body ends, and an abort in between fails it a second time (with a warning on standard error).
     // Deleting it stops the transfer just as well.
