@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "Text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,7 +136,13 @@ std::optional<QByteArray> LocalFolder::ReadStateFile(const QString& name)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
-    QByteArray bytes = file.read(MaxStateFileBytes + 1);
+    // Read as much as the file holds (asking for the whole limit at once would reserve 64 MB for every read), and
+    // never more than the limit, even when the file grows meanwhile.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.size()));
+    char chunk[65536];
+    for (qint64 got; bytes.size() <= MaxStateFileBytes && (got = file.read(chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, qsizetype(got));
     if (bytes.size() > MaxStateFileBytes)
         throw Error(QStringLiteral("%1 is larger than %2 MB").arg(name).arg(MaxStateFileBytes / (1024 * 1024)));
     if (file.error() != QFileDevice::NoError)
@@ -191,8 +198,16 @@ LocalFolder::StateLock::StateLock(const QString& name)
     auto held = std::make_unique<Held>(path);
     // A lock left by a process that died is taken over at once (QLockFile checks its process); one held by a live
     // process is waited for, but not forever.
+    // QLockFile's own wait sleeps longer and longer (up to seconds) between tries, which starves a waiter behind
+    // a queue of short holders: it is asked often instead, until the wait is over.
     const qint64 wait = g_lockWaitMs.load();
-    if (!held->File.tryLock(int(std::min<qint64>(wait, std::numeric_limits<int>::max())))) {
+    const QDeadlineTimer deadline(wait);
+    bool locked = held->File.tryLock(0);
+    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+        QThread::msleep(5);
+        locked = held->File.tryLock(0);
+    }
+    if (!locked) {
         if (held->File.error() == QLockFile::LockFailedError)
             throw Error(QStringLiteral("%1 is being changed by another Velmora program; it was still busy after %2 "
                                        "seconds.")
