@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Velmora;
@@ -387,6 +390,28 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->GetKind(), PackageError::Kind::DownloadFailed);
         QVERIFY2(error->Detail().contains(QLatin1String("free")), qPrintable(error->Detail()));
+        QVERIFY(g_launched.isEmpty());
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A write that fails midway (the disk fills up: here a file-size limit of the process stands in for it) fails
+    // the download cleanly and leaves no partial file behind.
+    void fullDiskFailsCleanly()
+    {
+        struct rlimit before {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+        _server->Route(QStringLiteral("/big.appx"), TestServer::Answer(200, QByteArray(3 * 1024 * 1024, 'z')));
+        struct rlimit small = before;
+        small.rlim_cur = 1024 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::optional<PackageError> error = PackageFailureOf(PackageInstaller::DownloadAndInstallAsync(
+            App(_server->BaseUrl() + QStringLiteral("/big.appx")), std::nullopt));
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, previousHandler);
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), PackageError::Kind::DownloadFailed);
+        QVERIFY2(error->Detail().contains(QLatin1String("Cannot write")), qPrintable(error->Detail()));
         QVERIFY(g_launched.isEmpty());
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
