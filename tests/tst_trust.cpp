@@ -2,6 +2,7 @@
 // write over the client's own files, follow a link out of the packages folder, have a desktop entry or a script
 // run, steer a request at the machine's own services, hold a request forever, or make damaged local files vanish.
 
+#include "Platform/ApplicationLanguages.h"
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Launcher.h"
@@ -414,6 +415,16 @@ private Q_SLOTS:
         QVERIFY2(error->Detail().contains(QLatin1String("Cannot write")), qPrintable(error->Detail()));
         QVERIFY(g_launched.isEmpty());
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The language choice is read with the same guards as the other state files: a pipe there never blocks.
+    void languageFileThatIsAPipe()
+    {
+        const QString path = _env->FilePath(QString::fromLatin1(ApplicationLanguages::FileName));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        LocalFolder::SetPath(_env->Path() + QStringLiteral("/other"));
+        LocalFolder::SetPath(_env->Path()); // read afresh
+        QCOMPARE(ApplicationLanguages::PrimaryLanguageOverride(), QString());
     }
 
 private:

@@ -90,10 +90,11 @@ bool LocalFolder::Exists(const QString& name)
 
 QByteArray LocalFolder::ReadText(const QString& name)
 {
-    QFile file(PathInFolder(Path(), name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
-    return Text::FromUtf8Lossy(file.readAll());
+    // The same guards as a state file: a pipe or a device in its place must not block the reader.
+    std::optional<QByteArray> text = ReadStateFile(name);
+    if (!text)
+        throw Error(QStringLiteral("Cannot read %1: the file does not exist").arg(name));
+    return std::move(*text);
 }
 
 void LocalFolder::WriteText(const QString& name, const QByteArray& utf8)

@@ -32,7 +32,8 @@ public:
     static QString PlainName(const QString& outsideName);
 
     static bool Exists(const QString& name);
-    // The whole file as valid UTF-8; throws Error when the file is missing or unreadable.
+    // The whole file as valid UTF-8; throws Error when the file is missing or unreadable, and (as ReadStateFile)
+    // when it is not a regular file or is larger than MaxStateFileBytes.
     static QByteArray ReadText(const QString& name);
     // Replaces the whole file atomically: a temporary is written, then renamed over the old file. Throws Error.
     static void WriteText(const QString& name, const QByteArray& utf8);
