@@ -19,6 +19,8 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -31,6 +33,12 @@ namespace {
 const QByteArray Index = J("{'repo_name':'Shell','creator':'c','last_updated':'d','packages':{"
                            "'a.chess':{'title':'Chess','category':'games','app_type':'uwp'},"
                            "'a.notes':{'title':'Notes','category':'tools','app_type':'uwp'}}}");
+
+bool WriteFileAt(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 SystemNavigationManager& Navigation()
 {
@@ -98,6 +106,26 @@ private Q_SLOTS:
         QVERIFY(!shell->LoadingRing->IsVisible());
         QCOMPARE(shell->CategoriesNavigationListView->Count(), 2);
         QVERIFY(!Navigation().AppViewBackButtonVisible());
+    }
+
+    // Damaged local files found while starting are kept aside and told in one dialog, once.
+    void damagedFilesAreToldOnceAtStart()
+    {
+        ScriptedDialogHost dialogs;
+        QVERIFY(WriteFileAt(_environment->FilePath(QStringLiteral("settings.json")), "{\"AppLanguage\":"));
+        QVERIFY(WriteFileAt(_environment->FilePath(QStringLiteral("repositories.json")), "garbage"));
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+        QTRY_COMPARE(dialogs.Shown.size(), 1);
+        QVERIFY(dialogs.Shown.first().Content.contains(QLatin1String("settings.json")));
+        QVERIFY(dialogs.Shown.first().Content.contains(QLatin1String("repositories.json")));
+        QCOMPARE(QDir(_environment->Path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files).size(), 2);
+
+        cleanup();
+        QVERIFY(Launch());
+        QTest::qWait(50);
+        QCOMPARE(dialogs.Shown.size(), 1);
     }
 
     void unreachableRepositoryStillShowsHome()

@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
 using namespace Velmora;
 
 namespace {
@@ -423,7 +428,7 @@ private Q_SLOTS:
         Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("notes"), QStringLiteral("--version"),
                                          QStringLiteral("1.0.0"), QStringLiteral("--launcher"), launcher})
                                      .GetObject();
-        const QString oldFile = QDir(_data->path()).filePath(QStringLiteral("pocket-notes_1.0.0.appx"));
+        const QString oldFile = QDir(_data->filePath(QStringLiteral("packages"))).filePath(QStringLiteral("pocket-notes_1.0.0.appx"));
         QCOMPARE(Keys(installed), (QStringList{QStringLiteral("File"), QStringLiteral("Launched"), QStringLiteral("Recorded")}));
         QCOMPARE(installed.Get("File").GetString(), oldFile);
         QVERIFY(installed.Get("Launched").GetBoolean());
@@ -434,7 +439,7 @@ private Q_SLOTS:
         installed = JsonOf({QStringLiteral("install"), QStringLiteral("lumen-weather"), QStringLiteral("--launcher"),
                             launcher})
                         .GetObject();
-        const QString spaced = QDir(_data->path()).filePath(QStringLiteral("Lumen Weather 2.1.appx"));
+        const QString spaced = QDir(_data->filePath(QStringLiteral("packages"))).filePath(QStringLiteral("Lumen Weather 2.1.appx"));
         QCOMPARE(installed.Get("File").GetString(), spaced);
         QCOMPARE(Launched(), oldFile + QLatin1Char('\n') + spaced + QLatin1Char('\n'));
 
@@ -455,7 +460,7 @@ private Q_SLOTS:
 
         const Json::Object updated =
             JsonOf({QStringLiteral("update"), QStringLiteral("notes"), QStringLiteral("--launcher"), launcher}).GetObject();
-        const QString newFile = QDir(_data->path()).filePath(QStringLiteral("pocket-notes_1.2.0.appx"));
+        const QString newFile = QDir(_data->filePath(QStringLiteral("packages"))).filePath(QStringLiteral("pocket-notes_1.2.0.appx"));
         QCOMPARE(updated.Get("File").GetString(), newFile);
         QVERIFY(updated.Get("Recorded").GetBoolean());
         QVERIFY(Launched().endsWith(newFile + QLatin1Char('\n')));
@@ -487,7 +492,7 @@ private Q_SLOTS:
         const Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("multi"),
                                                QStringLiteral("--launcher"), _launcher})
                                            .GetObject();
-        QCOMPARE(installed.Get("File").GetString(), _data->filePath(QStringLiteral("pkg-2.0.appx")));
+        QCOMPARE(installed.Get("File").GetString(), _data->filePath(QStringLiteral("packages/pkg-2.0.appx")));
         const Result other = Cli({QStringLiteral("install"), QStringLiteral("multi"), QStringLiteral("--version"),
                                   QStringLiteral("3.0"), QStringLiteral("--launcher"), _launcher});
         QCOMPARE(other.Exit, 2);
@@ -503,7 +508,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(_data->filePath(QStringLiteral("installed_apps.json")))
                 || Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out).isEmpty());
         // the package itself was downloaded whole
-        QCOMPARE(ReadFile(_data->filePath(QStringLiteral("atlas_1.0.appx"))),
+        QCOMPARE(ReadFile(_data->filePath(QStringLiteral("packages/atlas_1.0.appx"))),
                  ReadFile(_repo + QStringLiteral("/apps/atlas/atlas_1.0.appx")));
     }
 
@@ -538,6 +543,143 @@ private Q_SLOTS:
                                                                                   QStringLiteral("ru-RU"))
                                          .toUtf8()),
                  search.Out.constData()); // the uwp application is hidden, the text is Russian
+    }
+
+    // A damaged file of the local folder is kept aside (renamed, never deleted) and the user is told once on
+    // standard error; the command's exit status stays as it is, and a record that cannot be read costs only itself.
+    void damagedLocalFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("survivors"); // what is read afterwards
+
+        const QStringList installed{QStringLiteral("installed")};
+        const QStringList settings{QStringLiteral("settings")};
+        const QStringList repos{QStringLiteral("repos")};
+        const QByteArray garbage = QByteArray("\x00\xff\xfe", 3) + QByteArray(" garbage {{{ [[[");
+        QTest::newRow("installed truncated") << "installed_apps.json" << "file"
+                                             << J("[{'id':'a','name':'A','version':'1'},{'id':'b','na") << installed
+                                             << QStringList{};
+        QTest::newRow("installed garbage") << "installed_apps.json" << "file" << garbage << installed << QStringList{};
+        QTest::newRow("installed wrong kinds")
+            << "installed_apps.json" << "file"
+            << J("[{'id':'a','version':'1'},{'id':'b','version':2},{'id':'c','version':'3'},5,{'id':'d','name':['x']}]")
+            << installed << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+        QTest::newRow("installed FIFO") << "installed_apps.json" << "fifo" << QByteArray() << installed << QStringList{};
+        QTest::newRow("installed directory") << "installed_apps.json" << "directory" << QByteArray() << installed
+                                             << QStringList{};
+        QTest::newRow("settings truncated") << "settings.json" << "file" << J("{'ShowAppTypeUWP':false,'AppLa")
+                                            << settings << QStringList{};
+        QTest::newRow("settings garbage") << "settings.json" << "file" << garbage << settings << QStringList{};
+        QTest::newRow("settings wrong kinds") << "settings.json" << "file"
+                                              << J("{'ShowAppTypeUWP':false,'ShowAppTypeWinRT':7,'AppLanguage':null}")
+                                              << settings << QStringList{QStringLiteral("ShowAppTypeUWP")};
+        QTest::newRow("settings FIFO") << "settings.json" << "fifo" << QByteArray() << settings << QStringList{};
+        QTest::newRow("settings directory") << "settings.json" << "directory" << QByteArray() << settings
+                                            << QStringList{};
+        QTest::newRow("registry truncated") << "repositories.json" << "file" << J("[{'url':'http://x','name':'X'")
+                                            << repos << QStringList{};
+        QTest::newRow("registry garbage") << "repositories.json" << "file" << garbage << repos << QStringList{};
+        QTest::newRow("registry FIFO") << "repositories.json" << "fifo" << QByteArray() << repos << QStringList{};
+        QTest::newRow("registry directory") << "repositories.json" << "directory" << QByteArray() << repos
+                                            << QStringList{};
+    }
+    void damagedLocalFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, survivors);
+        const QString path = _data->filePath(file);
+        if (damage == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (damage == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+
+        const Result first = Cli(command);
+        QCOMPARE(first.Exit, 0);
+        const QString told = QStringLiteral("velmora-cli: %1 could not be read").arg(file);
+        QVERIFY2(first.Err.contains(told), qPrintable(first.Err));
+        QCOMPARE(first.Err.count(told), 1);
+
+        const QString base = file.section(QLatin1Char('.'), 0, 0);
+        const QStringList kept = QDir(_data->path()).entryList({base + QStringLiteral(".unreadable-*.json")},
+                                                              QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(kept.size(), 1);
+        const QFileInfo keptInfo(_data->filePath(kept.first()));
+        if (damage == QLatin1String("directory"))
+            QVERIFY(QFileInfo::exists(keptInfo.filePath() + QStringLiteral("/inside")));
+        else if (damage == QLatin1String("file"))
+            QCOMPARE(ReadFile(keptInfo.filePath()), content);
+        else
+            QVERIFY(keptInfo.exists() && !keptInfo.isFile());
+
+        // told once: the next run finds a sound file, or none, and says nothing
+        const Result second = Cli(QStringList{QStringLiteral("--json")} + command);
+        QCOMPARE(second.Exit, 0);
+        QVERIFY2(!second.Err.contains(QLatin1String("could not be read")), qPrintable(second.Err));
+        if (file == QLatin1String("installed_apps.json")) {
+            QCOMPARE(Ids(second.Out), survivors);
+        } else if (file == QLatin1String("settings.json")) {
+            const Json::Object values = Json::Parse(second.Out).GetObject();
+            QCOMPARE(values.Get("ShowAppTypeUWP").GetBoolean(), survivors.isEmpty());
+            QVERIFY(values.Get("ShowAppTypeWinRT").GetBoolean());
+        } else {
+            QCOMPARE(Json::Parse(second.Out).GetArray().Size(), std::size_t(1)); // the system repository again
+        }
+    }
+
+    // Two programs on one folder: every change of each is kept. The installs and settings run as separate
+    // processes, all at once; then the records are counted.
+    void concurrentWriters()
+    {
+        const QStringList apps{QStringLiteral("notes"),     QStringLiteral("lumen-weather"), QStringLiteral("snapframe"),
+                               QStringLiteral("chatterbox"), QStringLiteral("stepcount"),    QStringLiteral("flashcards"),
+                               QStringLiteral("ledger"),    QStringLiteral("beatbox"),       QStringLiteral("trailmap"),
+                               QStringLiteral("pixel-dungeon"), QStringLiteral("unitconv"),   QStringLiteral("qr-scanner")};
+        QList<QStringList> runs;
+        for (const QString& app : apps)
+            runs.append({QStringLiteral("install"), app, QStringLiteral("--launcher"), _launcher});
+        // (values that hide nothing, so that every install still finds its application)
+        runs.append({QStringLiteral("set"), QStringLiteral("ShowAppTypeUWP"), QStringLiteral("true")});
+        runs.append({QStringLiteral("set"), QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("true")});
+        runs.append({QStringLiteral("set"), QStringLiteral("BackgroundUpdateCheckEnabled"), QStringLiteral("true")});
+        runs.append({QStringLiteral("set"), QStringLiteral("AppLanguage"), QStringLiteral("en-US")});
+        runs.append({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/apps-shape")});
+
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const QStringList& run : runs) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral(VELMORA_CLI),
+                           QStringList{QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base}
+                               + run);
+            processes.push_back(std::move(process));
+        }
+        // the loopback server answers from this thread's event loop while the programs run
+        for (const auto& process : processes) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 120000);
+            QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                     process->readAllStandardError().constData());
+        }
+
+        QStringList installed = Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out);
+        installed.sort();
+        QStringList expected = apps;
+        expected.sort();
+        QCOMPARE(installed, expected);
+        const QStringList stored = Keys(Json::Parse(ReadFile(_data->filePath(QStringLiteral("settings.json")))).GetObject());
+        QCOMPARE(QSet<QString>(stored.begin(), stored.end()),
+                 (QSet<QString>{QStringLiteral("ShowAppTypeUWP"), QStringLiteral("ShowAppTypeWinRT"),
+                                QStringLiteral("BackgroundUpdateCheckEnabled"), QStringLiteral("AppLanguage")}));
+        QCOMPARE(JsonOf({QStringLiteral("repos")}).GetArray().Size(), std::size_t(2));
     }
 
     // The sample's richest description, rendered as the details page will: every construct appears in the tree.

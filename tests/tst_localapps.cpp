@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTest>
 #include <QThread>
 
@@ -82,46 +83,64 @@ class TestLocalApps : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void readerKeepsWhatCameBeforeDamage_data()
+    // Each record is read on its own: one that cannot be read costs only itself, and a file with such a record, or
+    // one that is no list at all, is kept aside (and reported) before anything writes over it.
+    void readerKeepsEverySoundRecord_data()
     {
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("keptAside");
         const QString min = QStringLiteral("0001-01-01T00:00:00.0000000");
-        QTest::newRow("no file") << false << QByteArray() << QStringList();
-        QTest::newRow("empty text") << true << QByteArray() << QStringList();
-        QTest::newRow("empty array") << true << QByteArray("[]") << QStringList();
-        QTest::newRow("object instead of array") << true << J("{'id':'a'}") << QStringList();
-        QTest::newRow("not JSON") << true << QByteArray("[{\"id\":") << QStringList();
+        QTest::newRow("no file") << false << QByteArray() << QStringList() << false;
+        QTest::newRow("empty text") << true << QByteArray() << QStringList() << false;
+        QTest::newRow("empty array") << true << QByteArray("[]") << QStringList() << false;
+        QTest::newRow("object instead of array") << true << J("{'id':'a'}") << QStringList() << true;
+        QTest::newRow("not JSON") << true << QByteArray("[{\"id\":") << QStringList() << true;
         QTest::newRow("all members")
             << true << J("[{'id':'a','version':'1.0','installDate':'2024-05-01T13:45:12.1234567'}]")
-            << QStringList{QStringLiteral("a|1.0|2024-05-01T13:45:12.1234567")};
+            << QStringList{QStringLiteral("a|1.0|2024-05-01T13:45:12.1234567")} << false;
         QTest::newRow("member order does not matter")
             << true << J("[{'installDate':'2024-05-01T13:45:12','version':'2','id':'b'}]")
-            << QStringList{QStringLiteral("b|2|2024-05-01T13:45:12.0000000")};
+            << QStringList{QStringLiteral("b|2|2024-05-01T13:45:12.0000000")} << false;
         QTest::newRow("missing id is an empty id")
-            << true << J("[{'name':'x'},{'id':'b'}]") << QStringList{QStringLiteral("||") + min, QStringLiteral("b||") + min};
-        QTest::newRow("version as number stops reading")
-            << true << J("[{'id':'a'},{'id':'b','version':2},{'id':'c'}]") << QStringList{QStringLiteral("a||") + min};
-        QTest::newRow("element not an object stops reading")
-            << true << J("[{'id':'a'},'b',{'id':'c'}]") << QStringList{QStringLiteral("a||") + min};
-        QTest::newRow("null member stops reading")
-            << true << J("[{'id':'a'},{'id':null}]") << QStringList{QStringLiteral("a||") + min};
+            << true << J("[{'name':'x'},{'id':'b'}]") << QStringList{QStringLiteral("||") + min, QStringLiteral("b||") + min}
+            << false;
+        QTest::newRow("version as number costs only its record")
+            << true << J("[{'id':'a'},{'id':'b','version':2},{'id':'c'}]")
+            << QStringList{QStringLiteral("a||") + min, QStringLiteral("c||") + min} << true;
+        QTest::newRow("element not an object costs only itself")
+            << true << J("[{'id':'a'},'b',{'id':'c'}]") << QStringList{QStringLiteral("a||") + min, QStringLiteral("c||") + min}
+            << true;
+        QTest::newRow("null member costs only its record")
+            << true << J("[{'id':'a'},{'id':null}]") << QStringList{QStringLiteral("a||") + min} << true;
         QTest::newRow("date that is no date keeps the record")
             << true << J("[{'id':'a','installDate':'yesterday'},{'id':'b','installDate':'2024-13-01T00:00:00'}]")
-            << QStringList{QStringLiteral("a||") + min, QStringLiteral("b||") + min};
-        QTest::newRow("date of another kind stops reading")
-            << true << J("[{'id':'a'},{'id':'b','installDate':20240501}]") << QStringList{QStringLiteral("a||") + min};
+            << QStringList{QStringLiteral("a||") + min, QStringLiteral("b||") + min} << false;
+        QTest::newRow("date of another kind costs only its record")
+            << true << J("[{'id':'b','installDate':20240501},{'id':'a'}]") << QStringList{QStringLiteral("a||") + min}
+            << true;
     }
-    void readerKeepsWhatCameBeforeDamage()
+    void readerKeepsEverySoundRecord()
     {
         QFETCH(bool, fileExists);
         QFETCH(QByteArray, content);
         QFETCH(QStringList, expected);
+        QFETCH(bool, keptAside);
         TestEnvironment env;
+        LocalFolder::TakeKeptAsideReports();
         if (fileExists)
             WriteFile(content);
         QCOMPARE(Summary(Load()), expected);
+        const QStringList kept = QDir(env.Path()).entryList({QStringLiteral("installed_apps.unreadable-*.json")}, QDir::Files);
+        QCOMPARE(kept.size(), keptAside ? 1 : 0);
+        QCOMPARE(LocalFolder::TakeKeptAsideReports().size(), keptAside ? 1 : 0);
+        if (keptAside) {
+            QCOMPARE(LocalFolder::ReadText(kept.first()), content);
+            // what could be read is what the file now holds, and reading again tells nothing new
+            QCOMPARE(Summary(Load()), expected);
+            QVERIFY(LocalFolder::TakeKeptAsideReports().isEmpty());
+        }
     }
 
     void writerIsCompactWithSevenStringMembers()

@@ -137,8 +137,12 @@ private Q_SLOTS:
         Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(5000));
         // A private session bus for this process, so the desktop's own notification service is never reached.
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || !_busDir.isValid())
+        if (daemon.isEmpty() || !_busDir.isValid()) {
+            // Without a session bus the tests below skip; in CI the bus must be there, so a skip would hide them.
+            if (qgetenv("CI") == "true")
+                QFAIL("dbus-daemon is needed in CI and cannot be started");
             return;
+        }
         QFile config(_busDir.filePath(QStringLiteral("bus.conf")));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("<busconfig><type>session</type><listen>unix:dir=" + _busDir.path().toUtf8()

@@ -190,7 +190,7 @@ private Q_SLOTS:
         const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(
             app, chosen, [&events](const DownloadProgress& progress) { events.append(progress); }));
 
-        const QString file = QDir(_env->Path()).filePath(QStringLiteral("notes 1.2.appx"));
+        const QString file = QDir(LocalFolder::PackagesPath()).filePath(QStringLiteral("notes 1.2.appx"));
         QCOMPARE(result.Result, InstallResult::Outcome::Launched);
         QCOMPARE(result.File, file);
         QCOMPARE(ReadFile(file), package);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(int, failure);
 
-        const QString existing = QDir(_env->Path()).filePath(QStringLiteral("pkg.appx"));
+        const QString existing = QDir(LocalFolder::PackagesPath()).filePath(QStringLiteral("pkg.appx"));
         WriteFile(existing, "complete package");
         if (failure == 1) {
             TestServer::Response response;
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(g_launched.isEmpty());
         QVERIFY(Tracked().isEmpty());
         QCOMPARE(ReadFile(existing), QByteArray("complete package"));
-        QCOMPARE(QDir(_env->Path()).entryList(QDir::Files), QStringList{QStringLiteral("pkg.appx")});
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pkg.appx")});
     }
 
     void launchFailureRecordsNothing()
@@ -401,7 +401,7 @@ private Q_SLOTS:
         // entry.json is always fetched afresh
         QCOMPARE(_server->RequestCount(QStringLiteral("/app/entry.json")), 1);
         QVERIFY(_server->Requests().first().contains(QRegularExpression(QStringLiteral("\\?v=\\d{17,}$"))));
-        const QString file = fileName.isEmpty() ? QString() : QDir(_env->Path()).filePath(fileName);
+        const QString file = fileName.isEmpty() ? QString() : QDir(LocalFolder::PackagesPath()).filePath(fileName);
         if (failure < 0) {
             QVERIFY(result);
             QCOMPARE(result->Result, InstallResult::Outcome::Launched);

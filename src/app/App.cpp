@@ -68,7 +68,11 @@ QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
     if (!e.PrelaunchActivated) {
         if (!rootFrame->Content()) {
             ApplySavedLanguageOverride();
-            co_await DataService::GetInstance().InitializeAsync();
+            try {
+                co_await DataService::GetInstance().InitializeAsync();
+            } catch (const std::exception&) {
+                // the registry could not be read now (another program holds it): the pages start without it
+            }
             if (!self)
                 co_return;
             rootFrame->Navigate(PageTypes::MainPage, e.Arguments);

@@ -2,6 +2,9 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
+#include "Platform/DialogHost.h"
+#include "Platform/LocalFolder.h"
+#include "Platform/ResourceLoader.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Updates/UpdateNotifier.h"
@@ -109,6 +112,12 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
                              this, &MainPage::MainPage_BackRequested);
     UpdateBackButtonVisibility();
+
+    // A damaged file of the local folder was kept aside while starting: the user is told once.
+    const QStringList keptAside = LocalFolder::TakeKeptAsideReports();
+    if (!keptAside.isEmpty())
+        co_await DialogHost::Current().Show(QStringLiteral("(⊙_⊙)"), keptAside.join(QStringLiteral("\n\n")),
+                                            ResourceLoader::GetString(QStringLiteral("OkButton")));
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)

@@ -6,6 +6,7 @@
 #include "RepositoryServer.h"
 
 #include "Platform/Async.h"
+#include "Platform/LocalFolder.h"
 #include "Platform/Memory.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
@@ -40,12 +41,20 @@ int Serve(const CommandLine& line)
     return QCoreApplication::exec();
 }
 
+// A damaged state file that was kept aside is told once, on standard error; the exit status is the command's own.
+void TellKeptAside()
+{
+    for (const QString& report : Platform::LocalFolder::TakeKeptAsideReports())
+        Err(QStringLiteral("velmora-cli: %1\n").arg(report));
+}
+
 int Run(const CommandLine& line)
 {
     // Start as the application does: the data folder, the saved language, the registry.
     line.Shared.Apply();
     Preferences::ApplySavedLanguageOverride(); // beneath a --lang of this run
     Platform::WaitFor(DataService::GetInstance().InitializeAsync());
+    TellKeptAside();
 
     if (line.Command == QLatin1String("serve"))
         return Serve(line);
@@ -69,11 +78,14 @@ int main(int argc, char** argv)
             Out(CommandLine::Usage());
             return 0;
         }
-        return Run(line);
+        const int status = Run(line);
+        TellKeptAside();
+        return status;
     } catch (const UsageError& error) {
         Err(QStringLiteral("velmora-cli: %1\nRun \"velmora-cli --help\" for the commands.\n").arg(error.Message()));
         return ExitUsage;
     } catch (const Error& error) {
+        TellKeptAside();
         Err(error.Message() + QLatin1Char('\n'));
         return ExitFailure;
     }

@@ -209,7 +209,9 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByt
         if (!response.Location.isEmpty())
             head += "Location: " + response.Location + "\r\n";
         if (!response.OmitLength)
-            head += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+            head += "Content-Length: "
+                    + QByteArray::number(response.DeclaredLength >= 0 ? response.DeclaredLength : response.Body.size())
+                    + "\r\n";
         head += "Connection: close\r\n\r\n";
         guard->write(head);
         SendBody(guard, response.Body, response.ChunkSize, response.ChunkDelayMs);

@@ -22,6 +22,7 @@ public:
         QByteArray ContentType = "application/json";
         QByteArray Location;         // a redirect target
         bool OmitLength = false;     // no Content-Length: the body ends when the connection closes
+        qint64 DeclaredLength = -1;  // when set, the Content-Length declared whatever the body is
         bool CloseWithoutAnswer = false;
         int DelayMs = 0;             // before the answer starts
         int ChunkSize = 0;           // when set, the body is sent in parts of this size ...

@@ -5,11 +5,13 @@
 #include "Text.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QNetworkDiskCache>
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroNetworkReply>
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <coroutine>
+#include <limits>
+#include <memory>
 
 namespace Velmora::Platform {
 
@@ -24,6 +28,22 @@ namespace {
 
 std::atomic<qint64> g_defaultTimeoutMs{HttpClient::DefaultTimeout.count()};
 std::atomic<qint64> g_maxTextBytes{HttpClient::DefaultMaxTextBytes};
+std::atomic<qint64> g_documentDeadlineMs{HttpClient::DefaultDocumentDeadline.count()};
+std::atomic<qint64> g_minimumRate{HttpClient::DefaultMinimumRate};
+std::atomic<qint64> g_rateWindowMs{HttpClient::DefaultRateWindow.count()};
+
+// The reason this client itself ended a reply (a deadline, a refused redirect), kept on the reply so that the
+// failure reported afterwards names it instead of "canceled".
+constexpr const char* FailureProperty = "velmoraFailure";
+constexpr int MaxRedirects = 20;
+
+void FailWith(QNetworkReply* reply, const QString& message)
+{
+    if (!reply || reply->isFinished() || reply->property(FailureProperty).isValid())
+        return;
+    reply->setProperty(FailureProperty, message);
+    reply->abort();
+}
 
 // Resumes the awaiting coroutine at the reply's next sign of life: data to read, or the end of the transfer.
 class ReplyActivity
@@ -76,6 +96,12 @@ QString StatusText(const QNetworkReply* reply, int status)
 // The failure of a reply that ended or was refused: the HTTP status when there is one, else Qt's own text.
 HttpError FailureOf(const QNetworkReply* reply)
 {
+    const QVariant own = reply->property(FailureProperty);
+    if (own.isValid())
+        return HttpError(own.toString());
+    // A redirect loop ends on a redirect status, which is not what went wrong.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError)
+        return HttpError(QStringLiteral("The request to %1 met too many redirects.").arg(reply->url().toDisplayString()));
     const int status = StatusOf(reply);
     if (status != 0 && (status < 200 || status > 299))
         return HttpError(QStringLiteral("The server answered %1.").arg(StatusText(reply, status)), status);
@@ -95,7 +121,13 @@ void Release(QNetworkReply* reply)
     if (!reply)
         return;
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    if (!reply->isFinished())
+    // Its deadline and rate watch end with it: they must not fail a reply that is being let go.
+    for (QTimer* timer : reply->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        timer->stop();
+    // A reply with an error status whose body is still arriving must not be aborted: Qt fails it for the status
+    // when the body ends, and an abort in between fails it a second time (with a warning on standard error).
+    // Deleting it stops the transfer just as well.
+    if (!reply->isFinished() && !Failed(reply))
         reply->abort();
     reply->deleteLater();
 }
@@ -173,6 +205,86 @@ public:
     }
 };
 
+// Whether a redirect from `from` to `to` may be followed, for a request first made to `original`: never from
+// https to http, never to anything but the web, and never from a public address to one of this machine or of a
+// private network.
+std::optional<QString> RedirectRefusal(const QUrl& original, const QUrl& from, const QUrl& to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("%1 redirected to %2, which is not a web address; the redirect was refused.")
+            .arg(from.toDisplayString(), to.toDisplayString());
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme != QLatin1String("https"))
+        return QStringLiteral("%1 redirected to the less safe address %2; the redirect was refused.")
+            .arg(from.toDisplayString(), to.toDisplayString());
+    if (HttpClient::IsLocalHost(to.host()) && !HttpClient::IsLocalHost(original.host()))
+        return QStringLiteral("%1 redirected to the local or private address %2; the redirect was refused.")
+            .arg(from.toDisplayString(), to.toDisplayString());
+    return std::nullopt;
+}
+
+// Where a reply redirects to, when it is a redirect with a target.
+std::optional<QUrl> RedirectTarget(const QNetworkReply* reply)
+{
+    if (!IsRedirect(StatusOf(reply)))
+        return std::nullopt;
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    return reply->url().resolved(target);
+}
+
+// The next address of a redirect chain that is `hops` long, or a failure saying why it is not followed.
+QUrl NextHop(const QUrl& original, const QNetworkReply* reply, const QUrl& target, int hops)
+{
+    if (hops > MaxRedirects)
+        throw HttpError(QStringLiteral("The request to %1 met too many redirects.").arg(original.toDisplayString()));
+    if (const auto refusal = RedirectRefusal(original, reply->url(), target))
+        throw HttpError(*refusal);
+    return target;
+}
+
+// Fails a document that has not arrived whole by the deadline.
+void StartDeadline(QNetworkReply* reply, const QString& url, const QDeadlineTimer& end)
+{
+    const qint64 deadline = g_documentDeadlineMs.load();
+    const qint64 remaining = std::max<qint64>(end.remainingTime(), 0);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, url, deadline] {
+        FailWith(reply, QStringLiteral("The document at %1 took longer than %2 seconds to arrive.")
+                            .arg(url)
+                            .arg(double(deadline) / 1000.0));
+    });
+    timer->start(int(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+}
+
+// Fails a download that brings less than the minimum average rate over a whole window.
+void StartRateWatch(QNetworkReply* reply, const QString& url)
+{
+    const qint64 windowMs = g_rateWindowMs.load();
+    const qint64 minimum = g_minimumRate.load();
+    if (windowMs <= 0 || minimum <= 0)
+        return;
+    auto received = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [received](qint64 bytes, qint64) { *received = bytes; });
+    auto* timer = new QTimer(reply);
+    auto windowStart = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, url, received, windowStart, windowMs, minimum] {
+        const qint64 brought = *received - *windowStart;
+        *windowStart = *received;
+        if (brought * 1000 < minimum * windowMs)
+            FailWith(reply, QStringLiteral("The download from %1 was too slow: %2 bytes in %3 seconds, less than %4 "
+                                           "bytes a second.")
+                                .arg(url)
+                                .arg(brought)
+                                .arg(double(windowMs) / 1000.0)
+                                .arg(minimum));
+    });
+    timer->start(int(std::min<qint64>(windowMs, std::numeric_limits<int>::max())));
+}
+
 } // namespace
 
 // ---- HttpResponse
@@ -216,7 +328,8 @@ HttpClient::HttpClient()
     : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
-    _manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed here, one request at a time, so that each target is checked before it is asked.
+    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     auto* cache = new RevalidatingDiskCache(_manager.get());
     cache->setCacheDirectory(DiskCacheDirectory());
     cache->setMaximumCacheSize(DiskCacheBytes);
@@ -253,6 +366,47 @@ void HttpClient::SetMaxTextBytes(qint64 bytes)
     g_maxTextBytes.store(bytes);
 }
 
+void HttpClient::SetDocumentDeadline(std::chrono::milliseconds deadline)
+{
+    g_documentDeadlineMs.store(deadline.count());
+}
+
+void HttpClient::SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window)
+{
+    g_minimumRate.store(bytesPerSecond);
+    g_rateWindowMs.store(window.count());
+}
+
+bool HttpClient::IsLocalHost(const QString& host)
+{
+    QString name = host.toLower();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty() || name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(name))
+        return false; // a name: where it leads is up to the resolver
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+        address = QHostAddress(v4); // ::ffff:a.b.c.d is the IPv4 address
+    if (address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast()
+        || address.isMulticast() || address.isBroadcast())
+        return true;
+    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
+        return true; // "any" reaches this machine
+    for (const auto& [network, bits] : {std::pair{"10.0.0.0", 8}, std::pair{"172.16.0.0", 12},
+                                        std::pair{"192.168.0.0", 16}, std::pair{"100.64.0.0", 10},
+                                        std::pair{"0.0.0.0", 8}}) {
+        if (address.isInSubnet(QHostAddress(QString::fromLatin1(network)), bits))
+            return true;
+    }
+    return false;
+}
+
 QByteArray HttpClient::UserAgent()
 {
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
@@ -278,26 +432,44 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    QNetworkReply* reply = Start(url, UseDiskCache::Yes);
+    const QUrl original(url);
+    const QDeadlineTimer end(g_documentDeadlineMs.load());
     auto manager = _manager; // keeps the manager alive while this transfer runs
-    // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
-    // is cut off rather than allowed to exhaust the memory.
-    const qint64 limit = g_maxTextBytes.load();
-    DocumentBody body(reply, limit);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
-    co_await qCoro(reply).waitForFinished();
-    body.Take();
-    if (body.TooLarge()) {
+    QString address = url;
+    for (int hops = 0;; ++hops) {
+        QNetworkReply* reply = Start(address, UseDiskCache::Yes);
+        StartDeadline(reply, url, end);
+        // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
+        // is cut off rather than allowed to exhaust the memory.
+        const qint64 limit = g_maxTextBytes.load();
+        DocumentBody body(reply, limit);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
+        co_await qCoro(reply).waitForFinished();
+        body.Take();
+        if (body.TooLarge()) {
+            Release(reply);
+            throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
+        }
+        if (const std::optional<QUrl> target = RedirectTarget(reply); target && !reply->property(FailureProperty).isValid()) {
+            QUrl next;
+            try {
+                next = NextHop(original, reply, *target, hops + 1);
+            } catch (const HttpError&) {
+                Release(reply);
+                throw;
+            }
+            Release(reply);
+            address = next.toString(QUrl::FullyEncoded);
+            continue;
+        }
+        if (Failed(reply)) {
+            HttpError error = FailureOf(reply);
+            Release(reply);
+            throw error;
+        }
         Release(reply);
-        throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
+        co_return Text::FromUtf8Lossy(body.Release());
     }
-    if (Failed(reply)) {
-        HttpError error = FailureOf(reply);
-        Release(reply);
-        throw error;
-    }
-    Release(reply);
-    co_return Text::FromUtf8Lossy(body.Release());
 }
 
 QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
@@ -308,24 +480,36 @@ QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
 
 QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
 {
-    QNetworkReply* reply = Start(url, UseDiskCache::No);
+    const QUrl original(url);
     auto manager = _manager;
-    // Wait for the final response's headers: the first data or the end, skipping any redirect that is followed.
-    for (;;) {
-        co_await ReplyActivity(reply);
-        if (reply->isFinished())
-            break;
-        if (reply->bytesAvailable() > 0 && !IsRedirect(StatusOf(reply)))
-            break;
-        if (reply->bytesAvailable() > 0)
-            reply->readAll(); // body of a redirect that is being followed
+    QString address = url;
+    for (int hops = 0;; ++hops) {
+        QNetworkReply* reply = Start(address, UseDiskCache::No);
+        // A body may be far larger than memory: what the reader has not taken yet is held back at the socket.
+        reply->setReadBufferSize(ReadBufferSize);
+        StartRateWatch(reply, url);
+        // Wait for the response's headers: the first data or the end.
+        while (!reply->isFinished() && reply->bytesAvailable() == 0)
+            co_await ReplyActivity(reply);
+        if (const std::optional<QUrl> target = RedirectTarget(reply)) {
+            QUrl next;
+            try {
+                next = NextHop(original, reply, *target, hops + 1);
+            } catch (const HttpError&) {
+                Release(reply);
+                throw;
+            }
+            Release(reply);
+            address = next.toString(QUrl::FullyEncoded);
+            continue;
+        }
+        if (Failed(reply)) {
+            HttpError error = FailureOf(reply);
+            Release(reply);
+            throw error;
+        }
+        co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
     }
-    if (Failed(reply)) {
-        HttpError error = FailureOf(reply);
-        Release(reply);
-        throw error;
-    }
-    co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
 }
 
 } // namespace Velmora::Platform

@@ -51,8 +51,12 @@ private:
     std::optional<qint64> _contentLength;
 };
 
-// HTTP GET over Qt's network stack, for http and https addresses only (any other address fails). Redirects are followed (never from https to http); a transfer that receives
-// nothing for the timeout (default 30 seconds) fails. Use an instance on the thread that created it.
+// HTTP GET over Qt's network stack, for http and https addresses only (any other address fails). Redirects are
+// followed, but never from https to http, and never from a public address to a loopback, private or link-local one
+// (a repository must not steer the client at the machine's or the network's own services). A transfer that
+// receives nothing for the timeout (default 30 seconds) fails; a document that has not arrived whole by the
+// document deadline (default 60 seconds) fails; a body read through GetAsync that averages less than the minimum
+// rate over a window fails. Use an instance on the thread that created it.
 class HttpClient
 {
 public:
@@ -66,6 +70,18 @@ public:
     // The largest document GetUtf8Async/GetStringAsync read (default 256 MiB); a larger one fails. Tests lower it.
     static constexpr qint64 DefaultMaxTextBytes = 256LL * 1024 * 1024;
     static void SetMaxTextBytes(qint64 bytes);
+    // The whole time a document (GetUtf8Async, GetStringAsync) may take, from the request to its last byte.
+    static constexpr std::chrono::milliseconds DefaultDocumentDeadline{60000};
+    static void SetDocumentDeadline(std::chrono::milliseconds deadline);
+    // A download (GetAsync) fails when fewer than `bytesPerSecond` on average arrived over a whole `window`.
+    static constexpr qint64 DefaultMinimumRate = 512;
+    static constexpr std::chrono::milliseconds DefaultRateWindow{60000};
+    static void SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window);
+    // How much of a download's body is held in memory ahead of the reader (GetAsync).
+    static constexpr qint64 ReadBufferSize = 1024 * 1024;
+    // True for an address of this machine, of a private network or of a link (and names that stand for this
+    // machine, such as "localhost").
+    static bool IsLocalHost(const QString& host);
     // The User-Agent header, "Velmora/<version>".
     static QByteArray UserAgent();
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Velmora::Platform {
 
@@ -19,7 +20,13 @@ class Launcher
 public:
     using Handler = std::function<QCoro::Task<bool>(QString filePath)>;
 
+    // Hands the file to the handler; a file RefusalFor refuses is never handed over (false).
     static QCoro::Task<bool> LaunchFileAsync(QString filePath);
+
+    // Why the file must not be handed to the system, or nothing when it may be. Only packages are handed over:
+    // a desktop entry, a script or a program would be run rather than installed, so a file whose content or name
+    // says it is one of those is refused, as is a hidden file (a shell's start-up file, for one).
+    static std::optional<QString> RefusalFor(const QString& filePath);
 
     // Replaces the handler; an empty handler restores the default.
     static void SetHandler(Handler handler);

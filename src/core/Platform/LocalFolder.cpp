@@ -1,15 +1,22 @@
 #include "LocalFolder.h"
 
+#include "Clock.h"
 #include "Error.h"
 #include "Text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
+#include <limits>
+#include <utility>
 
 namespace Velmora::Platform {
 
@@ -18,6 +25,9 @@ namespace {
 QMutex g_pathMutex;
 QString g_path;
 std::atomic<quint64> g_pathVersion{0};
+QMutex g_reportsMutex;
+QStringList g_reports;
+std::atomic<qint64> g_lockWaitMs{LocalFolder::DefaultLockWait.count()};
 
 } // namespace
 
@@ -80,10 +90,11 @@ bool LocalFolder::Exists(const QString& name)
 
 QByteArray LocalFolder::ReadText(const QString& name)
 {
-    QFile file(PathInFolder(Path(), name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
-    return Text::FromUtf8Lossy(file.readAll());
+    // The same guards as a state file: a pipe or a device in its place must not block the reader.
+    std::optional<QByteArray> text = ReadStateFile(name);
+    if (!text)
+        throw Error(QStringLiteral("Cannot read %1: the file does not exist").arg(name));
+    return std::move(*text);
 }
 
 void LocalFolder::WriteText(const QString& name, const QByteArray& utf8)
@@ -104,5 +115,110 @@ void LocalFolder::Delete(const QString& name)
 {
     QFile::remove(PathInFolder(Path(), name));
 }
+
+QString LocalFolder::PackagesPath()
+{
+    const QString path = QDir(Path()).filePath(QStringLiteral("packages"));
+    QDir().mkpath(path);
+    return path;
+}
+
+std::optional<QByteArray> LocalFolder::ReadStateFile(const QString& name)
+{
+    const QString path = PathInFolder(Path(), name);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    // Only a regular file is opened: a pipe or a device would block the reader or never end.
+    if (!info.isFile())
+        throw Error(QStringLiteral("%1 is not a regular file").arg(name));
+    if (info.size() > MaxStateFileBytes)
+        throw Error(QStringLiteral("%1 is larger than %2 MB").arg(name).arg(MaxStateFileBytes / (1024 * 1024)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
+    // Read as much as the file holds (asking for the whole limit at once would reserve 64 MB for every read), and
+    // never more than the limit, even when the file grows meanwhile.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.size()));
+    char chunk[65536];
+    for (qint64 got; bytes.size() <= MaxStateFileBytes && (got = file.read(chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, qsizetype(got));
+    if (bytes.size() > MaxStateFileBytes)
+        throw Error(QStringLiteral("%1 is larger than %2 MB").arg(name).arg(MaxStateFileBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
+    return Text::FromUtf8Lossy(std::move(bytes));
+}
+
+bool LocalFolder::KeepAside(const QString& name, const QString& reason)
+{
+    const QString folder = Path();
+    PathInFolder(folder, name); // the one check of a name
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString stamp = Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString keptName = attempt == 0 ? QStringLiteral("%1.unreadable-%2%3").arg(base, stamp, extension)
+                                              : QStringLiteral("%1.unreadable-%2-%3%4").arg(base, stamp).arg(attempt).arg(extension);
+        const QString target = PathInFolder(folder, keptName);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        // A rename moves what is there, whatever it is (a folder, a pipe), without opening it.
+        if (!QDir(folder).rename(name, keptName))
+            return false;
+        QMutexLocker lock(&g_reportsMutex);
+        g_reports.append(QStringLiteral("%1 could not be read (%2). It was kept as %3 and a fresh %1 is used.")
+                             .arg(name, reason, QDir::toNativeSeparators(QDir(folder).filePath(keptName))));
+        return true;
+    }
+    return false;
+}
+
+QStringList LocalFolder::TakeKeptAsideReports()
+{
+    QMutexLocker lock(&g_reportsMutex);
+    return std::exchange(g_reports, QStringList());
+}
+
+void LocalFolder::SetLockWait(std::chrono::milliseconds wait)
+{
+    g_lockWaitMs.store(wait.count());
+}
+
+struct LocalFolder::StateLock::Held
+{
+    explicit Held(const QString& path) : File(path) {}
+    QLockFile File;
+};
+
+LocalFolder::StateLock::StateLock(const QString& name)
+{
+    const QString path = PathInFolder(Path(), name + QStringLiteral(".lock"));
+    auto held = std::make_unique<Held>(path);
+    // A lock left by a process that died is taken over at once (QLockFile checks its process); one held by a live
+    // process is waited for, but not forever.
+    // QLockFile's own wait sleeps longer and longer (up to seconds) between tries, which starves a waiter behind
+    // a queue of short holders: it is asked often instead, until the wait is over.
+    const qint64 wait = g_lockWaitMs.load();
+    const QDeadlineTimer deadline(wait);
+    bool locked = held->File.tryLock(0);
+    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+        QThread::msleep(5);
+        locked = held->File.tryLock(0);
+    }
+    if (!locked) {
+        if (held->File.error() == QLockFile::LockFailedError)
+            throw Error(QStringLiteral("%1 is being changed by another Velmora program; it was still busy after %2 "
+                                       "seconds.")
+                            .arg(name)
+                            .arg(double(wait) / 1000.0));
+        throw Error(QStringLiteral("Cannot lock %1 in %2.").arg(name, QDir::toNativeSeparators(Path())));
+    }
+    _held = std::move(held);
+}
+
+LocalFolder::StateLock::~StateLock() = default;
 
 } // namespace Velmora::Platform

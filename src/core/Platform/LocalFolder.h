@@ -2,11 +2,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace Velmora::Platform {
 
-// The application's local folder: every file the application keeps (registry, installed list, settings,
-// downloaded packages) lives directly inside it.
+// The application's local folder: the files the application keeps (registry, installed list, settings) live
+// directly inside it; downloaded packages live in its "packages" folder, so that a package can never take the name
+// of one of those files.
 class LocalFolder
 {
 public:
@@ -26,7 +32,8 @@ public:
     static QString PlainName(const QString& outsideName);
 
     static bool Exists(const QString& name);
-    // The whole file as valid UTF-8; throws Error when the file is missing or unreadable.
+    // The whole file as valid UTF-8; throws Error when the file is missing or unreadable, and (as ReadStateFile)
+    // when it is not a regular file or is larger than MaxStateFileBytes.
     static QByteArray ReadText(const QString& name);
     // Replaces the whole file atomically: a temporary is written, then renamed over the old file. Throws Error.
     static void WriteText(const QString& name, const QByteArray& utf8);
@@ -34,6 +41,41 @@ public:
 
     // Writes `utf8` to the absolute `path` atomically. Throws Error.
     static void WriteFileAtomically(const QString& path, const QByteArray& utf8);
+
+    // The folder downloaded packages are written to, created when missing.
+    static QString PackagesPath();
+
+    // The largest state file read; a larger one is unreadable.
+    static constexpr qint64 MaxStateFileBytes = 64LL * 1024 * 1024;
+    // A state file of the local folder: nothing when it does not exist; its content (as valid UTF-8) when it is a
+    // regular file no larger than MaxStateFileBytes. Throws Error, naming why, for anything else (a folder, a
+    // device, a pipe, a file too large or unreadable): such a file is never opened, so it cannot block.
+    static std::optional<QByteArray> ReadStateFile(const QString& name);
+    // Keeps a damaged state file aside: it is renamed to "<base>.unreadable-<time>.<ext>" in the same folder, never
+    // deleted, and the user is told once (see TakeKeptAsideReports). Returns false when it could not be renamed.
+    static bool KeepAside(const QString& name, const QString& reason);
+    // What was kept aside since the last call, one sentence each, for the user; the list is emptied.
+    static QStringList TakeKeptAsideReports();
+
+    // How long StateLock waits for another process before it fails.
+    static constexpr std::chrono::milliseconds DefaultLockWait{10000};
+    static void SetLockWait(std::chrono::milliseconds wait);
+
+    // Holds the lock of one state file across processes (a lock file beside it) for a whole load-change-save, so
+    // that two programs working on one folder never lose each other's changes. Throws Error when the lock cannot be
+    // had within the wait.
+    class StateLock
+    {
+    public:
+        explicit StateLock(const QString& name);
+        ~StateLock();
+        StateLock(const StateLock&) = delete;
+        StateLock& operator=(const StateLock&) = delete;
+
+    private:
+        struct Held;
+        std::unique_ptr<Held> _held;
+    };
 };
 
 } // namespace Velmora::Platform

@@ -25,8 +25,13 @@ Store& TheStore()
     return store;
 }
 
-// Reads the file of the folder in use; a missing or damaged file is an empty store. Call with the mutex held.
-void EnsureLoaded(Store& store)
+void Save(const Store& store);
+
+// Reads the file of the folder in use; a missing file is an empty store. A file that cannot be read as settings
+// is kept aside (never overwritten) and the store starts empty; a setting of another kind than a boolean or a text
+// costs only itself: the file is kept aside with it and the others are written back. Call with the mutex held;
+// `fileLocked` tells whether the caller also holds the file's lock across processes.
+void EnsureLoaded(Store& store, bool fileLocked = false)
 {
     const quint64 folderVersion = LocalFolder::PathVersion();
     if (store.loaded && store.folderVersion == folderVersion)
@@ -34,20 +39,54 @@ void EnsureLoaded(Store& store)
     store.values.clear();
     store.loaded = true;
     store.folderVersion = folderVersion;
-    if (!LocalFolder::Exists(QString::fromLatin1(LocalSettings::FileName)))
-        return;
+    const QString name = QString::fromLatin1(LocalSettings::FileName);
+    QString damage;
+    int skipped = 0;
     try {
-        const auto root = Json::TryParse(LocalFolder::ReadText(QString::fromLatin1(LocalSettings::FileName)));
-        if (!root || !root->IsObject())
+        const std::optional<QByteArray> text = LocalFolder::ReadStateFile(name);
+        if (!text)
             return;
-        for (const auto& member : root->GetObject()) {
-            if (member.Val.IsBoolean())
-                store.values[member.KeyString()] = member.Val.GetBoolean();
-            else if (member.Val.IsString())
-                store.values[member.KeyString()] = member.Val.GetString();
+        const auto root = Json::TryParse(*text);
+        if (!root || !root->IsObject()) {
+            damage = QStringLiteral("not a settings object");
+        } else {
+            for (const auto& member : root->GetObject()) {
+                if (member.Val.IsBoolean())
+                    store.values[member.KeyString()] = member.Val.GetBoolean();
+                else if (member.Val.IsString())
+                    store.values[member.KeyString()] = member.Val.GetString();
+                else
+                    ++skipped;
+            }
         }
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        damage = error.Message();
+    }
+    if (damage.isEmpty() && skipped == 0)
+        return;
+    if (!fileLocked) {
+        // Keeping the file aside changes the folder: look again under the lock, since another program may have
+        // mended the file meanwhile.
+        try {
+            LocalFolder::StateLock fileLock{name};
+            store.loaded = false;
+            EnsureLoaded(store, true);
+        } catch (const Error&) {
+            // busy: this run works with what could be read; the file stays for the next one
+        }
+        return;
+    }
+    if (!damage.isEmpty()) {
         store.values.clear();
+        LocalFolder::KeepAside(name, damage);
+        return;
+    }
+    if (LocalFolder::KeepAside(name, QStringLiteral("%1 settings of an unknown kind").arg(skipped))) {
+        try {
+            Save(store);
+        } catch (const Error&) {
+            // the settings read stay in memory; the next change writes them
+        }
     }
 }
 
@@ -99,7 +138,10 @@ void LocalSettings::Set(const QString& key, const SettingValue& value)
 {
     Store& store = TheStore();
     QMutexLocker lock(&store.mutex);
-    EnsureLoaded(store);
+    // Another program may have changed the file since it was read: the change is made to what is on disk now.
+    LocalFolder::StateLock fileLock{QString::fromLatin1(FileName)};
+    store.loaded = false;
+    EnsureLoaded(store, true);
     store.values[key] = value;
     Save(store);
 }
@@ -108,7 +150,9 @@ void LocalSettings::Remove(const QString& key)
 {
     Store& store = TheStore();
     QMutexLocker lock(&store.mutex);
-    EnsureLoaded(store);
+    LocalFolder::StateLock fileLock{QString::fromLatin1(FileName)};
+    store.loaded = false;
+    EnsureLoaded(store, true);
     if (store.values.erase(key) > 0)
         Save(store);
 }

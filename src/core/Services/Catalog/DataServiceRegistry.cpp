@@ -65,18 +65,7 @@ QString DataService::EscapeJson(const QString& text)
 
 bool DataService::KeepAsideUnreadableRegistry()
 {
-    using Platform::LocalFolder;
-    const QString folder = LocalFolder::Path();
-    const QString stamp = Platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = attempt == 0 ? QStringLiteral("repositories.unreadable-%1.json").arg(stamp)
-                                          : QStringLiteral("repositories.unreadable-%1-%2.json").arg(stamp).arg(attempt);
-        const QString target = LocalFolder::PathInFolder(folder, name);
-        if (QFile::exists(target))
-            continue;
-        return QFile::rename(LocalFolder::PathInFolder(folder, RegistryFileName()), target);
-    }
-    return false;
+    return Platform::LocalFolder::KeepAside(RegistryFileName(), QStringLiteral("not a list of repositories"));
 }
 
 QCoro::Task<> DataService::LoadRepositoriesAsync()
@@ -84,20 +73,23 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     using Platform::LocalFolder;
     std::optional<Json::Value> root;
     bool keptAside = false;
+    std::optional<QByteArray> text;
     try {
-        if (!LocalFolder::Exists(RegistryFileName()))
-            co_return;
-        const QByteArray text = LocalFolder::ReadText(RegistryFileName());
-        root = Json::TryParse(text);
+        text = LocalFolder::ReadStateFile(RegistryFileName());
+    } catch (const Error& error) {
+        // A folder, a device, a pipe or a file too large where the registry belongs: it is never read, and moved
+        // aside so that the registry can be written again.
+        keptAside = LocalFolder::KeepAside(RegistryFileName(), error.Message());
+    }
+    if (text) {
+        root = Json::TryParse(*text);
         if (!root || !root->IsArray()) {
             // Not a registry (damaged, or written by something else): the registry stays as it is, and the file
             // is kept aside instead of being overwritten by the next save. An empty file holds nothing to keep.
-            if (!text.trimmed().isEmpty())
+            if (!text->trimmed().isEmpty())
                 keptAside = KeepAsideUnreadableRegistry();
             root.reset();
         }
-    } catch (const std::exception&) {
-        co_return; // unreadable: the registry stays as it is
     }
     if (!root) {
         // The registry held in memory is now the only copy of the user's repositories: write it back, so that the
@@ -107,11 +99,24 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
         co_return;
     }
 
-    _repositories->Clear();
+    QList<RepositoryPtr> records;
     for (const Json::Value element : root->GetArray()) {
         if (element.IsObject())
-            _repositories->Append(ReadRecord(element.GetObject()));
+            records.append(ReadRecord(element.GetObject()));
     }
+    // The collection is replaced only when the file says something else, so that reading it again before a change
+    // does not disturb a walk over an unchanged registry.
+    const QList<RepositoryPtr> current = _repositories->Items();
+    const bool same = std::equal(records.begin(), records.end(), current.begin(), current.end(),
+                                 [](const RepositoryPtr& a, const RepositoryPtr& b) {
+                                     return a->Url == b->Url && a->Name == b->Name && a->Creator == b->Creator
+                                         && a->LastUpdated == b->LastUpdated;
+                                 });
+    if (same)
+        co_return;
+    _repositories->Clear();
+    for (RepositoryPtr& record : records)
+        _repositories->Append(std::move(record));
 }
 
 QCoro::Task<> DataService::SaveRepositoriesAsync()
@@ -138,6 +143,8 @@ QCoro::Task<> DataService::SaveRepositoriesAsync()
 
 QCoro::Task<> DataService::InitializeAsync()
 {
+    // Another program may start on the same folder at the same moment: one of them writes the first registry.
+    const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
     co_await LoadRepositoriesAsync();
     if (_repositories->Count() > 0)
         co_return;
@@ -177,6 +184,10 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
             throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
 
+        // Another program may have changed the registry meanwhile: the addition is made to the file as it is now,
+        // under its lock, so that neither change is lost.
+        const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
+        co_await LoadRepositoriesAsync();
         // Another addition of the same address may have finished while this one waited for the network.
         if (registered(normalized))
             throw Error(QStringLiteral("Репозиторий уже добавлен"));
@@ -195,6 +206,8 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
 
 QCoro::Task<> DataService::RemoveRepositoryAsync(QString url)
 {
+    const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
+    co_await LoadRepositoriesAsync();
     const QList<RepositoryPtr> repositories = _repositories->Items();
     for (qsizetype i = 0; i < repositories.size(); ++i) {
         if (repositories.at(i)->Url != url)

@@ -10,10 +10,16 @@
 #include "Services/Updates/UpdateChecker.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace Velmora {
 
@@ -94,7 +100,7 @@ PackageError PackageError::Make(Kind kind, const QString& detail, const QString&
         notice = Notice::FromResource(QStringLiteral(">_<"), QStringLiteral("DownloadErrorMessage"), detail);
         break;
     case Kind::LaunchFailed:
-        notice = Notice::FromResource(QStringLiteral("┐( ˘_˘ )┌"), QStringLiteral("LaunchInstallErrorMessage"));
+        notice = Notice::FromResource(QStringLiteral("┐( ˘_˘ )┌"), QStringLiteral("LaunchInstallErrorMessage"), detail);
         break;
     case Kind::XapNotSupported:
         notice = PackageInstaller::XapNotice();
@@ -106,7 +112,7 @@ PackageError PackageError::Make(Kind kind, const QString& detail, const QString&
         notice = Notice::FromResource(QStringLiteral("┐(￣ヘ￣;)┌"), QStringLiteral("PkgPathError"));
         break;
     case Kind::UpdateLaunchFailed:
-        notice = Notice::FromResource(QStringLiteral("(_　_|||)"), QStringLiteral("StartPackageError"));
+        notice = Notice::FromResource(QStringLiteral("(_　_|||)"), QStringLiteral("StartPackageError"), detail);
         break;
     case Kind::UpdateFailed:
         notice = Notice::FromResource(QStringLiteral("╮( ˘ ､ ˘ )╭"), QStringLiteral("DownloadUpdError"), detail,
@@ -159,13 +165,24 @@ QString PackageInstaller::VersionToRecord(const AppItem& app, const std::optiona
 
 QCoro::Task<qint64> PackageInstaller::DownloadToFileAsync(QString address, QString path, ProgressHandler progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo target(path);
+    // The body goes to a new temporary file beside the target (created exclusively, so an existing link there is
+    // never followed); it is removed on any failure and renamed over the target only when the whole body arrived.
+    QTemporaryFile file(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    if (!file.open())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
 
     HttpClient client;
     const std::unique_ptr<Platform::HttpResponse> response = co_await client.GetAsync(address);
     const std::optional<qint64> length = response->ContentLength();
+    if (length) {
+        const QStorageInfo storage(target.absolutePath());
+        if (storage.isValid() && storage.bytesAvailable() >= 0 && *length > storage.bytesAvailable())
+            throw Error(QStringLiteral("The package needs %1 MB, but only %2 MB are free for %3.")
+                            .arg(QString::number(double(*length) / 1048576.0, 'f', 1),
+                                 QString::number(double(storage.bytesAvailable()) / 1048576.0, 'f', 1), shown));
+    }
     Report(progress, DownloadProgress::State::Copying, 0, length);
 
     qint64 total = 0;
@@ -184,14 +201,34 @@ QCoro::Task<qint64> PackageInstaller::DownloadToFileAsync(QString address, QStri
         }
         if (buffer.isEmpty())
             break;
-        if (file.write(buffer) != buffer.size())
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (file.write(buffer) != buffer.size() || !file.flush())
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
         total += buffer.size();
         Report(progress, DownloadProgress::State::Copying, total, length);
     }
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!file.flush() || fsync(file.handle()) != 0)
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+    file.close();
+    // rename() replaces whatever has the target's name (a link included) instead of writing through it.
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                            renameError);
+    if (renameError)
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, QString::fromLocal8Bit(renameError.message())));
+    file.setAutoRemove(false);
     co_return total;
+}
+
+// Hands a downloaded package to the system, or refuses a file that is not a package (a desktop entry, a script,
+// a program): those would be run rather than installed.
+static QCoro::Task<> LaunchPackageAsync(QString file, PackageError::Kind failure)
+{
+    if (const std::optional<QString> refusal = Launcher::RefusalFor(file)) {
+        QFile::remove(file);
+        throw PackageError::Make(failure, *refusal);
+    }
+    if (!co_await Launcher::LaunchFileAsync(file))
+        throw PackageError::Make(failure, QString(), file);
 }
 
 QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr app,
@@ -210,15 +247,14 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
             result.Result = InstallResult::Outcome::XapPackage;
             co_return result;
         }
-        result.File = LocalFolder::PathInFolder(LocalFolder::Path(), result.FileName);
+        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), result.FileName);
         co_await DownloadToFileAsync(result.Address, result.File, progress);
     } catch (const Error& error) {
         throw PackageError::Make(PackageError::Kind::DownloadFailed, error.Message());
     }
 
     Report(progress, DownloadProgress::State::Busy);
-    if (!co_await Launcher::LaunchFileAsync(result.File))
-        throw PackageError::Make(PackageError::Kind::LaunchFailed, QString(), result.File);
+    co_await LaunchPackageAsync(result.File, PackageError::Kind::LaunchFailed);
     result.Result = InstallResult::Outcome::Launched;
     try {
         co_await LocalAppsManager::RegisterInstalledAppAsync(app->Id, app->Name, app->Icon,
@@ -268,12 +304,11 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
 
         result.FileName = fileName;
         result.Address = Feed::PackageUrlInFolder(update.AppUrl, fileName);
-        result.File = LocalFolder::PathInFolder(LocalFolder::Path(), fileName);
+        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), fileName);
         co_await DownloadToFileAsync(result.Address, result.File, progress);
 
         Report(progress, DownloadProgress::State::Busy);
-        if (!co_await Launcher::LaunchFileAsync(result.File))
-            throw PackageError::Make(PackageError::Kind::UpdateLaunchFailed, QString(), result.File);
+        co_await LaunchPackageAsync(result.File, PackageError::Kind::UpdateLaunchFailed);
         result.Result = InstallResult::Outcome::Launched;
         co_await LocalAppsManager::RegisterInstalledAppAsync(update.Id, update.Name, update.Icon, update.NewVersion,
                                                              update.RepositoryUrl, update.AppUrl);

@@ -36,7 +36,7 @@ public:
         NoApplication,      // no application shown
         NoDownloadUrl,      // the application has no download address
         DownloadFailed,     // the installing path failed: address, network, status, storage or copy
-        LaunchFailed,       // the launcher reported failure; nothing was recorded
+        LaunchFailed,       // the launcher reported failure, or the file is no package; nothing was recorded
         XapNotSupported,    // a ".xap" package and no folder to save it into
         SaveFailed,         // the saving path failed
         PackagePathMissing, // the update's entry.json names no package for the offered version

@@ -21,15 +21,46 @@ QString FileName()
     return QString::fromLatin1(LocalAppsManager::FileName);
 }
 
-QList<TrackedApp> LoadLocked()
+void SaveLocked(const QList<TrackedApp>& apps);
+
+// The records of the file. A file that cannot be read as a list is kept aside (never overwritten) and reads as
+// empty; a record that cannot be read costs only itself: the file is kept aside with it and the other records are
+// written back. Keeping aside changes the folder, so it happens only under the file's lock across processes
+// (`fileLocked`); without it the file is read again under that lock.
+QList<TrackedApp> LoadLocked(bool fileLocked)
 {
+    QString damage;
+    int skipped = 0;
+    QList<TrackedApp> apps;
     try {
-        if (!LocalFolder::Exists(FileName()))
+        const std::optional<QByteArray> text = LocalFolder::ReadStateFile(FileName());
+        if (!text)
             return {};
-        return LocalAppsManager::ReadApps(LocalFolder::ReadText(FileName()));
-    } catch (const Error&) {
+        const auto root = Json::TryParse(*text);
+        if (!root || !root->IsArray())
+            damage = text->trimmed().isEmpty() ? QString() : QStringLiteral("not a list of applications");
+        else
+            apps = LocalAppsManager::ReadApps(*text, &skipped);
+    } catch (const Error& error) {
+        damage = error.Message();
+    }
+    if (damage.isEmpty() && skipped == 0)
+        return apps;
+    if (!fileLocked) {
+        try {
+            LocalFolder::StateLock lock(FileName());
+            return LoadLocked(true);
+        } catch (const Error&) {
+            return apps; // busy: what could be read; the file stays for the next look
+        }
+    }
+    if (!damage.isEmpty()) {
+        LocalFolder::KeepAside(FileName(), damage);
         return {};
     }
+    if (LocalFolder::KeepAside(FileName(), QStringLiteral("%1 unreadable records").arg(skipped)))
+        SaveLocked(apps);
+    return apps;
 }
 
 void SaveLocked(const QList<TrackedApp>& apps)
@@ -50,31 +81,35 @@ QString TextMember(const Json::Object& object, std::string_view key)
 
 } // namespace
 
-QList<TrackedApp> LocalAppsManager::ReadApps(const QByteArray& utf8)
+QList<TrackedApp> LocalAppsManager::ReadApps(const QByteArray& utf8, int* skipped)
 {
     QList<TrackedApp> result;
+    int bad = 0;
     const auto root = Json::TryParse(utf8);
-    if (!root || !root->IsArray())
-        return result;
-    try {
+    if (root && root->IsArray()) {
         for (const Json::Value element : root->GetArray()) {
-            const Json::Object object = element.GetObject();
-            TrackedApp app;
-            app.Id = TextMember(object, "id");
-            app.Name = TextMember(object, "name");
-            app.Icon = TextMember(object, "icon");
-            app.InstalledVersion = TextMember(object, "version");
-            app.RepositoryUrl = TextMember(object, "repoUrl");
-            app.AppUrl = TextMember(object, "appUrl");
-            if (const auto date = object.TryGet(std::string_view("installDate"))) {
-                if (const auto parsed = DateTime::Parse(date->GetString()))
-                    app.InstallDate = *parsed;
+            // Each record on its own: one that is not an object of text members is left out, the others stay.
+            try {
+                const Json::Object object = element.GetObject();
+                TrackedApp app;
+                app.Id = TextMember(object, "id");
+                app.Name = TextMember(object, "name");
+                app.Icon = TextMember(object, "icon");
+                app.InstalledVersion = TextMember(object, "version");
+                app.RepositoryUrl = TextMember(object, "repoUrl");
+                app.AppUrl = TextMember(object, "appUrl");
+                if (const auto date = object.TryGet(std::string_view("installDate"))) {
+                    if (const auto parsed = DateTime::Parse(date->GetString()))
+                        app.InstallDate = *parsed;
+                }
+                result.append(std::move(app));
+            } catch (const Json::JsonError&) {
+                ++bad;
             }
-            result.append(std::move(app));
         }
-    } catch (const Json::JsonError&) {
-        // the records read so far stay; the one being read and the rest are dropped
     }
+    if (skipped)
+        *skipped = bad;
     return result;
 }
 
@@ -100,12 +135,13 @@ QByteArray LocalAppsManager::WriteApps(const QList<TrackedApp>& apps)
 QCoro::Task<QList<TrackedApp>> LocalAppsManager::LoadAppsAsync()
 {
     QMutexLocker lock(&g_fileMutex);
-    co_return LoadLocked();
+    co_return LoadLocked(false);
 }
 
 QCoro::Task<> LocalAppsManager::SaveAppsAsync(QList<TrackedApp> apps)
 {
     QMutexLocker lock(&g_fileMutex);
+    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
     SaveLocked(apps);
     co_return;
 }
@@ -114,7 +150,8 @@ QCoro::Task<> LocalAppsManager::RegisterInstalledAppAsync(QString id, QString na
                                                          QString repositoryUrl, QString appUrl)
 {
     QMutexLocker lock(&g_fileMutex);
-    QList<TrackedApp> apps = LoadLocked();
+    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
+    QList<TrackedApp> apps = LoadLocked(true);
     apps.removeIf([&id](const TrackedApp& app) { return app.Id == id && app.Id.isNull() == id.isNull(); });
     TrackedApp app;
     app.Id = std::move(id);
@@ -132,7 +169,8 @@ QCoro::Task<> LocalAppsManager::RegisterInstalledAppAsync(QString id, QString na
 QCoro::Task<> LocalAppsManager::ForgetAppAsync(QString id)
 {
     QMutexLocker lock(&g_fileMutex);
-    QList<TrackedApp> apps = LoadLocked();
+    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
+    QList<TrackedApp> apps = LoadLocked(true);
     const auto removed = apps.removeIf(
         [&id](const TrackedApp& app) { return app.Id == id && app.Id.isNull() == id.isNull(); });
     if (removed > 0)

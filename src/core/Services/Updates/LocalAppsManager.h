@@ -10,7 +10,9 @@
 namespace Velmora {
 
 // The applications Velmora has handed to the installer, kept in installed_apps.json in the local folder. The
-// service keeps no copy: every operation works on the file. None of the operations fails.
+// service keeps no copy: every operation works on the file. A damaged file is kept aside (see LoadAppsAsync).
+// Changes hold the file's lock across processes for their whole load-change-save; one that cannot have it in time
+// throws Error, and nothing else makes an operation fail.
 //
 // Changes made through RegisterInstalledAppAsync and ForgetAppAsync are whole load-change-save sequences that
 // never interleave with one another inside the process (from any thread), so overlapping changes all take effect.
@@ -20,7 +22,9 @@ class LocalAppsManager
 public:
     static constexpr const char* FileName = "installed_apps.json";
 
-    // The records in file order. A missing, unreadable or damaged file gives what could be read before the damage.
+    // The records in file order. A missing file gives none. A file that cannot be read as a list is kept aside and
+    // gives none; a record that cannot be read is left out, and the file is kept aside with it while the others
+    // are written back. Either way the user is told once (LocalFolder::TakeKeptAsideReports).
     static QCoro::Task<QList<TrackedApp>> LoadAppsAsync();
     // Replaces the file with these records; a failure to write is ignored.
     static QCoro::Task<> SaveAppsAsync(QList<TrackedApp> apps);
@@ -30,9 +34,10 @@ public:
     // Removes every record with this identifier (exact comparison).
     static QCoro::Task<> ForgetAppAsync(QString id);
 
-    // The file format on its own: the lenient reader stops at the first element that is not an object of string
-    // members and keeps the records before it; the writer gives compact JSON, seven string members per record.
-    static QList<TrackedApp> ReadApps(const QByteArray& utf8);
+    // The file format on its own: the lenient reader leaves out each element that is not an object of string
+    // members (counted in `skipped`) and keeps every other; the writer gives compact JSON, seven string members
+    // per record.
+    static QList<TrackedApp> ReadApps(const QByteArray& utf8, int* skipped = nullptr);
     static QByteArray WriteApps(const QList<TrackedApp>& apps);
 };
 
