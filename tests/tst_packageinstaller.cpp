@@ -194,6 +194,8 @@ private Q_SLOTS:
         QCOMPARE(result.Result, InstallResult::Outcome::Launched);
         QCOMPARE(result.File, file);
         QCOMPARE(ReadFile(file), package);
+        // the installer may run as another user: the package must not stay private like a temporary file
+        QVERIFY(QFileInfo(file).permissions().testFlag(QFileDevice::ReadOther));
         QCOMPARE(g_launched, QStringList{file});
         QVERIFY(result.Recorded);
 

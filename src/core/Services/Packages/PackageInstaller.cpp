@@ -208,6 +208,10 @@ QCoro::Task<qint64> PackageInstaller::DownloadToFileAsync(QString address, QStri
     }
     if (!file.flush() || fsync(file.handle()) != 0)
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+    // A temporary file is private to its owner; the package is an ordinary download that the system's installer,
+    // which may run as another user, must be able to read.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     file.close();
     // rename() replaces whatever has the target's name (a link included) instead of writing through it.
     std::error_code renameError;
