@@ -244,6 +244,34 @@ QUrl NextHop(const QUrl& original, const QNetworkReply* reply, const QUrl& targe
     return target;
 }
 
+// When `reply`, the `hops`-th of a chain, is a redirect to follow: lets it go and gives the next address. A refused
+// redirect fails (the reply let go too); a reply that is no redirect, or that this client ended itself, gives none.
+std::optional<QString> FollowRedirect(const QUrl& original, QNetworkReply* reply, int hops)
+{
+    const std::optional<QUrl> target = RedirectTarget(reply);
+    if (!target || reply->property(FailureProperty).isValid())
+        return std::nullopt;
+    QUrl next;
+    try {
+        next = NextHop(original, reply, *target, hops + 1);
+    } catch (const HttpError&) {
+        Release(reply);
+        throw;
+    }
+    Release(reply);
+    return next.toString(QUrl::FullyEncoded);
+}
+
+// Lets a failed reply go and throws its failure.
+void ThrowIfFailed(QNetworkReply* reply)
+{
+    if (!Failed(reply))
+        return;
+    HttpError error = FailureOf(reply);
+    Release(reply);
+    throw error;
+}
+
 // Fails a document that has not arrived whole by the deadline.
 void StartDeadline(QNetworkReply* reply, const QString& url, const QDeadlineTimer& end)
 {
@@ -450,23 +478,11 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
             Release(reply);
             throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
         }
-        if (const std::optional<QUrl> target = RedirectTarget(reply); target && !reply->property(FailureProperty).isValid()) {
-            QUrl next;
-            try {
-                next = NextHop(original, reply, *target, hops + 1);
-            } catch (const HttpError&) {
-                Release(reply);
-                throw;
-            }
-            Release(reply);
-            address = next.toString(QUrl::FullyEncoded);
+        if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
+            address = std::move(*next);
             continue;
         }
-        if (Failed(reply)) {
-            HttpError error = FailureOf(reply);
-            Release(reply);
-            throw error;
-        }
+        ThrowIfFailed(reply);
         Release(reply);
         co_return Text::FromUtf8Lossy(body.Release());
     }
@@ -491,23 +507,11 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
         // Wait for the response's headers: the first data or the end.
         while (!reply->isFinished() && reply->bytesAvailable() == 0)
             co_await ReplyActivity(reply);
-        if (const std::optional<QUrl> target = RedirectTarget(reply)) {
-            QUrl next;
-            try {
-                next = NextHop(original, reply, *target, hops + 1);
-            } catch (const HttpError&) {
-                Release(reply);
-                throw;
-            }
-            Release(reply);
-            address = next.toString(QUrl::FullyEncoded);
+        if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
+            address = std::move(*next);
             continue;
         }
-        if (Failed(reply)) {
-            HttpError error = FailureOf(reply);
-            Release(reply);
-            throw error;
-        }
+        ThrowIfFailed(reply);
         co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
     }
 }
