@@ -139,19 +139,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("systemRepo");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("help");
 
-        QTest::newRow("none") << QStringList{} << QString() << QString() << QString() << true;
+        QTest::newRow("none") << QStringList{} << QString() << QString() << QString() << true << false;
         QTest::newRow("separate values")
             << QStringList{u"--data-dir"_qs, u"/tmp/p"_qs, u"--system-repo"_qs, u"http://127.0.0.1:1"_qs,
                            u"--lang"_qs, u"ru-RU"_qs}
-            << u"/tmp/p"_qs << u"http://127.0.0.1:1"_qs << u"ru-RU"_qs << true;
+            << u"/tmp/p"_qs << u"http://127.0.0.1:1"_qs << u"ru-RU"_qs << true << false;
         QTest::newRow("joined values") << QStringList{u"--data-dir=/tmp/a=b"_qs, u"--lang=en-US"_qs} << u"/tmp/a=b"_qs
-                                       << QString() << u"en-US"_qs << true;
+                                       << QString() << u"en-US"_qs << true << false;
         QTest::newRow("missing value") << QStringList{u"--data-dir"_qs} << QString() << QString() << QString()
-                                       << false;
-        QTest::newRow("empty value") << QStringList{u"--lang="_qs} << QString() << QString() << QString() << false;
+                                       << false << false;
+        QTest::newRow("empty value") << QStringList{u"--lang="_qs} << QString() << QString() << QString() << false
+                                     << false;
         QTest::newRow("unknown option") << QStringList{u"--verbose"_qs} << QString() << QString() << QString()
-                                        << false;
+                                        << false << false;
+        // A person asking for help gets the usage, not an error, whatever else is on the line.
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << QString() << QString() << QString() << true << true;
+        QTest::newRow("-h with options") << QStringList{u"--lang"_qs, u"ru-RU"_qs, u"-h"_qs} << QString() << QString()
+                                         << u"ru-RU"_qs << true << true;
     }
 
     void programOptions()
@@ -164,6 +170,7 @@ private Q_SLOTS:
             QTEST(options.DataDir, "dataDir");
             QTEST(options.SystemRepo, "systemRepo");
             QTEST(options.Language, "language");
+            QTEST(options.HelpRequested, "help");
             QVERIFY(!options.RelaunchOptions().contains(u"--lang"_qs));
         } catch (const Error&) {
             QVERIFY(!valid);

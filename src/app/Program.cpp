@@ -24,6 +24,20 @@ using namespace Velmora;
 int main(int argc, char** argv)
 {
     Velmora::Platform::Memory::TuneAllocator();
+    {
+        // Asked for help: answered before the window system is needed, so that it works without a display too.
+        // Arguments this reading does not know (Qt's own, like -platform) are judged after the application starts.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        try {
+            if (ProgramOptions::Parse(arguments).HelpRequested) {
+                QTextStream(stdout) << ProgramOptions::Usage();
+                return 0;
+            }
+        } catch (const Error&) {
+        }
+    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
@@ -35,6 +49,10 @@ int main(int argc, char** argv)
     } catch (const Error& error) {
         QTextStream(stderr) << "velmora: " << error.Message() << '\n' << ProgramOptions::Usage();
         return 2;
+    }
+    if (options.HelpRequested) {
+        QTextStream(stdout) << ProgramOptions::Usage();
+        return 0;
     }
     options.Apply();
     Platform::AppRestart::SetRelaunchOptions(options.RelaunchOptions());

@@ -11,19 +11,23 @@ ProgramOptions ProgramOptions::Parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addOptions(SharedOptions::CommandLineOptions());
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help"));
+    parser.addOption(help);
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("velmora")} + arguments))
         throw Error(parser.errorText());
     ProgramOptions options;
     static_cast<SharedOptions&>(options) = SharedOptions::FromParser(parser);
     options.Rest = parser.positionalArguments();
+    options.HelpRequested = parser.isSet(help);
     return options;
 }
 
 QString ProgramOptions::Usage()
 {
-    return QStringLiteral("Usage: velmora %1 [ARGUMENTS]\n\nOptions:\n%2")
-        .arg(SharedOptions::Synopsis(), SharedOptions::HelpText(21));
+    return QStringLiteral("Usage: velmora %1 [ARGUMENTS]\n\nOptions:\n%2%3\n")
+        .arg(SharedOptions::Synopsis(), SharedOptions::HelpText(21),
+             QStringLiteral("  -h, --help").leftJustified(21) + QStringLiteral("show this help"));
 }
 
 QStringList ProgramOptions::RelaunchOptions() const

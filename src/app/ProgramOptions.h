@@ -12,6 +12,7 @@ namespace Velmora {
 struct ProgramOptions : SharedOptions
 {
     QStringList Rest; // what follows the options: the launch arguments
+    bool HelpRequested = false; // -h or --help: print the usage and start nothing
 
     // Reads the arguments that follow the program name; throws Error for an unknown option or a missing value.
     static ProgramOptions Parse(const QStringList& arguments);
