@@ -167,8 +167,15 @@ private Q_SLOTS:
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("grandMASTER")))), QStringList{"Grandmaster"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("chess")))), QStringList{"Chess"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("more")))), QStringList{"Sudoku"});
+        // Lower-casing may lengthen a text (U+0130 becomes two characters): the texts after it are still found
+        // whole, and not across the border of two of them.
+        apps.at(3)->Name = QStringLiteral("\u0130stanbul Ärger");
+        apps.at(3)->Summary = QStringLiteral("Ölgemälde");
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("i\u0307STANBUL ärger")))), QStringList{"\u0130stanbul Ärger"});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("ölgemälde")))), QStringList{"\u0130stanbul Ärger"});
+        QVERIFY(WaitFor(service.SearchAppsAsync(QStringLiteral("ärgerölgemälde"))).isEmpty());
         SetShown("ShowAppTypeWinRT", false); // Calc is winrt now
-        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("a")))), (QStringList{"Sudoku", "Blank", "Radio"}));
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("a")))), (QStringList{"Sudoku", "\u0130stanbul Ärger", "Radio"}));
     }
 
     void typeFilterAppliesAtOnceButReturnsAfterClearing()
@@ -485,6 +492,10 @@ private Q_SLOTS:
         QCOMPARE(WaitFor(RunWalk(Walk::Search)), (QStringList{"Chess", "Sudoku", "Calc", "Blank"}));
         QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(l)).size(), 20000);
         QCOMPARE(_server.RequestCount(QStringLiteral("/l/index.json")), 2);
+        // Searched again, the repository's many records are all found (their texts fill several blocks).
+        UseRegistry({l});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("АВТОР 7-19999")))), QStringList{"App 7-19999"});
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QStringLiteral("app 7-1"))).size(), 11111);
     }
 };
 
