@@ -437,10 +437,10 @@ private Q_SLOTS:
 
         QCOMPARE(WaitFor(RunWalk(walk)), after);
     }
-    // Repositories parsed side by side on the pool give exactly the records that reading each document on this
-    // thread, one after another, gives: the same texts, in registry and feed order, under the interface language
+    // Repositories read at once and parsed off this thread give exactly the records that reading each document
+    // on this thread, one after another, gives: the same texts, in registry and feed order, under the interface language
     // and type settings of the caller; a malformed document among them contributes nothing.
-    void parsedSideBySideAsOneAfterAnother()
+    void parsedOffThreadAsOnThisThread()
     {
         TestEnvironment env;
         Platform::ApplicationLanguages::SetPlatformLanguages({QStringLiteral("ru-RU")});

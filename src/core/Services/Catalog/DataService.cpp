@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <QThread>
@@ -37,7 +38,7 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
 // What a repository's index gave: its records, or nothing when the document was not a catalog.
 using IndexRecords = std::optional<QList<AppItemPtr>>;
 
-// Parses an index and builds its records. Runs on a pool thread: it reads no setting and touches no QObject (the
+// Parses an index and builds its records. Runs on the reader thread: it reads no setting and touches no QObject (the
 // language and the type filter are taken by the caller), and what it makes (plain records, implicitly shared
 // texts) is handed over whole through the future.
 IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteArray& languageCode,
@@ -54,18 +55,33 @@ IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteA
     }
 }
 
-// Reads an index on the global thread pool, so that a large one does not hold the interface thread and several
-// repositories are parsed side by side. The future finishes on the pool; whoever awaits it resumes on its own
-// thread.
+// The thread the indexes are parsed on. One thread, not one per repository: building records is mostly
+// allocation, and several threads doing it at once wait for the allocator's lock or, with heaps of their own,
+// fault fresh memory in; either way a walk over ten repositories measured slower than with one thread, which
+// still parses each index as it arrives while the others are on their way. Owned by the application, whose end
+// waits for a parse still running.
+QThreadPool& IndexReader()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        QCoreApplication* app = QCoreApplication::instance();
+        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+// Reads an index on the reader thread, so that a large one does not hold the interface thread. The future
+// finishes there; whoever awaits it resumes on its own thread.
 QFuture<IndexRecords> ReadIndexInBackground(QByteArray body, QString baseUrl, QByteArray languageCode,
                                             DataService::AppTypeFilter filter)
 {
     auto promise = std::make_shared<QPromise<IndexRecords>>();
     QFuture<IndexRecords> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, body = std::move(body), baseUrl = std::move(baseUrl),
-                                          languageCode = std::move(languageCode), filter]() mutable {
-        // The body is parsed in place and released on the pool, before the records are handed back.
+    IndexReader().start([promise, body = std::move(body), baseUrl = std::move(baseUrl),
+                         languageCode = std::move(languageCode), filter]() mutable {
+        // The body is parsed in place and released on the reader thread, before the records are handed back.
         IndexRecords records = ReadIndexBody(std::move(body), baseUrl, languageCode, filter);
         promise->addResult(std::move(records));
         promise->finish();
@@ -146,7 +162,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
         const qsizetype size = body.size();
         // The settings the records are read under are taken here, on the caller's thread, as they are when the
-        // body has arrived; the parse and the records are made on the pool.
+        // body has arrived; the parse and the records are made on the reader thread.
         const AppTypeFilter filter = AppTypeFilter::Current();
         QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
         QString url = baseUrl;
