@@ -38,8 +38,8 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
 // What a repository's index gave: its records, or nothing when the document was not a catalog.
 using IndexRecords = std::optional<QList<AppItemPtr>>;
 
-// Parses an index and builds its records. Runs on the reader thread: it reads no setting and touches no QObject (the
-// language and the type filter are taken by the caller), and what it makes (plain records, implicitly shared
+// Parses an index and builds its records. Runs on the reader thread: it reads no setting and touches no QObject
+// (the language and the type filter are taken by the caller), and what it makes (plain records, implicitly shared
 // texts) is handed over whole through the future.
 IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteArray& languageCode,
                            DataService::AppTypeFilter filter) noexcept
