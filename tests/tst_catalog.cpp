@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QTest>
+#include <QUrl>
 
 using namespace Velmora;
 using Platform::WaitFor;
@@ -65,6 +66,29 @@ QStringList RecordsOf(const QList<AppItemPtr>& apps)
                        .join(u'|');
     }
     return records;
+}
+
+// An index of `count` entries in either shape, with localized, non-ASCII and mixed-type texts, so that two of
+// them differ in every record.
+QByteArray GeneratedIndex(int seed, int count, bool packages)
+{
+    static const char* const types[] = {"uwp", "WinRT", "silverlight", "", "Windows Phone 8"};
+    static const char* const categories[] = {"Games", "utilities", "music+video", "", "Спорт"};
+    QByteArray json = packages ? QByteArray("{\"packages\":{") : QByteArray("{\"apps\":[");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(seed) + '-' + QByteArray::number(i);
+        if (i > 0)
+            json += ',';
+        if (packages)
+            json += "\"p." + n + "\":";
+        json += "{\"title\":\"App " + n + "\",\"author\":\"Автор " + n + "\",\"category\":\"" + categories[i % 5]
+                + "\",\"app_type\":\"" + types[(i + seed) % 5] + "\",\"summary\":{\"en\":\"Summary " + n
+                + "\",\"ru\":\"Кратко " + n + "\"},\"description\":\"Text " + n + "\",\"icon\":\"i" + n
+                + ".png\",\"app_url\":\"apps/" + n + "\",\"versions\":[{\"version\":\"1." + QByteArray::number(i % 7)
+                + "\",\"appfile\":\"a.appx\"},{\"version\":\"1.10\",\"appfile\":\"b.appx\"}]}";
+    }
+    json += packages ? "}}" : "]}";
+    return json;
 }
 
 int CachedFiles()
@@ -143,8 +167,15 @@ private Q_SLOTS:
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("grandMASTER")))), QStringList{"Grandmaster"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("chess")))), QStringList{"Chess"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("more")))), QStringList{"Sudoku"});
+        // Lower-casing may lengthen a text (U+0130 becomes two characters): the texts after it are still found
+        // whole, and not across the border of two of them.
+        apps.at(3)->Name = QStringLiteral("\u0130stanbul Ärger");
+        apps.at(3)->Summary = QStringLiteral("Ölgemälde");
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("i\u0307STANBUL ärger")))), QStringList{"\u0130stanbul Ärger"});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("ölgemälde")))), QStringList{"\u0130stanbul Ärger"});
+        QVERIFY(WaitFor(service.SearchAppsAsync(QStringLiteral("ärgerölgemälde"))).isEmpty());
         SetShown("ShowAppTypeWinRT", false); // Calc is winrt now
-        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("a")))), (QStringList{"Sudoku", "Blank", "Radio"}));
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("a")))), (QStringList{"Sudoku", "\u0130stanbul Ärger", "Radio"}));
     }
 
     void typeFilterAppliesAtOnceButReturnsAfterClearing()
@@ -405,6 +436,66 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RepositoriesChangedError, WaitFor(std::move(running)));
 
         QCOMPARE(WaitFor(RunWalk(walk)), after);
+    }
+    // Repositories read at once and parsed off this thread give exactly the records that reading each document
+    // on this thread, one after another, gives: the same texts, in registry and feed order, under the interface language
+    // and type settings of the caller; a malformed document among them contributes nothing.
+    void parsedOffThreadAsOnThisThread()
+    {
+        TestEnvironment env;
+        Platform::ApplicationLanguages::SetPlatformLanguages({QStringLiteral("ru-RU")});
+        SetShown("ShowAppTypeSilverlight", false);
+        QStringList urls;
+        QList<QByteArray> bodies;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("/g%1").arg(i);
+            const QByteArray body = i == 3 ? QByteArray("{\"apps\":[{\"title\":\"X\"}") : GeneratedIndex(i, 1500, i % 2);
+            _server.RouteJson(name + QStringLiteral("/index.json"), body);
+            urls << _server.BaseUrl() + name;
+            bodies << body;
+        }
+        DataService& service = UseRegistry(urls);
+
+        QStringList expected;
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            if (const auto document = Json::TryParse(bodies.at(i)))
+                expected << RecordsOf(DataService::ReadIndexApps(*document, urls.at(i)));
+        }
+        QCOMPARE(expected.size(), 5 * 1500 * 2 / 5); // Silverlight hidden, and so are the unclassified types
+        QVERIFY(expected.first().contains(QStringLiteral("Кратко")));
+
+        QCoro::Task<QList<AppItemPtr>> search = service.SearchAppsAsync(QString());
+        QCoro::Task<QList<CategoryData>> categories = service.GetCategoriesAsync();
+        QCOMPARE(RecordsOf(WaitFor(std::move(search))), expected);
+        QCOMPARE(KeysOf(WaitFor(std::move(categories))), (QStringList{"0:games", "2:music+video", "1:other"}));
+        for (const QString& url : urls)
+            QCOMPARE(_server.RequestCount(QUrl(url).path() + QStringLiteral("/index.json")), 1);
+    }
+
+    // The registry changes while a large index is still on its way or being parsed: the walk fails, a direct
+    // read still gets its records, and they are not kept for the removed repository.
+    void registryChangeWhileLargeIndexIsRead()
+    {
+        TestEnvironment env;
+        const QByteArray large = GeneratedIndex(7, 20000, false);
+        _server.RouteJson(QStringLiteral("/l/index.json"), large);
+        const QString l = _server.BaseUrl() + QStringLiteral("/l");
+        DataService& service = UseRegistry({A, l});
+
+        QCoro::Task<QStringList> walk = RunWalk(Walk::Search);
+        QCoro::Task<QList<AppItemPtr>> read = service.GetAppsFromRepositoryAsync(l);
+        QTRY_VERIFY(_server.BodyBytesSent() >= large.size());
+        WaitFor(service.RemoveRepositoryAsync(l));
+        QVERIFY_THROWS_EXCEPTION(RepositoriesChangedError, WaitFor(std::move(walk)));
+        QCOMPARE(WaitFor(std::move(read)).size(), 20000);
+
+        QCOMPARE(WaitFor(RunWalk(Walk::Search)), (QStringList{"Chess", "Sudoku", "Calc", "Blank"}));
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(l)).size(), 20000);
+        QCOMPARE(_server.RequestCount(QStringLiteral("/l/index.json")), 2);
+        // Searched again, the repository's many records are all found (their texts fill several blocks).
+        UseRegistry({l});
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("АВТОР 7-19999")))), QStringList{"App 7-19999"});
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QStringLiteral("app 7-1"))).size(), 11111);
     }
 };
 

@@ -24,6 +24,12 @@ void TuneAllocator() noexcept
     // is unmapped when freed; and freed memory at the top of the heap is kept for what is allocated next.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    // One heap for every thread, instead of one per thread. An index is parsed on a thread of its own while its
+    // body was read on the interface thread: with a heap per thread, the records would be built in fresh memory
+    // of the reader's heap while the body's freed memory sat unused in the main one (about the body's size more
+    // at the peak, every page faulted in anew, and a cold read measurably slower). The threads that allocate at
+    // once are few, and each keeps a small cache of its own.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -9,7 +9,7 @@ namespace Velmora::Platform::Memory {
 
 // Allocator settings for the whole process, set once at start: large buffers come from the heap, where the memory
 // of a body freed after its parse is reused by the records built next instead of being unmapped; what stays free
-// is handed back by ReturnFreeMemory.
+// is handed back by ReturnFreeMemory. All threads share one heap, so that what one thread frees another reuses.
 void TuneAllocator() noexcept;
 
 // Asks the system to back the whole huge pages inside [data, data + size) with huge pages where it offers them

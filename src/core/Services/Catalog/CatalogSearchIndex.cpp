@@ -1,5 +1,7 @@
 #include "Services/Catalog/CatalogSearchIndex.h"
 
+#include <algorithm>
+
 namespace Velmora {
 
 namespace {
@@ -18,21 +20,25 @@ const QString& FieldOf(const AppItem& app, int field)
     }
 }
 
-// Appends `field` lower-cased, as QString::toLower would.
-void AppendLower(QString& text, const QString& field)
+constexpr qsizetype TextBlockSize = 256 * 1024;
+
+bool IsAscii(const QString& text) noexcept
 {
-    const qsizetype start = text.size();
-    text.resize(start + field.size());
-    QChar* out = text.data() + start;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Writes the ASCII text `field` lower-cased, as QString::toLower would, and returns the end.
+QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
+{
     for (const QChar c : field) {
         const char16_t unit = c.unicode();
-        if (unit >= 0x80) {
-            text.resize(start);
-            text += field.toLower();
-            return;
-        }
         *out++ = QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
     }
+    return out;
 }
 
 } // namespace
@@ -58,25 +64,50 @@ void CatalogSearchIndex::Build(qsizetype index)
         mark.Data[field] = detail.Held[field].constData();
         mark.Size[field] = std::uint32_t(detail.Held[field].size());
     }
-    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another. It is
-    // written in one buffer; ASCII (most feed texts) is lowered in place, anything else by Qt's full rules.
+    // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another. ASCII
+    // (most feed texts) is lowered as it is written; anything else by Qt's full rules first, which may change
+    // its length.
+    QString lowered[SearchedFields];
+    bool ascii[SearchedFields] = {};
     qsizetype total = 0;
-    for (int field = 0; field < SearchedFields; ++field)
-        total += FieldOf(app, field).size() + 1;
-    QString text;
-    text.reserve(total);
     for (int field = 0; field < SearchedFields; ++field) {
-        AppendLower(text, FieldOf(app, field));
-        detail.FieldEnds[field] = text.size();
-        text += Separator;
+        const QString& text = FieldOf(app, field);
+        ascii[field] = IsAscii(text);
+        if (!ascii[field])
+            lowered[field] = text.toLower();
+        total += (ascii[field] ? text.size() : lowered[field].size()) + 1;
     }
-    detail.Text = std::move(text);
+    QChar* const start = TextSpace(total);
+    QChar* out = start;
+    for (int field = 0; field < SearchedFields; ++field) {
+        if (ascii[field]) {
+            out = WriteLowerAscii(out, FieldOf(app, field));
+        } else {
+            std::copy(lowered[field].cbegin(), lowered[field].cend(), out);
+            out += lowered[field].size();
+        }
+        detail.FieldEnds[field] = out - start;
+        *out++ = Separator;
+    }
     detail.LowerCategory = app.Category.toLower();
-    mark.Text = detail.Text.constData();
-    mark.TextSize = detail.Text.size();
+    mark.Text = start;
+    mark.TextSize = total;
     mark.InVocabulary = DataService::CategoryOrder().contains(detail.LowerCategory);
     mark.Type = DataService::ClassifyAppType(app.AppType);
     mark.Built = true;
+}
+
+QChar* CatalogSearchIndex::TextSpace(qsizetype size)
+{
+    if (_textBlocks.empty() || _textUsed + size > _textBlocks.back().size()) {
+        // A text longer than a block gets a block of its own; the rest of the current one is left unused.
+        _textBlocks.emplace_back(std::max(size, TextBlockSize), Qt::Uninitialized);
+        _textUsed = 0;
+    }
+    // The block is never shared nor resized, so its characters stay where they are.
+    QChar* const space = _textBlocks.back().data() + _textUsed;
+    _textUsed += size;
+    return space;
 }
 
 // The record a walk will look at a little later: the texts it will check are fetched into the cache meanwhile,

@@ -18,6 +18,9 @@ class CatalogSearchIndex
 {
 public:
     explicit CatalogSearchIndex(QList<AppItemPtr> apps);
+    // The marks point into the index's own texts.
+    CatalogSearchIndex(const CatalogSearchIndex&) = delete;
+    CatalogSearchIndex& operator=(const CatalogSearchIndex&) = delete;
 
     // True when the index was built for this very list (the cached list object, not merely an equal one).
     bool IsFor(const QList<AppItemPtr>& apps) const noexcept { return SameList(_apps, apps); }
@@ -41,7 +44,7 @@ private:
     {
         const QChar* Data[FieldCount] = {};
         std::uint32_t Size[FieldCount] = {};
-        const QChar* Text = nullptr; // held by the entry's Detail
+        const QChar* Text = nullptr; // in one of the index's text blocks
         qsizetype TextSize = 0;
         DataService::AppTypeClass Type = DataService::AppTypeClass::Any;
         bool InVocabulary = false;
@@ -53,7 +56,6 @@ private:
     struct Detail
     {
         QString Held[FieldCount];
-        QString Text; // the lower-cased searched texts, each followed by a NUL separator
         qsizetype FieldEnds[SearchedFields] = {};
         QString LowerCategory;
     };
@@ -64,10 +66,17 @@ private:
     const Mark& MarkFor(qsizetype index, int first, int last);
     void Build(qsizetype index);
     bool Contains(qsizetype index, QStringView lowerText, bool acrossSeparators) const;
+    // Room for `size` characters of lower-cased text that stays where it is while the index lives.
+    QChar* TextSpace(qsizetype size);
 
     QList<AppItemPtr> _apps;
     std::vector<Mark> _marks;
     std::vector<Detail> _details;
+    // The lower-cased searched texts of the records (each text followed by a NUL separator), written one after
+    // another into large blocks instead of one allocation per record. The text of a record rebuilt after an
+    // amendment is written anew; the old one stays until the index is dropped.
+    std::vector<QString> _textBlocks;
+    qsizetype _textUsed = 0; // characters written into the last block
 };
 
 } // namespace Velmora

@@ -5,10 +5,16 @@
 #include "Platform/HttpClient.h"
 #include "Platform/Memory.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
+#include "Services/Feeds/FeedReader.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <coroutine>
@@ -27,6 +33,60 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
 {
     if (repositories.Version() != version)
         throw RepositoriesChangedError();
+}
+
+// What a repository's index gave: its records, or nothing when the document was not a catalog.
+using IndexRecords = std::optional<QList<AppItemPtr>>;
+
+// Parses an index and builds its records. Runs on the reader thread: it reads no setting and touches no QObject
+// (the language and the type filter are taken by the caller), and what it makes (plain records, implicitly shared
+// texts) is handed over whole through the future.
+IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteArray& languageCode,
+                           DataService::AppTypeFilter filter) noexcept
+{
+    try {
+        const auto keep = [filter](const AppItem& app) {
+            return filter.Shows(DataService::ClassifyAppType(app.AppType));
+        };
+        return Feed::ReadIndexEntries(Json::Parse(std::move(body)), baseUrl, languageCode, keep);
+    } catch (...) {
+        // Not JSON, not a catalog, or out of memory: this repository contributes nothing.
+        return std::nullopt;
+    }
+}
+
+// The thread the indexes are parsed on. One thread, not one per repository: building records is mostly
+// allocation, and several threads doing it at once wait for the allocator's lock or, with heaps of their own,
+// fault fresh memory in; either way a walk over ten repositories measured slower than with one thread, which
+// still parses each index as it arrives while the others are on their way. Owned by the application, whose end
+// waits for a parse still running.
+QThreadPool& IndexReader()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        QCoreApplication* app = QCoreApplication::instance();
+        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+// Reads an index on the reader thread, so that a large one does not hold the interface thread. The future
+// finishes there; whoever awaits it resumes on its own thread.
+QFuture<IndexRecords> ReadIndexInBackground(QByteArray body, QString baseUrl, QByteArray languageCode,
+                                            DataService::AppTypeFilter filter)
+{
+    auto promise = std::make_shared<QPromise<IndexRecords>>();
+    QFuture<IndexRecords> future = promise->future();
+    promise->start();
+    IndexReader().start([promise, body = std::move(body), baseUrl = std::move(baseUrl),
+                         languageCode = std::move(languageCode), filter]() mutable {
+        // The body is parsed in place and released on the reader thread, before the records are handed back.
+        IndexRecords records = ReadIndexBody(std::move(body), baseUrl, languageCode, filter);
+        promise->addResult(std::move(records));
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace
@@ -101,15 +161,24 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         Platform::HttpClient client;
         QByteArray body = co_await client.GetUtf8Async(indexUrl);
         const qsizetype size = body.size();
-        apps = ReadIndexApps(Json::Parse(std::move(body)), baseUrl);
-        complete = true;
+        // The settings the records are read under are taken here, on the caller's thread, as they are when the
+        // body has arrived; the parse and the records are made on the reader thread.
+        const AppTypeFilter filter = AppTypeFilter::Current();
+        QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
+        QString url = baseUrl;
+        const QFuture<IndexRecords> parsing =
+            ReadIndexInBackground(std::move(body), std::move(url), std::move(languageCode), filter);
+        IndexRecords records = co_await parsing;
+        if (records) {
+            apps = std::move(*records);
+            complete = true;
+        }
         // The body and the parser's document of a large index are gone now; what they held goes back to the
         // system. The memory of small ones is left for the next reads to reuse.
         if (size >= LargeIndexBytes)
             Platform::Memory::ReturnFreeMemory();
     } catch (const std::exception&) {
-        // Unreachable, refused or not a catalog: this repository contributes nothing now and is asked again next
-        // time.
+        // Unreachable or refused: this repository contributes nothing now and is asked again next time.
     }
     // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
     // who waited for it, but not kept.
