@@ -15,6 +15,7 @@ packages=(
   python3  # generates the manual pages and the sample repository for another port
   man-db desktop-file-utils appstream  # the manual pages are checked; the desktop files are validated
   qml6-module-qt-labs-folderlistmodel  # the folder dialog's own implementation (where the desktop has none)
+  qt6-translations-l10n  # Qt's own texts (the folder dialog's buttons) in Russian
 )
 
 missing=()

@@ -15,6 +15,9 @@
 #include "Services/Settings/Preferences.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace Velmora {
 
@@ -92,7 +95,17 @@ void App::ApplySavedLanguageOverride()
 {
     Preferences::ApplySavedLanguageOverride();
     // The view's texts keep the language they start with until the next start.
-    ViewResourceLoader::SetViewTable(ResourceLoader::CurrentTable());
+    const QString table = ResourceLoader::CurrentTable();
+    ViewResourceLoader::SetViewTable(table);
+    // Qt's own controls (the folder dialog's buttons) speak the same language, where the system has Qt's
+    // translations installed.
+    static QTranslator* qtTexts = nullptr;
+    if (!qtTexts && QCoreApplication::instance()) {
+        qtTexts = new QTranslator(QCoreApplication::instance());
+        if (qtTexts->load(QLocale(table), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qtTexts);
+    }
 }
 
 void App::OnNavigationFailed(const QString& pageType)
