@@ -138,6 +138,11 @@ def ten_repositories():
 
 samples = {k: [] for k in ("cat_large", "cat_small", "search", "rss", "curl_large", "curl_small", "ten", "one",
                            "md1", "md2", "parse")}
+# The reference parse is timed before the rounds, not among them: a process that has just freed a few hundred
+# megabytes leaves the next one to fault its memory in afresh on a virtual machine, which would charge the next
+# timed run for the reference's memory.
+for _ in range(rounds):
+    samples["parse"].append(parse_ms())
 for _ in range(rounds):
     samples["curl_large"].append(curl(f"{base}/large/index.json"))
     samples["curl_small"].append(curl(f"{base}/small/index.json"))
@@ -149,7 +154,6 @@ for _ in range(rounds):
     samples["one"].append(run(["categories"], fresh("d"), f"{base}/{ten[0]}/")[0])
     samples["md1"].append(run(["markdown", md1], fresh("e"))[0])
     samples["md2"].append(run(["markdown", md2], fresh("e"))[0])
-    samples["parse"].append(parse_ms())
 
 # The second start: the same data folder twice, the server's count reset in between.
 second = fresh("second")

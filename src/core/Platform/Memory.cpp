@@ -1,12 +1,26 @@
 #include "Memory.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+// Under AddressSanitizer the allocator is the sanitizer's own: glibc's settings and its heap mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VELMORA_OWN_ALLOCATOR)
+#define VELMORA_HUGE_HEAP 1
 #endif
 
 namespace Velmora::Platform::Memory {
@@ -15,11 +29,35 @@ namespace {
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
+#if defined(VELMORA_HUGE_HEAP)
+// How far ahead of its use the heap is grown and advised, and what every growth of the heap asks for beyond the
+// request. Address space only: nothing is touched, so the resident memory does not change; a catalog read of a
+// 30 MB index uses about a third of it. Free memory at the top of the heap is kept up to this size (it is handed
+// back by ReturnFreeMemory, which large reads call).
+constexpr std::size_t HeapReserve = std::size_t(256) << 20;
+
+// glibc grows its main heap with brk. Advice given to the heap's pages is not inherited by what brk adds later
+// (the kernel makes the growth a mapping of its own), so the heap is grown once by the reserve, with mappings
+// switched off for the moment so that the reserve comes from brk and not from a mapping of its own, and the whole
+// free top of the heap is then advised. Every thread allocates from this heap (one arena).
+void ReserveHugeHeap() noexcept
+{
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    mallopt(M_MMAP_MAX, 0);
+    void* volatile block = std::malloc(HeapReserve);
+    mallopt(M_MMAP_MAX, 65536);
+    std::free(block);
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (after > before)
+        AdviseHugePages(reinterpret_cast<void*>(before), after - before);
+}
+#endif
+
 } // namespace
 
 void TuneAllocator() noexcept
 {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(VELMORA_OWN_ALLOCATOR)
     // Blocks up to 32 MiB (glibc's largest threshold) come from the heap, not from a mapping of their own that
     // is unmapped when freed; and freed memory at the top of the heap is kept for what is allocated next.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -30,6 +68,13 @@ void TuneAllocator() noexcept
     // at the peak, every page faulted in anew, and a cold read measurably slower). The threads that allocate at
     // once are few, and each keeps a small cache of its own.
     mallopt(M_ARENA_MAX, 1);
+#endif
+#if defined(VELMORA_HUGE_HEAP)
+    // The heap in huge pages: a cold catalog read writes tens of megabytes of fresh memory (the body, the
+    // records, the search texts), and faulting that in 4 KiB at a time cost more than the whole parse (on a
+    // virtual machine, several times more). A 2 MiB page is one fault instead of 512.
+    mallopt(M_TOP_PAD, int(HeapReserve));
+    ReserveHugeHeap();
 #endif
 }
 
@@ -49,8 +94,12 @@ void AdviseHugePages(void* data, std::size_t size) noexcept
 
 void ReturnFreeMemory() noexcept
 {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(VELMORA_OWN_ALLOCATOR)
     malloc_trim(0);
+#endif
+#if defined(VELMORA_HUGE_HEAP)
+    // Trimming gave the heap's free top back to the system; the next reads grow into a fresh, advised reserve.
+    ReserveHugeHeap();
 #endif
 }
 
