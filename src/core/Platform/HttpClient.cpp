@@ -466,6 +466,10 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
     QString address = url;
     for (int hops = 0;; ++hops) {
         QNetworkReply* reply = Start(address, UseDiskCache::Yes);
+        // The network thread hands the body over a megabyte at a time as it is taken, instead of reading the
+        // whole document ahead into buffers of its own: a large index would otherwise be held nearly twice at
+        // the peak.
+        reply->setReadBufferSize(ReadBufferSize);
         StartDeadline(reply, url, end);
         // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
         // is cut off rather than allowed to exhaust the memory.

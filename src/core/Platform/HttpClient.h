@@ -77,7 +77,7 @@ public:
     static constexpr qint64 DefaultMinimumRate = 512;
     static constexpr std::chrono::milliseconds DefaultRateWindow{60000};
     static void SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window);
-    // How much of a download's body is held in memory ahead of the reader (GetAsync).
+    // How much of a body is held in memory ahead of the reader (documents and downloads alike).
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
     // True for an address of this machine, of a private network or of a link (and names that stand for this
     // machine, such as "localhost").

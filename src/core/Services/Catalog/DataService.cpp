@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <coroutine>
@@ -87,6 +88,22 @@ QFuture<IndexRecords> ReadIndexInBackground(QByteArray body, QString baseUrl, QB
         promise->finish();
     });
     return future;
+}
+
+// Hands the memory freed by large reads (their bodies and parsed documents) back to the system a little after the
+// reads, once for all of them: doing it takes a walk over the whole heap, which the caller waiting for the records
+// should not pay, and a command that ends meanwhile returns all of its memory anyway.
+void ReturnFreeMemorySoon()
+{
+    static bool scheduled = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (scheduled || !app || app->thread() != QThread::currentThread())
+        return;
+    scheduled = true;
+    QTimer::singleShot(std::chrono::seconds(1), app, [] {
+        scheduled = false;
+        Platform::Memory::ReturnFreeMemory();
+    });
 }
 
 } // namespace
@@ -176,7 +193,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         // The body and the parser's document of a large index are gone now; what they held goes back to the
         // system. The memory of small ones is left for the next reads to reuse.
         if (size >= LargeIndexBytes)
-            Platform::Memory::ReturnFreeMemory();
+            ReturnFreeMemorySoon();
     } catch (const std::exception&) {
         // Unreachable or refused: this repository contributes nothing now and is asked again next time.
     }
