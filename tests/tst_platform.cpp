@@ -128,6 +128,33 @@ private Q_SLOTS:
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
     }
 
+    // A document several times the client's read buffer, with and without a declared length, arrives whole and
+    // unchanged: the network thread hands it over a megabyte at a time, and a declared one is faulted in ahead.
+    void largeDocumentArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("declared length") << true;
+        QTest::newRow("no length") << false;
+    }
+    void largeDocumentArrivesWhole()
+    {
+        QFETCH(bool, declared);
+        QByteArray text;
+        text.reserve(6 << 20);
+        for (int line = 0; text.size() < (6 << 20); ++line)
+            text += "line " + QByteArray::number(line) + " of a large document\n";
+        TestServer server;
+        TestServer::Response large;
+        large.Body = text;
+        large.OmitLength = !declared;
+        large.ChunkSize = 256 * 1024;
+        server.Route(QStringLiteral("/large"), large);
+        HttpClient client;
+        const QByteArray read = Platform::WaitFor(client.GetUtf8Async(server.BaseUrl() + QStringLiteral("/large")));
+        QCOMPARE(read.size(), text.size());
+        QVERIFY(read == text);
+    }
+
     void redirectIsFollowed()
     {
         TestServer server;

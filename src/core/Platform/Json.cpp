@@ -204,6 +204,12 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
         AdviseHugePages(fresh.doc.string_buf.get(), strings);
         if (fresh.implementation)
             AdviseHugePages(fresh.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
+        // The parse writes the strings (about the document's size at most) and the tape (about a fifth of it for
+        // catalogs): spare cores fault those in meanwhile, ahead of the parse, instead of the parse zeroing each
+        // page as it first writes it.
+        using Platform::Memory::PrefaultInBackground;
+        PrefaultInBackground(fresh.doc.string_buf.get(), std::min(length, strings));
+        PrefaultInBackground(fresh.doc.tape.get(), length / 5);
     }
     Element root;
     const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);

@@ -1,7 +1,9 @@
 #include "Memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -28,6 +30,8 @@ namespace Velmora::Platform::Memory {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
+// Below this, a thread costs more than the faults it would take over.
+constexpr std::size_t MinimumPrefault = std::size_t(4) << 20;
 
 #if defined(VELMORA_HUGE_HEAP)
 // How far ahead of its use the heap is grown and advised, and what every growth of the heap asks for beyond the
@@ -86,6 +90,33 @@ void AdviseHugePages(void* data, std::size_t size) noexcept
     const std::uintptr_t last = (start + size) & ~(HugePage - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void PrefaultInBackground(void* data, std::size_t size) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(std::uintptr_t(4096) - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+    if (size < MinimumPrefault || end <= start)
+        return;
+    try {
+        std::thread([start, end] {
+            // A huge page at a time from the front, where the writer starts: the writer meets pages already there
+            // instead of waiting for their zeroing. Populating writes nothing, so a page the writer got to first
+            // keeps its contents, and memory freed meanwhile is at worst faulted in for the next allocation.
+            for (std::uintptr_t at = start; at < end; at += HugePage) {
+                const std::size_t length = std::min<std::uintptr_t>(HugePage, end - at);
+                if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0)
+                    return; // not offered by this system, or the memory is gone
+            }
+        }).detach();
+    } catch (...) {
+        // No thread to spare: the writer faults the pages in itself.
+    }
 #else
     (void)data;
     (void)size;
