@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -22,23 +26,39 @@ const QString& FieldOf(const AppItem& app, int field)
 
 constexpr qsizetype TextBlockSize = 256 * 1024;
 
-bool IsAscii(const QString& text) noexcept
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// Writes the ASCII text `field` lower-cased, as QString::toLower would, and returns the end.
+// Writes `field` lower-cased as QString::toLower would if it is ASCII, and returns the end; returns null when it
+// is not ASCII (what was written is then to be overwritten). Eight characters at a time where the processor
+// offers it: most feed texts are ASCII, and lower-casing them one character at a time was most of building an
+// index.
 QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
 {
-    for (const QChar c : field) {
-        const char16_t unit = c.unicode();
-        *out++ = QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+    const char16_t* const in = reinterpret_cast<const char16_t*>(field.constData());
+    char16_t* const to = reinterpret_cast<char16_t*>(out);
+    const qsizetype size = field.size();
+    qsizetype i = 0;
+    char16_t seen = 0;
+#if defined(__SSE2__)
+    // A unit is an upper-case letter when unit - 'A' < 26 unsigned; shifted by 0x8000 that is a signed compare.
+    const __m128i shift = _mm_set1_epi16(short(0x8000 - u'A'));
+    const __m128i limit = _mm_set1_epi16(short(-0x8000 + 26));
+    const __m128i step = _mm_set1_epi16(short(u'a' - u'A'));
+    __m128i seenUnits = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        seenUnits = _mm_or_si128(seenUnits, units);
+        const __m128i upper = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi16(units, _mm_and_si128(upper, step)));
     }
-    return out;
+    const __m128i high = _mm_and_si128(seenUnits, _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return nullptr;
+#endif
+    for (; i < size; ++i) {
+        const char16_t unit = in[i];
+        seen |= unit;
+        to[i] = char16_t(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));
+    }
+    return seen < 0x80 ? out + size : nullptr;
 }
 
 } // namespace
@@ -65,29 +85,38 @@ void CatalogSearchIndex::Build(qsizetype index)
         mark.Size[field] = std::uint32_t(detail.Held[field].size());
     }
     // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another. ASCII
-    // (most feed texts) is lowered as it is written; anything else by Qt's full rules first, which may change
-    // its length.
-    QString lowered[SearchedFields];
-    bool ascii[SearchedFields] = {};
+    // (most feed texts) is lowered as it is written; anything else by Qt's full rules, which may change its
+    // length. Room is taken for the fields as they are, and the text is written again, with room for the lowered
+    // lengths, only when some field is not ASCII.
     qsizetype total = 0;
-    for (int field = 0; field < SearchedFields; ++field) {
-        const QString& text = FieldOf(app, field);
-        ascii[field] = IsAscii(text);
-        if (!ascii[field])
-            lowered[field] = text.toLower();
-        total += (ascii[field] ? text.size() : lowered[field].size()) + 1;
-    }
-    QChar* const start = TextSpace(total);
+    for (int field = 0; field < SearchedFields; ++field)
+        total += FieldOf(app, field).size() + 1;
+    const qsizetype reserved = total;
+    QChar* start = TextSpace(reserved);
     QChar* out = start;
-    for (int field = 0; field < SearchedFields; ++field) {
-        if (ascii[field]) {
-            out = WriteLowerAscii(out, FieldOf(app, field));
-        } else {
-            std::copy(lowered[field].cbegin(), lowered[field].cend(), out);
-            out += lowered[field].size();
-        }
+    int field = 0;
+    for (; field < SearchedFields; ++field) {
+        out = WriteLowerAscii(out, FieldOf(app, field));
+        if (!out)
+            break;
         detail.FieldEnds[field] = out - start;
         *out++ = Separator;
+    }
+    if (field < SearchedFields) {
+        QString lowered[SearchedFields];
+        total = 0;
+        for (int f = 0; f < SearchedFields; ++f) {
+            lowered[f] = FieldOf(app, f).toLower();
+            total += lowered[f].size() + 1;
+        }
+        _textUsed -= reserved; // the room just taken, at the end of the current block
+        start = TextSpace(total);
+        out = start;
+        for (int f = 0; f < SearchedFields; ++f) {
+            out = std::copy(lowered[f].cbegin(), lowered[f].cend(), out);
+            detail.FieldEnds[f] = out - start;
+            *out++ = Separator;
+        }
     }
     detail.LowerCategory = app.Category.toLower();
     mark.Text = start;
