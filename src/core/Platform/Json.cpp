@@ -507,7 +507,7 @@ std::size_t Ref::Pick(std::span<const std::string_view> names, std::span<Ref> va
         return 0;
     // The names by length: a key is compared only with the names of its own length, and a key of a length no name
     // has costs one look-up. A bit per name, as in `found`.
-    constexpr std::size_t SHORT_NAMES = 32;
+    constexpr std::size_t SHORT_NAMES = 16;
     std::uint64_t byLength[SHORT_NAMES] = {};
     std::uint64_t longNames = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Velmora::Feed {
@@ -45,9 +46,10 @@ QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
 
 // One QString per distinct short text of one index read: the categories, package types, systems, sizes and
 // publishers of thousands of entries are a few dozen texts, and each record shares the one text (QString is
-// implicitly shared, so amending one record's copy leaves the others alone). A text is looked up by its UTF-8 in
-// the parsed document, which outlives the pool. The table is bounded, and so is every look-up: an index of only
-// distinct texts, or of texts made to collide, costs at most a few probes per text more than decoding each.
+// implicitly shared, so amending one record's copy leaves the others alone). The table keeps its own copy of each
+// text's UTF-8, packed together, so that a look-up reads memory already in the cache rather than the entry of the
+// document where the text first occurred. The table is bounded, and so is every look-up: an index of only distinct
+// texts, or of texts made to collide, costs at most a few probes per text more than decoding each.
 class TextPool
 {
 public:
@@ -61,16 +63,18 @@ public:
         const std::size_t mask = _slots.size() - 1;
         for (std::size_t probe = 0, at = std::size_t(hash) & mask; probe < MAX_PROBES; ++probe, at = (at + 1) & mask) {
             Slot& slot = _slots[at];
-            if (slot.Key.data() == nullptr) {
+            if (slot.Size == 0) {
                 QString text = TextOf(utf8);
                 if (_used < MAX_TEXTS) {
-                    slot = Slot{utf8, text};
+                    slot = Slot{hash, std::uint32_t(_bytes.size()), std::uint32_t(utf8.size()), text};
+                    _bytes.append(utf8);
                     if (++_used * 4 > _slots.size() * 3)
                         Grow();
                 }
                 return text;
             }
-            if (slot.Key == utf8)
+            if (slot.Hash == hash && slot.Size == utf8.size()
+                && std::memcmp(_bytes.data() + slot.Offset, utf8.data(), utf8.size()) == 0)
                 return slot.Text;
         }
         return TextOf(utf8);
@@ -79,12 +83,14 @@ public:
 private:
     struct Slot
     {
-        std::string_view Key; // a null data() marks a free slot: a key is never empty
+        std::uint64_t Hash = 0;
+        std::uint32_t Offset = 0; // of the text's UTF-8 in _bytes
+        std::uint32_t Size = 0;   // zero marks a free slot: no text kept is empty
         QString Text;
     };
 
     static constexpr std::size_t INITIAL_SLOTS = 256;
-    static constexpr std::size_t MAX_TEXTS = 6144; // the table stays at most 8192 slots
+    static constexpr std::size_t MAX_TEXTS = 4096; // the table stays at most 8192 slots
     static constexpr std::size_t MAX_PROBES = 8;
 
     static std::uint64_t Hash(std::string_view utf8)
@@ -116,11 +122,11 @@ private:
         _used = 0;
         const std::size_t mask = _slots.size() - 1;
         for (Slot& slot : old) {
-            if (slot.Key.data() == nullptr)
+            if (slot.Size == 0)
                 continue;
-            std::size_t at = std::size_t(Hash(slot.Key)) & mask;
+            std::size_t at = std::size_t(slot.Hash) & mask;
             for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, at = (at + 1) & mask) {
-                if (_slots[at].Key.data() == nullptr) {
+                if (_slots[at].Size == 0) {
                     _slots[at] = std::move(slot);
                     ++_used;
                     break;
@@ -130,6 +136,7 @@ private:
     }
 
     std::vector<Slot> _slots;
+    std::string _bytes;
     std::size_t _used = 0;
 };
 
