@@ -242,6 +242,21 @@ QString LanguageCode()
     return language.section(u'-', 0, 0);
 }
 
+QString TextOf(const Json::Object& object, std::string_view key)
+{
+    return StringOf(object.AsRef().TryGet(key).value_or(Json::Ref()));
+}
+
+QString LocalizedTextOf(const Json::Object& object, std::string_view key, const QByteArray& languageCode)
+{
+    return LocalizedOf(object.AsRef().TryGet(key).value_or(Json::Ref()), languageCode);
+}
+
+QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
+{
+    return ScreenshotsOf(entry.TryGet(EntryKey::Screenshots).value_or(Json::Ref()), repositoryUrl);
+}
+
 namespace {
 
 // One catalog entry read into a record; `pool`, when given, shares the short texts that repeat across entries.
@@ -310,21 +325,6 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
 }
 
 } // namespace
-
-QString TextOf(const Json::Object& object, std::string_view key)
-{
-    return StringOf(object.AsRef().TryGet(key).value_or(Json::Ref()));
-}
-
-QString LocalizedTextOf(const Json::Object& object, std::string_view key, const QByteArray& languageCode)
-{
-    return LocalizedOf(object.AsRef().TryGet(key).value_or(Json::Ref()), languageCode);
-}
-
-QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
-{
-    return ScreenshotsOf(entry.TryGet(EntryKey::Screenshots).value_or(Json::Ref()), repositoryUrl);
-}
 
 AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
                      const QByteArray& languageCode)
