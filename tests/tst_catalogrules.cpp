@@ -374,6 +374,53 @@ private Q_SLOTS:
         }
     }
 
+    // The records of one read share the texts that repeat across entries; amending one record's copy must leave
+    // every other record as it was read.
+    void sharedTextsStayApart()
+    {
+        TestEnvironment env;
+        const QList<AppItemPtr> apps = DataService::ReadIndexApps(
+            Json::Parse(J("{'apps':[{'id':'a','category':'games','size':'1 MB','author':'Studio','os':'games'},"
+                          "{'id':'b','category':'games','size':'1 MB','creator':'Studio','os':'games'}]}")),
+            B);
+        QCOMPARE(apps.size(), 2);
+        AppItem& first = *apps[0];
+        const AppItem& second = *apps[1];
+        QCOMPARE(second.Category.constData(), first.Category.constData()); // else this test proves nothing
+        first.Category.append(u'!');
+        first.Size[0] = u'9';
+        first.Publisher.clear();
+        first.OS.replace(0, 1, QStringLiteral("G"));
+        QCOMPARE(first.Category, QStringLiteral("games!"));
+        QCOMPARE(first.OS, QStringLiteral("Games"));
+        QCOMPARE(second.Category, QStringLiteral("games"));
+        QCOMPARE(second.Size, QStringLiteral("1 MB"));
+        QCOMPARE(second.Publisher, QStringLiteral("Studio"));
+        QCOMPARE(second.OS, QStringLiteral("games"));
+    }
+
+    // More distinct texts than are shared, long ones and the same text in many entries all read as they stand.
+    void manyDistinctTextsReadAsTheyStand()
+    {
+        TestEnvironment env;
+        const int count = 12000;
+        QByteArray index = "{\"apps\":[";
+        for (int i = 0; i < count; ++i) {
+            index += (i ? ",{" : "{") + QByteArray("\"id\":\"") + QByteArray::number(i) + "\",\"category\":\"c"
+                     + QByteArray::number(i % 7000) + "\",\"size\":\"" + QByteArray(70 + i % 3, 's') + "\",\"os\":\"\u00e9"
+                     + QByteArray::number(i % 3) + "\"}";
+        }
+        index += "]}";
+        const QList<AppItemPtr> apps = DataService::ReadIndexApps(Json::Parse(index), B);
+        QCOMPARE(apps.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const AppItem& app = *apps[i];
+            QCOMPARE(app.Category, QStringLiteral("c%1").arg(i % 7000));
+            QCOMPARE(app.Size, QString(70 + i % 3, u's'));
+            QCOMPARE(app.OS, QStringLiteral("\u00e9%1").arg(i % 3));
+        }
+    }
+
     void detailsMerge()
     {
         TestEnvironment env;

@@ -92,14 +92,21 @@ private Q_SLOTS:
 
     void pickTakesTheFirstOfEachName()
     {
-        const Json::Value root = Json::Parse(QByteArrayLiteral(R"({"b":"first","n":1,"b":"second","o":{}})"));
-        static constexpr std::string_view names[] = {"b", "missing", "o", "n"};
-        Json::Ref values[4];
-        QCOMPARE(root.AsRef().Pick(names, values), std::size_t(3));
+        // Names of one length, with one first letter, long ones and the empty one are told apart by the whole name.
+        const Json::Value root = Json::Parse(QByteArrayLiteral(
+            R"({"b":"first","n":1,"b":"second","o":{},"a_rather_long_membes":"near","a_rather_long_member":"long",)"
+            R"("ac":"AC","":"empty","ab":"AB","zz":"none"})"));
+        static constexpr std::string_view names[] = {"b", "missing", "o", "n", "a_rather_long_member", "", "ab", "ac"};
+        Json::Ref values[8];
+        QCOMPARE(root.AsRef().Pick(names, values), std::size_t(7));
         QCOMPARE(values[0].GetString(), QStringLiteral("first"));
         QCOMPARE(values[1].GetKind(), Json::Kind::Null);
         QCOMPARE(values[2].GetKind(), Json::Kind::Object);
         QCOMPARE(values[3].GetKind(), Json::Kind::Number);
+        QCOMPARE(values[4].GetString(), QStringLiteral("long"));
+        QCOMPARE(values[5].GetString(), QStringLiteral("empty"));
+        QCOMPARE(values[6].GetString(), QStringLiteral("AB"));
+        QCOMPARE(values[7].GetString(), QStringLiteral("AC"));
         // Not an object: nothing found, every value null.
         const Json::Ref text = values[0];
         QCOMPARE(text.Pick(names, values), std::size_t(0));

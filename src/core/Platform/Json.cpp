@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -510,17 +511,29 @@ std::size_t Ref::Pick(std::span<const std::string_view> names, std::span<Ref> va
     std::fill_n(values.begin(), n, Ref()); // after reading this Ref, which may be one of them
     if (!isObject)
         return 0;
+    // The names by length: a key is compared only with the names of its own length, and a key of a length no name
+    // has costs one look-up. A bit per name, as in `found`.
+    constexpr std::size_t SHORT_NAMES = 16;
+    std::uint64_t byLength[SHORT_NAMES] = {};
+    std::uint64_t longNames = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t length = names[i].size();
+        (length < SHORT_NAMES ? byLength[length] : longNames) |= std::uint64_t(1) << i;
+    }
     std::uint64_t found = 0;
     std::size_t count = 0;
     for (const simdjson::dom::key_value_pair member : object) {
         const std::string_view key = member.key;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Length and first letter first: most names differ there, without a call to compare the rest.
-            const std::string_view name = names[i];
+        std::uint64_t candidates = key.size() < SHORT_NAMES ? byLength[key.size()] : longNames;
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const int i = std::countr_zero(candidates);
+            // Names of one length mostly differ in their first letter: that is looked at before calling to compare.
+            const std::string_view name = names[std::size_t(i)];
             if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) {
-                if (!(found & (std::uint64_t(1) << i))) { // a later member of the same name does not count
-                    found |= std::uint64_t(1) << i;
-                    values[i] = Access::MakeRef(member.value);
+                const std::uint64_t bit = std::uint64_t(1) << i;
+                if (!(found & bit)) { // a later member of the same name does not count
+                    found |= bit;
+                    values[std::size_t(i)] = Access::MakeRef(member.value);
                     ++count;
                 }
                 break;

@@ -57,7 +57,7 @@ QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> p
     QChar* out = url.data();
     if (joined) {
         out = std::copy(baseUrl.cbegin(), baseUrl.cend(), out);
-        if (!baseUrl.endsWith(u'/'))
+        if (baseUrl.back() != u'/') // not empty: joined
             *out++ = u'/';
     }
     for (const UrlPart& piece : pieces)
@@ -76,7 +76,7 @@ QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
         return TextOf(relativeUtf8);
     if (relative.front() == '/')
         relative.remove_prefix(1);
-    const bool separator = !baseUrl.endsWith(u'/');
+    const bool separator = baseUrl.back() != u'/'; // not empty, as tested above
     if (relative.size() > SHORT_TEXT || !IsAscii(relative))
         return CombineUrlParts(baseUrl, {UrlPart::Utf8(relative)});
     QString url(baseUrl.size() + qsizetype(separator) + qsizetype(relative.size()), Qt::Uninitialized);

@@ -7,6 +7,10 @@
 #include "Services/Feeds/FeedText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace Velmora::Feed {
 
@@ -40,6 +44,102 @@ QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
     return EmptyText();
 }
 
+// One QString per distinct short text of one index read: the categories, package types, systems, sizes and
+// publishers of thousands of entries are a few dozen texts, and each record shares the one text (QString is
+// implicitly shared, so amending one record's copy leaves the others alone). The table keeps its own copy of each
+// text's UTF-8, packed together, so that a look-up reads memory already in the cache rather than the entry of the
+// document where the text first occurred. The table is bounded, and so is every look-up: an index of only distinct
+// texts, or of texts made to collide, costs at most a few probes per text more than decoding each.
+class TextPool
+{
+public:
+    QString Text(std::string_view utf8)
+    {
+        if (utf8.empty() || utf8.size() > SHORT_TEXT)
+            return TextOf(utf8);
+        if (_slots.empty())
+            _slots.resize(INITIAL_SLOTS);
+        const std::uint64_t hash = Hash(utf8);
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t probe = 0, at = std::size_t(hash) & mask; probe < MAX_PROBES; ++probe, at = (at + 1) & mask) {
+            Slot& slot = _slots[at];
+            if (slot.Size == 0) {
+                QString text = TextOf(utf8);
+                if (_used < MAX_TEXTS) {
+                    slot = Slot{hash, std::uint32_t(_bytes.size()), std::uint32_t(utf8.size()), text};
+                    _bytes.append(utf8);
+                    if (++_used * 4 > _slots.size() * 3)
+                        Grow();
+                }
+                return text;
+            }
+            if (slot.Hash == hash && slot.Size == utf8.size()
+                && std::memcmp(_bytes.data() + slot.Offset, utf8.data(), utf8.size()) == 0)
+                return slot.Text;
+        }
+        return TextOf(utf8);
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t Hash = 0;
+        std::uint32_t Offset = 0; // of the text's UTF-8 in _bytes
+        std::uint32_t Size = 0;   // zero marks a free slot: no text kept is empty
+        QString Text;
+    };
+
+    static constexpr std::size_t INITIAL_SLOTS = 256;
+    static constexpr std::size_t MAX_TEXTS = 4096; // the table stays at most 8192 slots
+    static constexpr std::size_t MAX_PROBES = 8;
+
+    static std::uint64_t Hash(std::string_view utf8)
+    {
+        std::uint64_t hash = utf8.size() * 0x9E3779B97F4A7C15u;
+        const char* p = utf8.data();
+        std::size_t n = utf8.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+            hash ^= hash >> 31;
+        }
+        if (n > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+            hash = (hash ^ word) * 0x94D049BB133111EBu;
+            hash ^= hash >> 29;
+        }
+        return hash;
+    }
+
+    // Doubles the table; a text that no longer finds a slot within the probes stays out (it is only decoded again).
+    void Grow()
+    {
+        std::vector<Slot> old(_slots.size() * 2);
+        old.swap(_slots);
+        _used = 0;
+        const std::size_t mask = _slots.size() - 1;
+        for (Slot& slot : old) {
+            if (slot.Size == 0)
+                continue;
+            std::size_t at = std::size_t(slot.Hash) & mask;
+            for (std::size_t probe = 0; probe < MAX_PROBES; ++probe, at = (at + 1) & mask) {
+                if (_slots[at].Size == 0) {
+                    _slots[at] = std::move(slot);
+                    ++_used;
+                    break;
+                }
+            }
+        }
+    }
+
+    std::vector<Slot> _slots;
+    std::string _bytes;
+    std::size_t _used = 0;
+};
+
 // The members of an entry object that the catalog reads, taken in one pass over the object. Where a key occurs
 // twice, the first occurrence counts, as a lookup by key would find it. A missing member reads as null, which
 // every rule treats as it treats a missing one.
@@ -64,6 +164,11 @@ public:
 
     Json::Ref operator[](Field field) const { return _values[field]; }
     QString String(Field field) const { return StringOf(_values[field]); }
+    // The same text, shared with the other records of the read when `pool` is given.
+    QString String(Field field, TextPool* pool) const
+    {
+        return pool ? pool->Text(Utf8Of(_values[field])) : StringOf(_values[field]);
+    }
     std::string_view Utf8(Field field) const { return Utf8Of(_values[field]); }
 
 private:
@@ -152,8 +257,11 @@ QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
     return ScreenshotsOf(entry.TryGet(EntryKey::Screenshots).value_or(Json::Ref()), repositoryUrl);
 }
 
-AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
-                     const QByteArray& languageCode)
+namespace {
+
+// One catalog entry read into a record; `pool`, when given, shares the short texts that repeat across entries.
+AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QString* explicitId,
+                      const QByteArray& languageCode, TextPool* pool)
 {
     const EntryFields fields(entry);
     using F = EntryFields;
@@ -172,18 +280,18 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     app->Summary = LocalizedOf(fields[F::Summary], languageCode);
     if (app->Summary.isEmpty())
         app->Summary = app->Description;
-    app->Publisher = fields.String(F::Author);
+    app->Publisher = fields.String(F::Author, pool);
     if (app->Publisher.isEmpty())
-        app->Publisher = fields.String(F::Creator);
-    app->Size = fields.String(F::Size);
-    app->Category = fields.String(F::Category);
+        app->Publisher = fields.String(F::Creator, pool);
+    app->Size = fields.String(F::Size, pool);
+    app->Category = fields.String(F::Category, pool);
     app->BaseUrl = repositoryUrl;
     app->AppUrl = Text::NeverNull(appFolder);
     app->EntryJsonUrl = EntryUrl(repositoryUrl, rawAddress);
-    app->OS = fields.String(F::Os);
-    app->AppType = fields.String(F::AppType);
+    app->OS = fields.String(F::Os, pool);
+    app->AppType = fields.String(F::AppType, pool);
     app->Screenshots = ScreenshotsOf(fields[F::Screenshots], repositoryUrl);
-    app->MinVersion = fields.String(F::MinVer);
+    app->MinVersion = fields.String(F::MinVer, pool);
 
     // The icon is the feed's value combined with the folder, then with the root: CombineUrls(root,
     // CombineUrls(folder, icon)), the inner text not built on its own.
@@ -216,17 +324,27 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     return app;
 }
 
+} // namespace
+
+AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
+                     const QByteArray& languageCode)
+{
+    return ReadRecord(entry, repositoryUrl, explicitId ? &*explicitId : nullptr, languageCode, nullptr);
+}
+
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep)
 {
     const Json::Object root = index.GetObject();
     QList<AppItemPtr> apps;
-    // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
-    auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
+    // The entries are walked with borrowed handles, and the pool keys its texts by the document's bytes: `root`
+    // keeps the document alive meanwhile.
+    TextPool pool;
+    auto add = [&](Json::Ref entry, const QString* id) {
         if (!entry.IsObject())
             return;
         try {
-            AppItemPtr app = ReadEntry(entry, repositoryUrl, id, languageCode);
+            AppItemPtr app = ReadRecord(entry, repositoryUrl, id, languageCode, &pool);
             if (keep(*app))
                 apps.append(std::move(app));
         } catch (const Error&) {
@@ -240,7 +358,7 @@ QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repo
         for (const Json::Ref entry : array.AsRef().Elements()) {
             if (entries++ == MaxIndexEntries)
                 break;
-            add(entry, std::nullopt);
+            add(entry, nullptr);
         }
     } else if (const auto packages = root.TryGet(IndexKey::Packages)) {
         const Json::Object object = packages->GetObject();
@@ -248,7 +366,8 @@ QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repo
         for (const Json::Ref::Member member : object.AsRef().Members()) {
             if (entries++ == MaxIndexEntries)
                 break;
-            add(member.Val, Detail::TextOf(member.Key));
+            const QString id = Detail::TextOf(member.Key);
+            add(member.Val, &id);
         }
     }
     return apps;

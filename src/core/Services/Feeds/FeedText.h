@@ -12,9 +12,15 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Velmora::Feed::Detail {
 
@@ -27,18 +33,43 @@ inline QString EmptyText()
     return QString(QLatin1String(""));
 }
 
+// Both look at eight or sixteen bytes at a time: nearly every text of an index passes through them.
 inline bool IsAscii(std::string_view utf8)
 {
-    unsigned char any = 0;
-    for (const char c : utf8)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    const char* p = utf8.data();
+    std::size_t n = utf8.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        any |= word;
+    }
+    for (; n > 0; --n)
+        any |= static_cast<unsigned char>(*p++);
+    return (any & 0x8080808080808080u) == 0;
 }
 
 inline QChar* WidenAscii(QChar* out, std::string_view ascii)
 {
-    for (const char c : ascii)
-        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
+    const char* p = ascii.data();
+    std::size_t n = ascii.size();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n >= 16; p += 16, n -= 16, out += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    if (n >= 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        p += 8;
+        n -= 8;
+        out += 8;
+    }
+#endif
+    for (; n > 0; --n)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(*p++)));
     return out;
 }
 
