@@ -146,8 +146,10 @@ for _ in range(rounds):
 for _ in range(rounds):
     samples["curl_large"].append(curl(f"{base}/large/index.json"))
     samples["curl_small"].append(curl(f"{base}/small/index.json"))
-    samples["cat_large"].append(run(["categories"], fresh("a"), f"{base}/large/")[0])
+    # The small run first: it stands between the large run and the previous round's Markdown runs, whose freed
+    # memory the next process would otherwise fault in afresh (see the reference parse above).
     samples["cat_small"].append(run(["categories"], fresh("b"), f"{base}/small/")[0])
+    samples["cat_large"].append(run(["categories"], fresh("a"), f"{base}/large/")[0])
     seconds, rss, _ = run(["search", "zzzznomatch"], fresh("c"), f"{base}/large/")
     samples["search"].append(seconds); samples["rss"].append(rss)
     samples["ten"].append(ten_repositories())
