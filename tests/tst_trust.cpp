@@ -350,7 +350,8 @@ private Q_SLOTS:
         HttpClient::SetMinimumDownloadRate(HttpClient::DefaultMinimumRate, HttpClient::DefaultRateWindow);
         QVERIFY2(failure.contains(message), qPrintable(failure));
         QVERIFY(failure.contains(QStringLiteral("/res")));
-        QVERIFY(!failure.contains(QLatin1String("302")));
+        // not reported as the redirect's own status (a bare "302" could also be part of a byte count or a port)
+        QVERIFY2(!failure.contains(QLatin1String("answered 302")), qPrintable(failure));
         // nothing partial is left behind
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
