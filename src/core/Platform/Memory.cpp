@@ -36,8 +36,8 @@ constexpr std::size_t MinimumPrefault = std::size_t(4) << 20;
 #if defined(VELMORA_HUGE_HEAP)
 // How far ahead of its use the heap is grown and advised, and what every growth of the heap asks for beyond the
 // request. Address space only: nothing is touched, so the resident memory does not change; a catalog read of a
-// 30 MB index uses about a third of it. Free memory at the top of the heap is kept up to this size (it is handed
-// back by ReturnFreeMemory, which large reads call).
+// 30 MB index uses about a third of it. Free memory at the top of the heap is kept up to this size until
+// ReturnFreeMemory hands it back (the catalog calls it a second after large reads).
 constexpr std::size_t HeapReserve = std::size_t(256) << 20;
 
 // glibc grows its main heap with brk. Advice given to the heap's pages is not inherited by what brk adds later
