@@ -140,6 +140,32 @@ private Q_SLOTS:
         QCOMPARE(Json::Parse(text).GetObject().Get("name").GetString(), QStringLiteral("caf\uFFFD"));
     }
 
+    // A received document reads as its lossy text would: the parser's own check of the encoding stands in for a
+    // pass over the bytes beforehand.
+    void receivedDocumentsReadAsTheirLossyText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray(R"({"name":"café"})");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"name\":\"x\"}");
+        QTest::newRow("mark then damage") << QByteArray("\xEF\xBB\xBF{\"name\":\"caf\xE9\"}");
+        QTest::newRow("damaged key and value") << QByteArray("{\"n\xFF\":\"\xC3\x28\xF0\x9F\"}");
+        QTest::newRow("damage in a long text") << (QByteArray("{\"name\":\"") + QByteArray(200, 'a') + "\x80\"}");
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{\"name\":\"\xE9\"}");
+        QTest::newRow("not JSON") << QByteArray(R"({"name":)");
+        QTest::newRow("damaged and not JSON") << QByteArray("{\"name\":\"\xE9\"");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void receivedDocumentsReadAsTheirLossyText()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::optional<Json::Value> expected = Json::TryParse(Text::FromUtf8Lossy(bytes));
+        if (!expected) {
+            QVERIFY_THROWS_EXCEPTION(Json::JsonError, Json::ParseReceived(bytes));
+            return;
+        }
+        QCOMPARE(Json::ParseReceived(bytes).Stringify(), expected->Stringify());
+    }
+
     void writerEscapesAndKeepsOrder()
     {
         Json::Writer w;

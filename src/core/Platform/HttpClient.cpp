@@ -460,6 +460,11 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
+    co_return Text::FromUtf8Lossy(co_await GetDocumentAsync(std::move(url)));
+}
+
+QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
+{
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
     auto manager = _manager; // keeps the manager alive while this transfer runs
@@ -488,7 +493,7 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
         }
         ThrowIfFailed(reply);
         Release(reply);
-        co_return Text::FromUtf8Lossy(body.Release());
+        co_return body.Release();
     }
 }
 

@@ -95,6 +95,9 @@ public:
 
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
+    // The whole body as it was sent, for a reader that checks its encoding itself (Json::ParseReceived does, as
+    // part of the parse, instead of a pass of its own over a large document).
+    QCoro::Task<QByteArray> GetDocumentAsync(QString url);
     QCoro::Task<QString> GetStringAsync(QString url);
     // The response once its headers have arrived with a success status; the body is read from it.
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);

@@ -181,7 +181,8 @@ struct Access
 
 namespace {
 
-std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
+// Parses `utf8`, which is left as it was (only its spare capacity may grow). `code` tells why a parse failed.
+std::optional<Value> ParseImpl(QByteArray& utf8, QString* error, simdjson::error_code* code = nullptr)
 {
     const auto length = std::size_t(utf8.size());
     // The parser reads up to a fixed padding past the end; reserving it avoids a copy of large documents.
@@ -193,6 +194,8 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
         // cost of touching them the first time.
         simdjson::dom::parser& fresh = *holder->parser;
         if (fresh.allocate(length) != simdjson::SUCCESS || fresh.doc.allocate(length) != simdjson::SUCCESS) {
+            if (code)
+                *code = simdjson::MEMALLOC;
             if (error)
                 *error = QStringLiteral("Invalid JSON: %1")
                              .arg(QString::fromUtf8(simdjson::error_message(simdjson::MEMALLOC)));
@@ -213,10 +216,12 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
         PrefaultInBackground(fresh.doc.tape.get(), length / 5);
     }
     Element root;
-    const auto code = holder->parser->parse(utf8.constData(), length, !padded).get(root);
-    if (code != simdjson::SUCCESS) {
+    const auto outcome = holder->parser->parse(utf8.constData(), length, !padded).get(root);
+    if (outcome != simdjson::SUCCESS) {
+        if (code)
+            *code = outcome;
         if (error)
-            *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code)));
+            *error = QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(outcome)));
         return std::nullopt;
     }
     return Access::Make(std::move(holder), root);
@@ -224,10 +229,14 @@ std::optional<Value> ParseImpl(QByteArray utf8, QString* error)
 
 } // namespace
 
+// The parsed document keeps no reference to the bytes: each parse lets go of them before it returns, so that a
+// large document's memory is free for what its reader builds next, not held to the end of the caller's expression.
+
 Value Parse(QByteArray utf8)
 {
     QString error;
-    auto value = ParseImpl(std::move(utf8), &error);
+    auto value = ParseImpl(utf8, &error);
+    utf8 = QByteArray();
     if (!value)
         throw JsonError(error);
     return *value;
@@ -235,7 +244,27 @@ Value Parse(QByteArray utf8)
 
 std::optional<Value> TryParse(QByteArray utf8)
 {
-    return ParseImpl(std::move(utf8), nullptr);
+    auto value = ParseImpl(utf8, nullptr);
+    utf8 = QByteArray();
+    return value;
+}
+
+Value ParseReceived(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // The parser checks the encoding as it goes; only a document it finds damaged is decoded again, leniently.
+    QString error;
+    simdjson::error_code code = simdjson::SUCCESS;
+    std::optional<Value> value = ParseImpl(bytes, &error, &code);
+    if (!value && code == simdjson::UTF8_ERROR) {
+        bytes = QString::fromUtf8(bytes).toUtf8(); // each invalid sequence as U+FFFD, as Text::FromUtf8Lossy does
+        value = ParseImpl(bytes, &error);
+    }
+    bytes = QByteArray();
+    if (!value)
+        throw JsonError(error);
+    return *value;
 }
 
 // ---- Value

@@ -234,6 +234,9 @@ struct Ref::Member
 Value Parse(QByteArray utf8);
 // Non-failing parse: nothing for malformed input.
 std::optional<Value> TryParse(QByteArray utf8);
+// Parses a document as a server sent it, read as HttpClient::GetUtf8Async would give it: a leading byte-order mark
+// is dropped and an invalid UTF-8 sequence reads as U+FFFD. Throws JsonError when it is not JSON.
+Value ParseReceived(QByteArray bytes);
 
 // Writes compact JSON. Members are written in the order they are added; texts are escaped as JSON requires
 // (quotation mark, reverse solidus and every control character), other characters written as UTF-8.

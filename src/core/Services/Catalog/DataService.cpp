@@ -49,7 +49,7 @@ IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteA
         const auto keep = [filter](const AppItem& app) {
             return filter.Shows(DataService::ClassifyAppType(app.AppType));
         };
-        return Feed::ReadIndexEntries(Json::Parse(std::move(body)), baseUrl, languageCode, keep);
+        return Feed::ReadIndexEntries(Json::ParseReceived(std::move(body)), baseUrl, languageCode, keep);
     } catch (...) {
         // Not JSON, not a catalog, or out of memory: this repository contributes nothing.
         return std::nullopt;
@@ -176,7 +176,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     const QString indexUrl = GetIndexUrl(baseUrl);
     try {
         Platform::HttpClient client;
-        QByteArray body = co_await client.GetUtf8Async(indexUrl);
+        QByteArray body = co_await client.GetDocumentAsync(indexUrl);
         const qsizetype size = body.size();
         // The settings the records are read under are taken here, on the caller's thread, as they are when the
         // body has arrived; the parse and the records are made on the reader thread.
