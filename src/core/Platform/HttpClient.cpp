@@ -132,15 +132,19 @@ void Release(QNetworkReply* reply)
     reply->deleteLater();
 }
 
-// The body of a document, taken out of the reply as it arrives into one buffer: sized from the declared length
-// when there is one, so that a large document is neither copied through Qt's buffers into a growing array nor
-// held twice at its end. A little room is left past the end, where a parser may read ahead without copying.
+// The body of a document, taken out of the reply as it arrives: gathered into one buffer, sized from the declared
+// length when there is one, so that a large document is neither copied through Qt's buffers into a growing array
+// nor held twice at its end (a little room is left past the end, where a parser may read ahead without copying);
+// or handed piece by piece to a sink.
 class DocumentBody
 {
 public:
     static constexpr qsizetype Spare = 64;
 
-    DocumentBody(QNetworkReply* reply, qint64 limit) : _reply(reply), _limit(limit) {}
+    DocumentBody(QNetworkReply* reply, qint64 limit, HttpClient::DocumentSink sink = {})
+        : _reply(reply), _limit(limit), _sink(std::move(sink))
+    {
+    }
 
     void Take()
     {
@@ -156,15 +160,21 @@ public:
         if (!_sized) {
             _sized = true;
             const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
-            const qint64 length = declared.isValid() ? declared.toLongLong() : -1;
-            if (length > 0 && length <= _limit) {
-                _bytes.reserve(qsizetype(length) + Spare);
+            _declared = declared.isValid() ? declared.toLongLong() : -1;
+            if (!_sink && _declared > 0 && _declared <= _limit) {
+                _bytes.reserve(qsizetype(_declared) + Spare);
                 Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
             }
         }
-        if (_bytes.size() + available > _limit) {
+        if (_received + available > _limit) {
             _tooLarge = true;
             _reply->abort();
+            return;
+        }
+        if (_sink) {
+            QByteArray piece = _reply->read(available);
+            _received += piece.size();
+            _sink(std::move(piece), _declared);
             return;
         }
         const qsizetype start = _bytes.size();
@@ -174,6 +184,7 @@ public:
         _bytes.resize(start + qsizetype(available));
         const qint64 read = _reply->read(_bytes.data() + start, available);
         _bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+        _received = _bytes.size();
     }
 
     bool TooLarge() const noexcept { return _tooLarge; }
@@ -182,7 +193,10 @@ public:
 private:
     QPointer<QNetworkReply> _reply;
     qint64 _limit;
+    HttpClient::DocumentSink _sink;
     QByteArray _bytes;
+    qint64 _received = 0;
+    qint64 _declared = -1;
     bool _sized = false;
     bool _tooLarge = false;
 };
@@ -465,6 +479,16 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 
 QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
 {
+    co_return co_await ReadDocumentAsync(std::move(url), DocumentSink());
+}
+
+QCoro::Task<void> HttpClient::StreamDocumentAsync(QString url, DocumentSink sink)
+{
+    co_await ReadDocumentAsync(std::move(url), std::move(sink));
+}
+
+QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink sink)
+{
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
     auto manager = _manager; // keeps the manager alive while this transfer runs
@@ -479,7 +503,7 @@ QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
         // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
         // is cut off rather than allowed to exhaust the memory.
         const qint64 limit = g_maxTextBytes.load();
-        DocumentBody body(reply, limit);
+        DocumentBody body(reply, limit, sink);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
         co_await qCoro(reply).waitForFinished();
         body.Take();

@@ -181,13 +181,10 @@ struct Access
 
 namespace {
 
-// Parses `utf8`, which is left as it was (only its spare capacity may grow). `code` tells why a parse failed.
-std::optional<Value> ParseImpl(QByteArray& utf8, QString* error, simdjson::error_code* code = nullptr)
+// Parses the `length` bytes at `data`; `padded` tells that the parser's padding past them may be read.
+std::optional<Value> ParseBytes(const char* data, std::size_t length, bool padded, QString* error,
+                                simdjson::error_code* code)
 {
-    const auto length = std::size_t(utf8.size());
-    // The parser reads up to a fixed padding past the end; reserving it avoids a copy of large documents.
-    utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
     auto holder = std::make_shared<DocumentHolder>();
     if (length > holder->parser->capacity()) {
         // The parser's buffers are sized from the document and mostly fresh memory: huge pages spare most of the
@@ -216,7 +213,7 @@ std::optional<Value> ParseImpl(QByteArray& utf8, QString* error, simdjson::error
         PrefaultInBackground(fresh.doc.tape.get(), length / 5);
     }
     Element root;
-    const auto outcome = holder->parser->parse(utf8.constData(), length, !padded).get(root);
+    const auto outcome = holder->parser->parse(data, length, !padded).get(root);
     if (outcome != simdjson::SUCCESS) {
         if (code)
             *code = outcome;
@@ -225,6 +222,16 @@ std::optional<Value> ParseImpl(QByteArray& utf8, QString* error, simdjson::error
         return std::nullopt;
     }
     return Access::Make(std::move(holder), root);
+}
+
+// Parses `utf8`, which is left as it was (only its spare capacity may grow). `code` tells why a parse failed.
+std::optional<Value> ParseImpl(QByteArray& utf8, QString* error, simdjson::error_code* code = nullptr)
+{
+    const auto length = std::size_t(utf8.size());
+    // The parser reads up to a fixed padding past the end; reserving it avoids a copy of large documents.
+    utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    const bool padded = utf8.capacity() >= utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING);
+    return ParseBytes(utf8.constData(), length, padded, error, code);
 }
 
 } // namespace
@@ -247,6 +254,13 @@ std::optional<Value> TryParse(QByteArray utf8)
     auto value = ParseImpl(utf8, nullptr);
     utf8 = QByteArray();
     return value;
+}
+
+static_assert(Padding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<Value> TryParseInPlace(std::string_view bytes)
+{
+    return ParseBytes(bytes.data(), bytes.size(), true, nullptr, nullptr);
 }
 
 Value ParseReceived(QByteArray bytes)

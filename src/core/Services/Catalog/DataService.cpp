@@ -6,6 +6,7 @@
 #include "Platform/Memory.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Feeds/FeedReader.h"
+#include "Services/Feeds/IndexStream.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -39,28 +40,11 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
 // What a repository's index gave: its records, or nothing when the document was not a catalog.
 using IndexRecords = std::optional<QList<AppItemPtr>>;
 
-// Parses an index and builds its records. Runs on the reader thread: it reads no setting and touches no QObject
-// (the language and the type filter are taken by the caller), and what it makes (plain records, implicitly shared
-// texts) is handed over whole through the future.
-IndexRecords ReadIndexBody(QByteArray body, const QString& baseUrl, const QByteArray& languageCode,
-                           DataService::AppTypeFilter filter) noexcept
-{
-    try {
-        const auto keep = [filter](const AppItem& app) {
-            return filter.Shows(DataService::ClassifyAppType(app.AppType));
-        };
-        return Feed::ReadIndexEntries(Json::ParseReceived(std::move(body)), baseUrl, languageCode, keep);
-    } catch (...) {
-        // Not JSON, not a catalog, or out of memory: this repository contributes nothing.
-        return std::nullopt;
-    }
-}
-
-// The thread the indexes are parsed on. One thread, not one per repository: building records is mostly
+// The thread the indexes are read on. One thread, not one per repository: building records is mostly
 // allocation, and several threads doing it at once wait for the allocator's lock or, with heaps of their own,
 // fault fresh memory in; either way a walk over ten repositories measured slower than with one thread, which
-// still parses each index as it arrives while the others are on their way. Owned by the application, whose end
-// waits for a parse still running.
+// still reads each index as it arrives while the others are on their way. One thread also reads the pieces of
+// each body in the order they were queued. Owned by the application, whose end waits for a read still running.
 QThreadPool& IndexReader()
 {
     static QPointer<QThreadPool> pool;
@@ -72,23 +56,56 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
-// Reads an index on the reader thread, so that a large one does not hold the interface thread. The future
-// finishes there; whoever awaits it resumes on its own thread.
-QFuture<IndexRecords> ReadIndexInBackground(QByteArray body, QString baseUrl, QByteArray languageCode,
-                                            DataService::AppTypeFilter filter)
+// An index read on the reader thread as its body arrives, so that neither the parse nor the records hold the
+// interface thread, and most of the work is done by the time the last byte is in. The pieces are read in the order
+// they were handed over: the reader is one thread. Whatever is still queued when the transfer fails only reads on
+// into a result nobody takes.
+class IndexReading
 {
-    auto promise = std::make_shared<QPromise<IndexRecords>>();
-    QFuture<IndexRecords> future = promise->future();
-    promise->start();
-    IndexReader().start([promise, body = std::move(body), baseUrl = std::move(baseUrl),
-                         languageCode = std::move(languageCode), filter]() mutable {
-        // The body is parsed in place and released on the reader thread, before the records are handed back.
-        IndexRecords records = ReadIndexBody(std::move(body), baseUrl, languageCode, filter);
-        promise->addResult(std::move(records));
-        promise->finish();
-    });
-    return future;
-}
+public:
+    IndexReading(QString baseUrl, QByteArray languageCode, DataService::AppTypeFilter filter)
+        : _stream(std::make_shared<Feed::IndexStream>(
+              std::move(baseUrl), std::move(languageCode),
+              [filter](const AppItem& app) { return filter.Shows(DataService::ClassifyAppType(app.AppType)); }))
+    {
+    }
+
+    // On the interface thread, for each piece of the body.
+    void Add(QByteArray piece, qint64 declaredLength)
+    {
+        _received += piece.size();
+        IndexReader().start([stream = _stream, piece = std::move(piece), declaredLength] {
+            stream->Append(piece, declaredLength);
+        });
+    }
+
+    qint64 Received() const noexcept { return _received; }
+
+    // The records, once the reader has read the last piece; nothing when the document was not a catalog.
+    QFuture<IndexRecords> Finish()
+    {
+        auto promise = std::make_shared<QPromise<IndexRecords>>();
+        QFuture<IndexRecords> future = promise->future();
+        promise->start();
+        IndexReader().start([promise, stream = std::move(_stream)]() mutable {
+            IndexRecords records;
+            try {
+                records = stream->Finish();
+            } catch (...) {
+                // out of memory: this repository contributes nothing
+            }
+            // The body and what was read of it go here, on the reader thread, before the records are handed back.
+            stream.reset();
+            promise->addResult(std::move(records));
+            promise->finish();
+        });
+        return future;
+    }
+
+private:
+    std::shared_ptr<Feed::IndexStream> _stream;
+    qint64 _received = 0;
+};
 
 // Hands the memory freed by large reads (their bodies and parsed documents) back to the system a little after the
 // reads, once for all of them: doing it takes a walk over the whole heap, which the caller waiting for the records
@@ -175,16 +192,16 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     bool complete = false;
     const QString indexUrl = GetIndexUrl(baseUrl);
     try {
+        // The settings the records are read under are taken here, on the caller's thread, as the read starts.
+        auto reading = std::make_shared<IndexReading>(baseUrl, GetCurrentLanguageCode().toUtf8(),
+                                                      AppTypeFilter::Current());
         Platform::HttpClient client;
-        QByteArray body = co_await client.GetDocumentAsync(indexUrl);
-        const qsizetype size = body.size();
-        // The settings the records are read under are taken here, on the caller's thread, as they are when the
-        // body has arrived; the parse and the records are made on the reader thread.
-        const AppTypeFilter filter = AppTypeFilter::Current();
-        QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
-        QString url = baseUrl;
-        const QFuture<IndexRecords> parsing =
-            ReadIndexInBackground(std::move(body), std::move(url), std::move(languageCode), filter);
+        const Platform::HttpClient::DocumentSink sink = [reading](QByteArray piece, qint64 declaredLength) {
+            reading->Add(std::move(piece), declaredLength);
+        };
+        co_await client.StreamDocumentAsync(indexUrl, sink);
+        const qint64 size = reading->Received();
+        const QFuture<IndexRecords> parsing = reading->Finish();
         IndexRecords records = co_await parsing;
         if (records) {
             apps = std::move(*records);

@@ -332,45 +332,75 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     return ReadRecord(entry, repositoryUrl, explicitId ? &*explicitId : nullptr, languageCode, nullptr);
 }
 
+struct IndexEntryReader::State
+{
+    QString RepositoryUrl;
+    QByteArray LanguageCode;
+    std::function<bool(const AppItem&)> Keep;
+    // The pool keys its texts by their own copies, so entries may come from documents of their own.
+    TextPool Pool;
+    QList<AppItemPtr> Apps;
+    qsizetype Entries = 0;
+};
+
+IndexEntryReader::IndexEntryReader(QString repositoryUrl, QByteArray languageCode,
+                                   std::function<bool(const AppItem&)> keep)
+    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0})
+{
+}
+
+IndexEntryReader::~IndexEntryReader() = default;
+
+void IndexEntryReader::Reserve(qsizetype entries)
+{
+    _state->Apps.reserve(std::min(entries, MaxIndexEntries));
+}
+
+bool IndexEntryReader::Add(Json::Ref entry, const QString* id)
+{
+    if (_state->Entries == MaxIndexEntries)
+        return false;
+    ++_state->Entries;
+    if (!entry.IsObject())
+        return true;
+    try {
+        AppItemPtr app = ReadRecord(entry, _state->RepositoryUrl, id, _state->LanguageCode, &_state->Pool);
+        if (_state->Keep(*app))
+            _state->Apps.append(std::move(app));
+    } catch (const Error&) {
+        // one damaged entry costs only itself
+    }
+    return true;
+}
+
+QList<AppItemPtr> IndexEntryReader::Take()
+{
+    return std::move(_state->Apps);
+}
+
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep)
 {
     const Json::Object root = index.GetObject();
-    QList<AppItemPtr> apps;
-    // The entries are walked with borrowed handles, and the pool keys its texts by the document's bytes: `root`
-    // keeps the document alive meanwhile.
-    TextPool pool;
-    auto add = [&](Json::Ref entry, const QString* id) {
-        if (!entry.IsObject())
-            return;
-        try {
-            AppItemPtr app = ReadRecord(entry, repositoryUrl, id, languageCode, &pool);
-            if (keep(*app))
-                apps.append(std::move(app));
-        } catch (const Error&) {
-            // one damaged entry costs only itself
-        }
-    };
-    qsizetype entries = 0;
+    // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
+    IndexEntryReader reader(repositoryUrl, languageCode, keep);
     if (const auto list = root.TryGet(IndexKey::Apps)) {
         const Json::Array array = list->GetArray();
-        apps.reserve(std::min(qsizetype(array.Size()), MaxIndexEntries));
+        reader.Reserve(qsizetype(array.Size()));
         for (const Json::Ref entry : array.AsRef().Elements()) {
-            if (entries++ == MaxIndexEntries)
+            if (!reader.Add(entry, nullptr))
                 break;
-            add(entry, nullptr);
         }
     } else if (const auto packages = root.TryGet(IndexKey::Packages)) {
         const Json::Object object = packages->GetObject();
-        apps.reserve(std::min(qsizetype(object.Size()), MaxIndexEntries));
+        reader.Reserve(qsizetype(object.Size()));
         for (const Json::Ref::Member member : object.AsRef().Members()) {
-            if (entries++ == MaxIndexEntries)
-                break;
             const QString id = Detail::TextOf(member.Key);
-            add(member.Val, &id);
+            if (!reader.Add(member.Val, &id))
+                break;
         }
     }
-    return apps;
+    return reader.Take();
 }
 
 } // namespace Velmora::Feed

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -44,5 +45,26 @@ inline constexpr qsizetype MaxIndexEntries = 100000;
 // not an object, "apps" is not an array or "packages" not an object.
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
+
+// Builds the records of one index's entries as they are read, in the feed's order, as ReadIndexEntries does for
+// a whole document: the entries may come from documents of their own, one at a time.
+class IndexEntryReader
+{
+public:
+    IndexEntryReader(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep);
+    ~IndexEntryReader();
+    IndexEntryReader(const IndexEntryReader&) = delete;
+    IndexEntryReader& operator=(const IndexEntryReader&) = delete;
+
+    void Reserve(qsizetype entries);
+    // The next entry of the list; `id` is the member name of a "packages" entry. An entry that is not an object,
+    // fails to read or is not kept costs only itself. False, and nothing read, past the first MaxIndexEntries.
+    bool Add(Json::Ref entry, const QString* id);
+    QList<AppItemPtr> Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
 
 } // namespace Velmora::Feed

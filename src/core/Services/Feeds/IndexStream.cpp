@@ -1,0 +1,433 @@
+#include "Services/Feeds/IndexStream.h"
+
+#include "Platform/Json.h"
+#include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
+#include "Services/Feeds/FeedText.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Velmora::Feed {
+
+namespace {
+
+// How deep a value inside the document may nest before the whole reading is left to the end: well inside the
+// parser's own limit for the whole document, which a value parsed alone would not see.
+constexpr int MaxDepth = 1000;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool EndsScalar(char c)
+{
+    return IsSpace(c) || c == ',' || c == '}' || c == ']';
+}
+
+// The scans below look at sixteen bytes at a time: a catalog's texts are most of its bytes.
+
+// The next '"' or '\' at or after `i`, else `size`.
+std::size_t FindInString(const char* data, std::size_t i, std::size_t size)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (found != 0)
+            return i + std::size_t(std::countr_zero(unsigned(found)));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '"' || data[i] == '\\')
+            return i;
+    }
+    return size;
+}
+
+// The next '"', '{', '}', '[' or ']' at or after `i`, else `size`.
+std::size_t FindStructural(const char* data, std::size_t i, std::size_t size)
+{
+#if defined(__SSE2__)
+    // '[' and ']' (0x5B, 0x5D) differ from '{' and '}' (0x7B, 0x7D) only in bit 5, and no other byte becomes
+    // one of the braces when that bit is set.
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i folded = _mm_or_si128(bytes, bit5);
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)),
+                                          _mm_cmpeq_epi8(bytes, quote));
+        const int found = _mm_movemask_epi8(hits);
+        if (found != 0)
+            return i + std::size_t(std::countr_zero(unsigned(found)));
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '"' || c == '{' || c == '}' || c == '[' || c == ']')
+            return i;
+    }
+    return size;
+}
+
+// A key that reads as it stands: printable ASCII with no escape.
+bool IsPlainKey(std::string_view text)
+{
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool IsKey(const QByteArray& key, std::string_view name)
+{
+    return QByteArrayView(key) == QByteArrayView(name.data(), qsizetype(name.size()));
+}
+
+} // namespace
+
+IndexStream::IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep)
+    : _repositoryUrl(std::move(repositoryUrl))
+    , _languageCode(std::move(languageCode))
+    , _keep(std::move(keep))
+    , _entries(std::make_unique<IndexEntryReader>(_repositoryUrl, _languageCode, _keep))
+{
+}
+
+IndexStream::~IndexStream() = default;
+
+void IndexStream::Append(const QByteArray& piece, qint64 declaredLength)
+{
+    if (_body.isEmpty() && declaredLength > 0)
+        _body.reserve(qsizetype(declaredLength) + qsizetype(Json::Padding));
+    _body.append(piece);
+    _size = std::size_t(_body.size());
+    if (!_doubt)
+        Advance(false);
+}
+
+std::optional<QList<AppItemPtr>> IndexStream::Finish()
+{
+    // Zeros past the end, where the parser may read ahead of the last value.
+    _body.append(QByteArray(qsizetype(Json::Padding), '\0'));
+    if (!_doubt)
+        Advance(true);
+    if (!_doubt && _step == Step::End)
+        return _entries->Take();
+    _doubt = true;
+    _entries.reset();
+    _body.chop(qsizetype(Json::Padding));
+    try {
+        return ReadIndexEntries(Json::ParseReceived(std::move(_body)), _repositoryUrl, _languageCode, _keep);
+    } catch (...) {
+        // Not JSON, not a catalog, or out of memory.
+        return std::nullopt;
+    }
+}
+
+bool IndexStream::SkipSpace(bool atEnd)
+{
+    const char* data = _body.constData();
+    while (_pos < _size && IsSpace(data[_pos]))
+        ++_pos;
+    (void)atEnd;
+    return _pos < _size;
+}
+
+void IndexStream::BeginValue()
+{
+    const char c = _body.constData()[_pos];
+    _inValue = true;
+    _valueDone = false;
+    _valueStart = _pos;
+    _depth = 0;
+    _inString = false;
+    _scalar = false;
+    if (c == '{' || c == '[') {
+        _depth = 1;
+        _scan = _pos + 1;
+    } else if (c == '"') {
+        _inString = true;
+        _scan = _pos + 1;
+    } else {
+        _scalar = true;
+        _scan = _pos;
+    }
+}
+
+bool IndexStream::ScanValue(bool atEnd)
+{
+    if (_valueDone)
+        return true; // found before, and still waiting for what the parser may read past it
+    const char* data = _body.constData();
+    std::size_t i = _scan;
+    if (_scalar) {
+        while (i < _size && !EndsScalar(data[i]))
+            ++i;
+        _scan = i;
+        if (i == _size && !atEnd)
+            return false;
+        _valueEnd = i;
+        _valueDone = true;
+        return true;
+    }
+    while (i < _size) {
+        if (_inString) {
+            i = FindInString(data, i, _size);
+            if (i == _size)
+                break;
+            if (data[i] == '\\') {
+                if (i + 1 >= _size)
+                    break; // the escaped byte is still to come
+                i += 2;
+                continue;
+            }
+            _inString = false;
+            ++i;
+            if (_depth == 0) {
+                _scan = _valueEnd = i;
+                _valueDone = true;
+                return true;
+            }
+            continue;
+        }
+        i = FindStructural(data, i, _size);
+        if (i == _size)
+            break;
+        const char c = data[i++];
+        if (c == '"') {
+            _inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++_depth > MaxDepth) {
+                _doubt = true;
+                return false;
+            }
+        } else if (--_depth == 0) {
+            _scan = _valueEnd = i;
+            _valueDone = true;
+            return true;
+        }
+    }
+    _scan = i;
+    return false;
+}
+
+bool IndexStream::CanParse(std::size_t end, bool atEnd) const noexcept
+{
+    // The parser may read a little past a value: only bytes already received, or the padding after the last.
+    return atEnd || end + Json::Padding <= _size;
+}
+
+bool IndexStream::TakeKey(QByteArray& key, bool atEnd)
+{
+    if (!_inValue)
+        BeginValue();
+    if (!ScanValue(atEnd))
+        return false;
+    const std::string_view token(_body.constData() + _valueStart, _valueEnd - _valueStart);
+    const std::string_view text = token.substr(1, token.size() - 2);
+    if (IsPlainKey(text)) {
+        key = QByteArray(text.data(), qsizetype(text.size()));
+    } else {
+        if (!CanParse(_valueEnd, atEnd))
+            return false;
+        const std::optional<Json::Value> parsed = Json::TryParseInPlace(token);
+        const std::optional<std::string_view> decoded = parsed ? parsed->AsRef().TryStringView() : std::nullopt;
+        if (!decoded) {
+            _doubt = true;
+            return false;
+        }
+        key = QByteArray(decoded->data(), qsizetype(decoded->size()));
+    }
+    _pos = _valueEnd;
+    _inValue = false;
+    return true;
+}
+
+void IndexStream::Advance(bool atEnd)
+{
+    // Reads one value whole once its last byte (and what the parser may read past it) is in: false while it is
+    // not, or when the reading is left to the end. `read` takes the parsed value.
+    const auto readValue = [this, atEnd](auto&& read) {
+        if (!_inValue)
+            BeginValue();
+        if (!ScanValue(atEnd) || !CanParse(_valueEnd, atEnd))
+            return false;
+        const std::optional<Json::Value> value =
+            Json::TryParseInPlace(std::string_view(_body.constData() + _valueStart, _valueEnd - _valueStart));
+        if (!value) {
+            _doubt = true;
+            return false;
+        }
+        read(*value);
+        _pos = _valueEnd;
+        _inValue = false;
+        return true;
+    };
+    const auto expect = [this](char c) {
+        if (_body.constData()[_pos] != c) {
+            _doubt = true;
+            return false;
+        }
+        ++_pos;
+        return true;
+    };
+
+    while (!_doubt) {
+        if (_step == Step::Start && _pos == 0) {
+            // A leading byte-order mark is dropped, as the whole reading drops it.
+            if (_size < 3 && !atEnd)
+                return;
+            if (_size >= 3 && std::memcmp(_body.constData(), "\xEF\xBB\xBF", 3) == 0)
+                _pos = 3;
+        }
+        if (!_inValue && !SkipSpace(atEnd))
+            return;
+        const char c = _body.constData()[_pos];
+        switch (_step) {
+        case Step::Start:
+            if (!expect('{'))
+                return;
+            _step = Step::RootFirstKey;
+            break;
+        case Step::RootFirstKey:
+            if (c == '}') {
+                ++_pos;
+                _step = Step::End;
+            } else {
+                _step = Step::RootKey;
+            }
+            break;
+        case Step::RootKey:
+            if (!_inValue && c != '"') {
+                _doubt = true;
+                return;
+            }
+            if (!TakeKey(_rootKey, atEnd))
+                return;
+            _step = Step::RootColon;
+            break;
+        case Step::RootColon:
+            if (!expect(':'))
+                return;
+            _step = Step::RootValue;
+            break;
+        case Step::RootValue:
+            // The list read is the first "apps", else the first "packages"; any other member is only checked.
+            if (!_inValue && IsKey(_rootKey, IndexKey::Apps) && !_sawApps) {
+                _sawApps = true;
+                if (_list == List::Packages || !expect('[')) {
+                    _doubt = true; // "apps" after "packages", which the whole reading prefers; or not a list
+                    return;
+                }
+                _list = List::Apps;
+                _step = Step::ListFirstItem;
+                break;
+            }
+            if (!_inValue && IsKey(_rootKey, IndexKey::Packages) && !_sawPackages) {
+                _sawPackages = true;
+                if (_list == List::None) {
+                    if (!expect('{'))
+                        return;
+                    _list = List::Packages;
+                    _step = Step::MapFirstKey;
+                    break;
+                }
+            }
+            if (!readValue([](const Json::Value&) {}))
+                return;
+            _step = Step::RootNext;
+            break;
+        case Step::RootNext:
+            if (c == ',') {
+                ++_pos;
+                _step = Step::RootKey;
+            } else if (expect('}')) {
+                _step = Step::End;
+            } else {
+                return;
+            }
+            break;
+        case Step::ListFirstItem:
+            if (c == ']') {
+                ++_pos;
+                _step = Step::RootNext;
+            } else {
+                _step = Step::ListItem;
+            }
+            break;
+        case Step::ListItem:
+            if (!readValue([this](const Json::Value& entry) { _entries->Add(entry.AsRef(), nullptr); }))
+                return;
+            _step = Step::ListNext;
+            break;
+        case Step::ListNext:
+            if (c == ',') {
+                ++_pos;
+                _step = Step::ListItem;
+            } else if (expect(']')) {
+                _step = Step::RootNext;
+            } else {
+                return;
+            }
+            break;
+        case Step::MapFirstKey:
+            if (c == '}') {
+                ++_pos;
+                _step = Step::RootNext;
+            } else {
+                _step = Step::MapKey;
+            }
+            break;
+        case Step::MapKey: {
+            if (!_inValue && c != '"') {
+                _doubt = true;
+                return;
+            }
+            QByteArray name;
+            if (!TakeKey(name, atEnd))
+                return;
+            _entryName = Detail::TextOf(std::string_view(name.constData(), std::size_t(name.size())));
+            _step = Step::MapColon;
+            break;
+        }
+        case Step::MapColon:
+            if (!expect(':'))
+                return;
+            _step = Step::MapValue;
+            break;
+        case Step::MapValue:
+            if (!readValue([this](const Json::Value& entry) { _entries->Add(entry.AsRef(), &_entryName); }))
+                return;
+            _step = Step::MapNext;
+            break;
+        case Step::MapNext:
+            if (c == ',') {
+                ++_pos;
+                _step = Step::MapKey;
+            } else if (expect('}')) {
+                _step = Step::RootNext;
+            } else {
+                return;
+            }
+            break;
+        case Step::End:
+            _doubt = true; // anything but white space after the document
+            return;
+        }
+    }
+}
+
+} // namespace Velmora::Feed

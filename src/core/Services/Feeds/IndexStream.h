@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Models/AppItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velmora::Feed {
+
+class IndexEntryReader;
+
+// Reads a repository's index while its body arrives: each entry of the catalog's list is parsed and made a record
+// as soon as its last byte is in, so that little is left to do when the body ends. The result is always the one
+// ReadIndexEntries(Json::ParseReceived(body)) gives: the whole body is checked as it goes (every value by the JSON
+// parser, the document's outline here), and a body this reading has any doubt about (not JSON, a damaged
+// encoding, an unusual outline such as both lists, nesting near the parser's limit) is read again whole at the end.
+// Not thread-safe; use it from one thread at a time.
+class IndexStream
+{
+public:
+    IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep);
+    ~IndexStream();
+    IndexStream(const IndexStream&) = delete;
+    IndexStream& operator=(const IndexStream&) = delete;
+
+    // The next piece of the body; `declaredLength` (-1 when none) sizes the body's buffer at the first piece.
+    void Append(const QByteArray& piece, qint64 declaredLength = -1);
+    // The end of the body: its records, in the feed's order, that `keep` accepts; nothing when the body is not a
+    // catalog (not JSON, not an object, "apps" not a list, or "packages" not an object).
+    std::optional<QList<AppItemPtr>> Finish();
+
+    // True once the body has been found to need the whole reading at the end (for tests and measurements).
+    bool ReadsWholeAtEnd() const noexcept { return _doubt; }
+
+private:
+    enum class Step {
+        Start,           // before the document's opening brace
+        RootFirstKey,    // after it: a key or the closing brace
+        RootKey,         // after a comma: a key
+        RootColon,
+        RootValue,
+        RootNext,        // after a value: a comma or the closing brace
+        ListFirstItem,   // inside "apps": an entry or the closing bracket
+        ListItem,        // after a comma: an entry
+        ListNext,
+        MapFirstKey,     // inside "packages": a name or the closing brace
+        MapKey,
+        MapColon,
+        MapValue,
+        MapNext,
+        End,             // after the document: only white space
+    };
+    enum class List { None, Apps, Packages };
+
+    void Advance(bool atEnd);
+    bool SkipSpace(bool atEnd);
+    bool ScanValue(bool atEnd);
+    void BeginValue();
+    bool CanParse(std::size_t end, bool atEnd) const noexcept;
+    bool TakeKey(QByteArray& key, bool atEnd);
+
+    QString _repositoryUrl;
+    QByteArray _languageCode;
+    std::function<bool(const AppItem&)> _keep;
+    std::unique_ptr<IndexEntryReader> _entries;
+
+    QByteArray _body;
+    std::size_t _size = 0; // of the body received; _body may hold padding past it
+    std::size_t _pos = 0;  // where the reading stands
+    Step _step = Step::Start;
+    List _list = List::None;
+    bool _sawApps = false;
+    bool _sawPackages = false;
+    bool _doubt = false;
+    QByteArray _rootKey; // the root member whose value is next
+    QString _entryName;  // the "packages" member whose value is next
+
+    // The value being scanned for its end: [_valueStart, _scan) is scanned so far.
+    bool _inValue = false;
+    std::size_t _valueStart = 0;
+    std::size_t _scan = 0;
+    std::size_t _valueEnd = 0;
+    int _depth = 0;
+    bool _inString = false;
+    bool _scalar = false;
+    bool _valueDone = false; // its end is found
+};
+
+} // namespace Velmora::Feed

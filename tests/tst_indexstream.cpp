@@ -1,0 +1,185 @@
+// Reading an index while it arrives must give exactly what reading the whole document gives, whatever the
+// document and however its body is cut into pieces; and the usual catalogs must really be read as they arrive.
+
+#include "Platform/Json.h"
+#include "Services/Feeds/FeedReader.h"
+#include "Services/Feeds/IndexStream.h"
+
+#include <QTest>
+
+#include <optional>
+
+using namespace Velmora;
+
+namespace {
+
+const QString Base = QStringLiteral("https://repo.example/r");
+const QByteArray Language = QByteArrayLiteral("de");
+
+bool Keep(const AppItem& app)
+{
+    return !app.AppType.startsWith(u'u');
+}
+
+// Every field of every record, an unset text told apart from an empty one.
+QStringList Fields(const QList<AppItemPtr>& apps)
+{
+    QStringList fields;
+    const auto add = [&fields](const QString& text) {
+        fields << (text.isNull() ? QStringLiteral("<null>") : u'"' + text);
+    };
+    for (const AppItemPtr& app : apps) {
+        fields << QStringLiteral("<record>");
+        for (const QString* text : {&app->Id, &app->Name, &app->Summary, &app->Description, &app->Icon, &app->Banner,
+                                    &app->Publisher, &app->DownloadUrl, &app->CertificateUrl, &app->Size,
+                                    &app->Version, &app->MinVersion, &app->Category, &app->BaseUrl, &app->AppUrl,
+                                    &app->EntryJsonUrl, &app->OS, &app->AppType})
+            add(*text);
+        for (const AppVersionInfo& version : app->Versions) {
+            add(version.Version);
+            add(version.DownloadUrl);
+        }
+        fields << app->Screenshots << app->Capabilities;
+    }
+    return fields;
+}
+
+std::optional<QStringList> ReadWhole(const QByteArray& document)
+{
+    try {
+        return Fields(Feed::ReadIndexEntries(Json::ParseReceived(document), Base, Language, Keep));
+    } catch (const Json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// Single quotes stand for double ones, to keep the table readable.
+QByteArray J(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QByteArray Entry(int i)
+{
+    return J("{'title':'App ") + QByteArray::number(i)
+           + J("','summary':{'en':'Short','de':'Kurz \\u00e4'},'description':{'en':'Long text\\n\\n- one'},"
+               "'author':'','creator':'Labs','app_url':'apps/a") + QByteArray::number(i)
+           + J("','icon':'icon.png','version':'1.0','category':'games','app_type':'")
+           + (i % 3 == 0 ? "uwp" : "silverlight")
+           + J("','os':'8.1','size':'1 MB','min_ver':'8.0','cer_url':'c.cer',"
+               "'versions':[{'version':'1.0','app_file':'a_1.0.xap'},{'version':'1.2','download_url':'//cdn/x.xap'}],"
+               "'screenshots':['s/1.png','/s/2.png']}");
+}
+
+QByteArray Catalog(bool packages, int count)
+{
+    QByteArray document = J("{\n  'repo_name': 'Example',\n  'creator': 'Someone',\n  'last_updated': 1700000000,\n  '")
+                          + J(packages ? "packages': {" : "apps': [");
+    for (int i = 0; i < count; ++i) {
+        document += i ? ",\n    " : "\n    ";
+        if (packages)
+            document += J("'app") + QByteArray::number(i) + J("': ");
+        document += Entry(i);
+    }
+    return document + (packages ? "\n  }\n}\n" : "\n  ]\n}\n");
+}
+
+} // namespace
+
+class TestIndexStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsAsTheWholeDocument_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("asItArrives"); // read entry by entry, not again at the end
+
+        const QByteArray deep = QByteArray(999, '[') + QByteArray(999, ']');
+        const QByteArray deeper = QByteArray(1030, '[') + QByteArray(1030, ']');
+
+        // What catalogs look like: read as they arrive.
+        QTest::newRow("packages") << Catalog(true, 40) << true;
+        QTest::newRow("apps") << Catalog(false, 40) << true;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Catalog(true, 3) << true;
+        QTest::newRow("escaped and non-ASCII names")
+            << J("{'packages':{'a\\u0062c':{},'caf\xC3\xA9':{'title':'x'},'q\\\"uote':{},'s\\/l':{'id':'own'}}}") << true;
+        QTest::newRow("escaped root keys") << J("{'p\\u0061ckages':{'a':{}},'apps\\u0000':[{'id':'no'}]}") << true;
+        QTest::newRow("entries of every kind")
+            << J("{'apps':[5,'x',[],null,true,{'id':'a'},-1.5e3,{},{'id':'b','screenshots':{}}]}") << true;
+        QTest::newRow("members around the list")
+            << J("{'a':[1,{'b':[true,false,null]}],'apps':[{'id':'x'}],'z':'\\u00e4','n':-0.0,'e':{}}") << true;
+        QTest::newRow("later lists only checked")
+            << J("{'apps':[{'id':'a'}],'packages':{'p':{}},'apps':[{'id':'b'}]}") << true;
+        QTest::newRow("second packages only checked") << J("{'packages':{'p':{}},'packages':{'q':{}}}") << true;
+        QTest::newRow("empty lists") << J("{'apps':[],'x':{}}") << true;
+        QTest::newRow("empty packages") << J("{'packages':{}}") << true;
+        QTest::newRow("neither list") << J("{'repo_name':'x'}") << true;
+        QTest::newRow("empty object") << J(" \t\r\n{ } \n") << true;
+        QTest::newRow("deep inside an entry") << J("{'apps':[{'id':'a','x':") + deep + J("}]}") << true;
+
+        // Whatever else: read whole at the end, with the same outcome.
+        QTest::newRow("apps after packages") << J("{'packages':{'p':{}},'apps':[{'id':'a'}]}") << false;
+        QTest::newRow("apps not a list") << J("{'apps':{'a':{}}}") << false;
+        QTest::newRow("packages not an object") << J("{'packages':[{}]}") << false;
+        QTest::newRow("packages not an object, then apps") << J("{'packages':[],'apps':[{'id':'a'}]}") << false;
+        QTest::newRow("not an object") << J("[{'id':'a'}]") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("only space") << QByteArray("  \n") << false;
+        QTest::newRow("truncated") << Catalog(true, 2).chopped(5) << false;
+        QTest::newRow("trailing text") << J("{'apps':[{'id':'a'}]} x") << false;
+        QTest::newRow("two documents") << J("{'apps':[]}{}") << false;
+        QTest::newRow("trailing comma in list") << J("{'apps':[{'id':'a'},]}") << false;
+        QTest::newRow("trailing comma in root") << J("{'apps':[],}") << false;
+        QTest::newRow("missing colon") << J("{'packages' {'a':{}}}") << false;
+        QTest::newRow("missing comma") << J("{'packages':{'a':{}'b':{}}}") << false;
+        QTest::newRow("bad number") << J("{'n':01,'apps':[{'id':'a'}]}") << false;
+        QTest::newRow("bad literal") << J("{'apps':[tru]}") << false;
+        QTest::newRow("control character in a name") << J("{'packages':{'a\tb':{}}}") << false;
+        QTest::newRow("damaged text") << J("{'apps':[{'id':'caf\xE9'},{'id':'b'}]}") << false;
+        QTest::newRow("damaged name") << J("{'packages':{'\xFF':{'title':'t'}}}") << false;
+        QTest::newRow("mismatched brackets") << J("{'apps':[{'id':'a']}]}") << false;
+        QTest::newRow("unusual white space") << QByteArray("{\f}") << false;
+        QTest::newRow("nested past the parser") << J("{'apps':[{'x':") + deeper + J("}]}") << false;
+    }
+    void readsAsTheWholeDocument()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, asItArrives);
+        const std::optional<QStringList> whole = ReadWhole(document);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(100), qsizetype(4096)}) {
+            Feed::IndexStream stream(Base, Language, Keep);
+            for (qsizetype at = 0; at < document.size(); at += piece)
+                stream.Append(document.mid(at, piece), piece == 7 ? document.size() : -1);
+            const std::optional<QList<AppItemPtr>> read = stream.Finish();
+            QCOMPARE(read.has_value(), whole.has_value());
+            if (read)
+                QCOMPARE(Fields(*read), *whole);
+            QCOMPARE(!stream.ReadsWholeAtEnd(), asItArrives);
+        }
+    }
+
+    // Only the first entries up to the limit become records, in either shape, read as they arrive.
+    void entriesAreBounded()
+    {
+        for (const bool packages : {false, true}) {
+            QByteArray document = packages ? QByteArray("{\"packages\":{") : QByteArray("{\"apps\":[");
+            for (qsizetype i = 0; i < Feed::MaxIndexEntries + 5; ++i)
+                document += (i ? "," : "") + (packages ? "\"p" + QByteArray::number(i) + "\":{}" : QByteArray("{}"));
+            document += packages ? "}}" : "]}";
+            Feed::IndexStream stream(Base, Language, Keep);
+            for (qsizetype at = 0; at < document.size(); at += 65536)
+                stream.Append(document.mid(at, 65536));
+            const std::optional<QList<AppItemPtr>> read = stream.Finish();
+            QVERIFY(read);
+            QVERIFY(!stream.ReadsWholeAtEnd());
+            QCOMPARE(read->size(), Feed::MaxIndexEntries);
+            if (packages)
+                QCOMPARE(read->last()->Id, QStringLiteral("p%1").arg(Feed::MaxIndexEntries - 1));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIndexStream)
+#include "tst_indexstream.moc"
