@@ -84,6 +84,23 @@ QByteArray Catalog(bool packages, int count)
     return document + (packages ? "\n  }\n}\n" : "\n  ]\n}\n");
 }
 
+// Texts with brackets and runs of backslashes before a quote (escaped or closing) at every offset of a 64-byte
+// block: the scan for an entry's end must tell the texts' brackets and quotes from the document's.
+QByteArray Backslashes()
+{
+    QByteArray document = "{\"apps\":[";
+    for (int run = 1; run <= 5; ++run) {
+        for (int pad = 0; pad < 70; ++pad) {
+            QByteArray text = QByteArray(pad, 'a') + "}]{[" + QByteArray(run, '\\');
+            if (run % 2 == 1)
+                text += "\"]}"; // the quote is escaped: the text goes on
+            document += (run > 1 || pad > 0 ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(run * 100 + pad)
+                        + "\",\"summary\":\"" + text + "\",\"x\":[{\"y\":\"\\\\\"}]}";
+        }
+    }
+    return document + "]}";
+}
+
 } // namespace
 
 class TestIndexStream : public QObject
@@ -117,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("empty packages") << J("{'packages':{}}") << true;
         QTest::newRow("neither list") << J("{'repo_name':'x'}") << true;
         QTest::newRow("empty object") << J(" \t\r\n{ } \n") << true;
+        QTest::newRow("texts with brackets and backslashes") << Backslashes() << true;
         QTest::newRow("deep inside an entry") << J("{'apps':[{'id':'a','x':") + deep + J("}]}") << true;
 
         // Whatever else: read whole at the end, with the same outcome.

@@ -172,7 +172,8 @@ public:
             return;
         }
         if (_sink) {
-            QByteArray piece = _reply->read(available);
+            // Taken as Qt holds it: a piece that arrived whole is handed on without a copy.
+            QByteArray piece = _reply->readAll();
             _received += piece.size();
             _sink(std::move(piece), _declared);
             return;

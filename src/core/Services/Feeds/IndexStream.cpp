@@ -6,6 +6,7 @@
 #include "Services/Feeds/FeedText.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -53,32 +54,81 @@ std::size_t FindInString(const char* data, std::size_t i, std::size_t size)
     return size;
 }
 
-// The next '"', '{', '}', '[' or ']' at or after `i`, else `size`.
-std::size_t FindStructural(const char* data, std::size_t i, std::size_t size)
+// An object or array is scanned for its end 64 bytes at a time, with a bit per byte: where the quotes, backslashes
+// and brackets are, which quotes are escaped, and so which brackets stand outside the texts. Only those brackets
+// are then looked at one by one, a few dozen per catalog entry against its thousands of bytes.
+constexpr std::size_t BlockSize = 64;
+
+struct BlockBits
 {
+    std::uint64_t Quotes = 0;
+    std::uint64_t Backslashes = 0;
+    std::uint64_t Opens = 0;  // '{' and '['
+    std::uint64_t Closes = 0; // '}' and ']'
+};
+
+BlockBits ClassifyBlock(const char* block)
+{
+    BlockBits bits;
 #if defined(__SSE2__)
-    // '[' and ']' (0x5B, 0x5D) differ from '{' and '}' (0x7B, 0x7D) only in bit 5, and no other byte becomes
-    // one of the braces when that bit is set.
+    // '[' and ']' (0x5B, 0x5D) differ from '{' and '}' (0x7B, 0x7D) only in bit 5, and no other byte becomes one
+    // of the braces when that bit is set.
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i open = _mm_set1_epi8('{');
     const __m128i close = _mm_set1_epi8('}');
     const __m128i quote = _mm_set1_epi8('"');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         const __m128i folded = _mm_or_si128(bytes, bit5);
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)),
-                                          _mm_cmpeq_epi8(bytes, quote));
-        const int found = _mm_movemask_epi8(hits);
-        if (found != 0)
-            return i + std::size_t(std::countr_zero(unsigned(found)));
+        const auto mask = [](__m128i hits) { return std::uint64_t(std::uint16_t(_mm_movemask_epi8(hits))); };
+        const int shift = 16 * part;
+        bits.Quotes |= mask(_mm_cmpeq_epi8(bytes, quote)) << shift;
+        bits.Backslashes |= mask(_mm_cmpeq_epi8(bytes, backslash)) << shift;
+        bits.Opens |= mask(_mm_cmpeq_epi8(folded, open)) << shift;
+        bits.Closes |= mask(_mm_cmpeq_epi8(folded, close)) << shift;
+    }
+#else
+    for (std::size_t i = 0; i < BlockSize; ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        switch (block[i]) {
+        case '"': bits.Quotes |= bit; break;
+        case '\\': bits.Backslashes |= bit; break;
+        case '{': case '[': bits.Opens |= bit; break;
+        case '}': case ']': bits.Closes |= bit; break;
+        default: break;
+        }
     }
 #endif
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"' || c == '{' || c == '}' || c == '[' || c == ']')
-            return i;
-    }
-    return size;
+    return bits;
+}
+
+// The bytes escaped by a backslash: those after an odd run of backslashes. `carry` tells that the previous block
+// ended in such a run, and is set for the next.
+std::uint64_t EscapedBytes(std::uint64_t backslashes, std::uint64_t& carry)
+{
+    backslashes &= ~carry; // a backslash that is itself escaped starts nothing
+    const std::uint64_t follows = (backslashes << 1) | carry;
+    constexpr std::uint64_t evenBits = 0x5555555555555555u;
+    // Runs starting at an odd position, added to the backslashes, carry past their run's end at an even position
+    // exactly when the run's length is odd; likewise for runs starting at even positions, with the masks swapped.
+    const std::uint64_t oddStarts = backslashes & ~evenBits & ~follows;
+    std::uint64_t evenEnds = 0;
+    carry = __builtin_add_overflow(oddStarts, backslashes, &evenEnds) ? 1 : 0;
+    const std::uint64_t invert = evenEnds << 1;
+    return (evenBits ^ invert) & follows;
+}
+
+// Each bit set where an odd number of bits at or below it is set in `x`: inside a text, given its quotes.
+std::uint64_t PrefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
 }
 
 // A key that reads as it stands: printable ASCII with no escape.
@@ -155,9 +205,10 @@ void IndexStream::BeginValue()
     _depth = 0;
     _inString = false;
     _scalar = false;
+    _escapeCarry = 0;
+    _textCarry = 0;
     if (c == '{' || c == '[') {
-        _depth = 1;
-        _scan = _pos + 1;
+        _scan = _pos; // the opening bracket is the first the scan counts
     } else if (c == '"') {
         _inString = true;
         _scan = _pos + 1;
@@ -183,8 +234,9 @@ bool IndexStream::ScanValue(bool atEnd)
         _valueDone = true;
         return true;
     }
-    while (i < _size) {
-        if (_inString) {
+    if (_inString && _depth == 0) {
+        // A text: to its closing quote.
+        while (i < _size) {
             i = FindInString(data, i, _size);
             if (i == _size)
                 break;
@@ -194,31 +246,49 @@ bool IndexStream::ScanValue(bool atEnd)
                 i += 2;
                 continue;
             }
-            _inString = false;
-            ++i;
-            if (_depth == 0) {
-                _scan = _valueEnd = i;
-                _valueDone = true;
-                return true;
-            }
-            continue;
-        }
-        i = FindStructural(data, i, _size);
-        if (i == _size)
-            break;
-        const char c = data[i++];
-        if (c == '"') {
-            _inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++_depth > MaxDepth) {
-                _doubt = true;
-                return false;
-            }
-        } else if (--_depth == 0) {
-            _scan = _valueEnd = i;
+            _scan = _valueEnd = i + 1;
             _valueDone = true;
             return true;
         }
+        _scan = i;
+        return false;
+    }
+    // An object or an array: the bracket that brings the depth back to zero. The last block may be short only at
+    // the end of the body; it is read from a copy padded with zeros.
+    while (i < _size) {
+        BlockBits bits;
+        if (i + BlockSize <= _size) {
+            bits = ClassifyBlock(data + i);
+        } else {
+            if (!atEnd)
+                break;
+            char last[BlockSize] = {};
+            std::memcpy(last, data + i, _size - i);
+            bits = ClassifyBlock(last);
+            const std::uint64_t inBody = (std::uint64_t(1) << (_size - i)) - 1;
+            bits.Quotes &= inBody;
+            bits.Backslashes &= inBody;
+            bits.Opens &= inBody;
+            bits.Closes &= inBody;
+        }
+        const std::uint64_t escaped = EscapedBytes(bits.Backslashes, _escapeCarry);
+        const std::uint64_t inText = PrefixXor(bits.Quotes & ~escaped) ^ _textCarry;
+        _textCarry = std::uint64_t(std::int64_t(inText) >> 63);
+        const std::uint64_t opens = bits.Opens & ~inText;
+        for (std::uint64_t brackets = (opens | bits.Closes) & ~inText; brackets != 0; brackets &= brackets - 1) {
+            const std::uint64_t bit = brackets & -brackets;
+            if (opens & bit) {
+                if (++_depth > MaxDepth) {
+                    _doubt = true;
+                    return false;
+                }
+            } else if (--_depth == 0) {
+                _scan = _valueEnd = i + std::size_t(std::countr_zero(bit)) + 1;
+                _valueDone = true;
+                return true;
+            }
+        }
+        i += BlockSize;
     }
     _scan = i;
     return false;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,8 @@ private:
     bool _inString = false;
     bool _scalar = false;
     bool _valueDone = false; // its end is found
+    std::uint64_t _escapeCarry = 0; // the last block scanned ended in an odd run of backslashes
+    std::uint64_t _textCarry = 0;   // all ones when the last block scanned ended inside a text
 };
 
 } // namespace Velmora::Feed
