@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -163,11 +164,45 @@ private:
 // CombineUrls' test for an address used as it stands, on the concatenation of `pieces`.
 bool IsAbsoluteUrl(std::span<const UrlPart> pieces);
 
+// CombineUrls(baseUrl, the concatenation of up to four `parts`), decided before it is written: which pieces it
+// takes and an upper bound of its size. The catalog plans every address of a record first and then writes them all
+// into one block; CombineUrlParts writes one address into a text of its own.
+class UrlPlan
+{
+public:
+    UrlPlan() = default; // the empty text
+    UrlPlan(QStringView baseUrl, std::initializer_list<UrlPart> parts);
+    // A text that is `text` as it stands: no base, nothing joined.
+    static UrlPlan Text(UrlPart text) { return UrlPlan(QStringView(), {text}); }
+
+    // True when every part is empty: the address is the base as it stands (a caller holding the base's text shares
+    // it rather than writing it again).
+    bool IsBase() const { return _count == 0; }
+    // An upper bound of the address's size, in UTF-16 units.
+    qsizetype MaxSize() const { return _size; }
+    // Writes the address at `out`, which has room for MaxSize() units; returns the end of what was written.
+    QChar* WriteTo(QChar* out) const;
+    // The address in a text of its own.
+    QString Written() const;
+
+private:
+    QStringView _base;
+    std::array<UrlPart, 4> _pieces; // the non-empty parts, a leading "/" already dropped where the base is joined
+    std::size_t _count = 0;
+    qsizetype _size = 0;
+    bool _joined = false; // the base, then "/" unless it ends with one, then the pieces
+};
+
 // CombineUrls(baseUrl, the concatenation of `parts`), without building the concatenation first: one allocation
 // for the result. At most four parts.
 QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts);
 
 // CombineUrls(baseUrl, the text of a JSON string given as its UTF-8), the case of most addresses in an index.
 QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8);
+
+// AppFolder and EntryUrl (FeedFormat.h) on a raw address held as a view: the folder is a part of the raw address,
+// and the entry.json address is planned rather than written. EntryUrlPlan takes a raw address that is not empty.
+QStringView AppFolderOf(QStringView rawAddress);
+UrlPlan EntryUrlPlan(QStringView repositoryUrl, QStringView rawAddress);
 
 } // namespace Velmora::Feed::Detail
