@@ -14,6 +14,12 @@ namespace Detail {
 
 bool IsAbsoluteUrl(std::span<const UrlPart> pieces)
 {
+    // Most addresses of a feed are relative and fail at their first unit.
+    if (!pieces.empty() && pieces[0].Size() > 0) {
+        const char16_t first = pieces[0].AsciiAt(0);
+        if (first != u'h' && first != u'/')
+            return false;
+    }
     auto startsWith = [pieces](QLatin1StringView prefix) {
         std::size_t piece = 0;
         qsizetype at = 0;
@@ -45,7 +51,7 @@ UrlPlan::UrlPlan(QStringView baseUrl, std::initializer_list<UrlPart> parts) : _b
         return;
     }
     const std::span<UrlPart> pieces(_pieces.data(), _count);
-    _joined = !IsAbsoluteUrl(pieces) && !baseUrl.isEmpty();
+    _joined = !baseUrl.isEmpty() && !IsAbsoluteUrl(pieces);
     if (!_joined)
         return;
     if (pieces[0].AsciiAt(0) == u'/') {

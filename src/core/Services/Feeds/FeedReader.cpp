@@ -255,31 +255,34 @@ public:
         if (bomless.empty())
             *target = EmptyText();
         else
-            Add(target, UrlPlan::Text(UrlPart::Utf8(bomless)));
+            Add(target, QStringView(), {UrlPart::Utf8(bomless)});
     }
     void Text(QString* target, QStringView text)
     {
         if (text.isEmpty())
             *target = EmptyText();
         else
-            Add(target, UrlPlan::Text(text));
+            Add(target, QStringView(), {text});
     }
     // `*target` becomes CombineUrlParts(baseUrl, parts): the base itself, shared, when every part is empty.
     void Url(QString* target, const QString& baseUrl, std::initializer_list<UrlPart> parts)
     {
-        Url(target, UrlPlan(baseUrl, parts), &baseUrl);
+        if (Add(target, baseUrl, parts).IsBase()) {
+            _size -= _pending.back().Plan.MaxSize() + 1;
+            _pending.removeLast();
+            *target = baseUrl;
+        }
     }
     // The same with a base held only as a view, written into the block when it is the address.
     void Url(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
     {
-        Url(target, UrlPlan(baseUrl, parts), nullptr);
+        Add(target, baseUrl, parts);
     }
-    void Url(QString* target, const UrlPlan& plan, const QString* baseText)
+    // `*target` becomes the address of EntryUrl for a raw address that is not empty.
+    void EntryUrl(QString* target, QStringView repositoryUrl, QStringView rawAddress)
     {
-        if (plan.IsBase() && baseText)
-            *target = *baseText;
-        else
-            Add(target, plan);
+        _pending.emplace_back(target, EntryUrlPlan(repositoryUrl, rawAddress));
+        _size += _pending.back().Plan.MaxSize() + 1;
     }
 
     // Writes every planned text into one new block. The targets must stay where they were when planned.
@@ -309,14 +312,23 @@ public:
 private:
     struct Pending
     {
-        QString* Target;
+        Pending() = default;
+        Pending(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+            : Target(target), Plan(baseUrl, parts)
+        {
+        }
+        Pending(QString* target, const UrlPlan& plan) : Target(target), Plan(plan) {}
+
+        QString* Target = nullptr;
         UrlPlan Plan;
     };
 
-    void Add(QString* target, const UrlPlan& plan)
+    // Plans a text in place: a record plans a few dozen.
+    const UrlPlan& Add(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
     {
-        _pending.append(Pending{target, plan});
+        const UrlPlan& plan = _pending.emplace_back(target, baseUrl, parts).Plan;
         _size += plan.MaxSize() + 1;
+        return plan;
     }
 
     QVarLengthArray<Pending, 24> _pending;
@@ -394,7 +406,7 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
     if (rawAddress.isEmpty())
         app->EntryJsonUrl = EmptyText();
     else
-        texts.Url(&app->EntryJsonUrl, EntryUrlPlan(repositoryUrl, rawAddress), nullptr);
+        texts.EntryUrl(&app->EntryJsonUrl, repositoryUrl, rawAddress);
 
     // The icon is the feed's value combined with the folder, then with the root: CombineUrls(root,
     // CombineUrls(folder, icon)), the inner text not built on its own.
