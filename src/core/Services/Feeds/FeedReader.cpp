@@ -1,7 +1,6 @@
 #include "Services/Feeds/FeedReader.h"
 
 #include "Platform/ApplicationLanguages.h"
-#include "Platform/Text.h"
 #include "Services/Catalog/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedText.h"
@@ -184,7 +183,7 @@ private:
     Json::Ref _values[FieldCount];
 };
 
-// Room for the usual few screenshots or versions; a feed's array of millions of elements of the wrong kind
+// Room for the usual few screenshots; a feed's array of millions of elements of the wrong kind
 // must not make the reader reserve memory for all of them.
 qsizetype ReserveHint(Json::Ref array)
 {
