@@ -30,6 +30,49 @@ void SetTypes(bool silverlight, bool winrt, bool uwp)
 
 const QString B = QStringLiteral("http://repo.test/r");
 
+// Leaves freed memory of many sizes holding no '\0', so that a text read next that lacks its terminator shows it.
+void DirtyTheHeap()
+{
+    QList<QString> texts;
+    for (qsizetype size = 16; size <= 4096; size += 16)
+        texts.append(QString(size, u'x'));
+}
+
+// One record of an index with every kind of text: long ones, non-ASCII ones, addresses, versions and screenshots.
+AppItemPtr ReadRichRecord()
+{
+    const QList<AppItemPtr> apps = DataService::ReadIndexApps(
+        Json::Parse(J("{'packages':{'app.one':{'title':'One','summary':{'en':'Short','ru':'\u041a\u0440\u0430\u0442\u043a\u043e'},"
+                      "'description':'A description long enough to leave the pool of short texts behind for good.',"
+                      "'author':'An author whose name is longer than any short text the pool keeps, so it is the record\u2019s',"
+                      "'app_url':'apps/one/entry.json','icon':'icon.png','download_url':'/pkg/one.xap',"
+                      "'cer_url':'https://certs.test/one.cer','category':'games',"
+                      "'versions':[{'version':'1.0','app_file':'one_1.xap'},{'version':'2.0','download_url':'//cdn/2.xap'}],"
+                      "'screenshots':['s1.png','\u0441\u043d\u0438\u043c\u043e\u043a.png']}}}")),
+        B);
+    return apps.value(0);
+}
+
+// The block of memory a text views (null for a static or unset text); a copy shares it.
+const void* BlockOf(QString text)
+{
+    return text.data_ptr().d_ptr();
+}
+
+// Every text field of a record, its versions' and screenshots' included.
+QList<QString*> RecordTexts(AppItem& app)
+{
+    QList<QString*> texts{&app.Id,      &app.Name,       &app.Summary,  &app.Description,    &app.Icon,
+                          &app.Banner,  &app.Publisher,  &app.DownloadUrl, &app.CertificateUrl, &app.Size,
+                          &app.Version, &app.MinVersion, &app.Category, &app.BaseUrl,        &app.AppUrl,
+                          &app.EntryJsonUrl, &app.OS,    &app.AppType};
+    for (AppVersionInfo& version : app.Versions)
+        texts << &version.Version << &version.DownloadUrl;
+    for (QString& screenshot : app.Screenshots)
+        texts << &screenshot;
+    return texts;
+}
+
 } // namespace
 
 class TestCatalogRules : public QObject
@@ -419,6 +462,101 @@ private Q_SLOTS:
             QCOMPARE(app.Size, QString(70 + i % 3, u's'));
             QCOMPARE(app.OS, QStringLiteral("\u00e9%1").arg(i % 3));
         }
+    }
+
+    // The texts a record shares with no other are views of one block; amending any one of them must leave every
+    // other text of the record as it was read, and each stays '\0'-terminated as Qt's strings are.
+    void recordTextsStayApart_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"assign", "append", "prepend", "write in place", "grow", "truncate", "fill"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void recordTextsStayApart()
+    {
+        QFETCH(QString, change);
+        TestEnvironment env;
+        auto amend = [&change](QString& text) {
+            if (change == u"assign")
+                text = QStringLiteral("changed");
+            else if (change == u"append")
+                text.append(QStringLiteral("!"));
+            else if (change == u"prepend")
+                text.prepend(QStringLiteral("!"));
+            else if (change == u"write in place")
+                text.data()[0] = u'#';
+            else if (change == u"grow")
+                text.resize(text.size() + 200, u'+');
+            else if (change == u"truncate")
+                text.truncate(1);
+            else
+                text.fill(u'z');
+        };
+        const qsizetype count = RecordTexts(*ReadRichRecord()).size();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (RecordTexts(*ReadRichRecord())[i]->isEmpty())
+                continue; // nothing of a block to amend
+            DirtyTheHeap();
+            const AppItemPtr app = ReadRichRecord();
+            const QList<QString*> texts = RecordTexts(*app);
+            if (i == 0) { // else this test proves nothing
+                const void* block = BlockOf(*texts[0]);
+                QVERIFY(std::count_if(texts.begin(), texts.end(),
+                                      [block](const QString* t) { return BlockOf(*t) == block; })
+                        > 10);
+            }
+            QStringList before;
+            for (const QString* text : texts)
+                before << QString(text->constData(), text->size()); // deep copies
+            QString expected = before[i];
+            amend(expected);
+            amend(*texts[i]);
+            for (qsizetype j = 0; j < count; ++j) {
+                QCOMPARE(*texts[j], j == i ? expected : before[j]);
+                QCOMPARE(texts[j]->utf16()[texts[j]->size()], u'\0');
+            }
+        }
+    }
+
+    // A text taken out of a record lives on after the record, alone or with another text of its block.
+    void recordTextsOutliveTheRecord()
+    {
+        TestEnvironment env;
+        AppItemPtr app = ReadRichRecord();
+        QString id = app->Id;
+        QString description = app->Description;
+        const QString idText(id.constData(), id.size());
+        const QString descriptionText(description.constData(), description.size());
+        QCOMPARE(BlockOf(id), BlockOf(description));
+        app.reset();
+        id.append(u'!'); // the block is still shared with the description
+        QCOMPARE(id, idText + u'!');
+        QCOMPARE(description, descriptionText);
+        id = QString();
+        description.append(u'.'); // the description is the block's last text now
+        description.append(QString(4096, u'x'));
+        QCOMPARE(description, descriptionText + u'.' + QString(4096, u'x'));
+        QCOMPARE(description.utf16()[description.size()], u'\0');
+    }
+
+    // A record whose every text is shared with the other records, empty or unset has no block of its own.
+    void recordOfSharedTextsHasNoBlock()
+    {
+        TestEnvironment env;
+        const QList<AppItemPtr> apps = DataService::ReadIndexApps(
+            Json::Parse(J("{'apps':[{'category':'games','os':'OS','size':'1 MB','app_type':'xap','author':'A'},"
+                          "{'category':'games','os':'OS','size':'1 MB','app_type':'xap','author':'A'}]}")),
+            B);
+        QCOMPARE(apps.size(), 2);
+        const QList<QString*> first = RecordTexts(*apps[0]);
+        const QList<QString*> second = RecordTexts(*apps[1]);
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            QVERIFY2(!BlockOf(*first[i]) || BlockOf(*first[i]) == BlockOf(*second[i]),
+                     qPrintable(QStringLiteral("text %1: %2").arg(i).arg(*first[i])));
+        }
+        QCOMPARE(apps[0]->Category, QStringLiteral("games"));
+        QVERIFY(!apps[0]->Id.isNull());
+        QVERIFY(apps[0]->Icon.isNull());
     }
 
     void detailsMerge()

@@ -14,6 +14,12 @@ namespace Detail {
 
 bool IsAbsoluteUrl(std::span<const UrlPart> pieces)
 {
+    // Most addresses of a feed are relative and fail at their first unit.
+    if (!pieces.empty() && pieces[0].Size() > 0) {
+        const char16_t first = pieces[0].AsciiAt(0);
+        if (first != u'h' && first != u'/')
+            return false;
+    }
     auto startsWith = [pieces](QLatin1StringView prefix) {
         std::size_t piece = 0;
         qsizetype at = 0;
@@ -31,60 +37,61 @@ bool IsAbsoluteUrl(std::span<const UrlPart> pieces)
            || startsWith(QLatin1StringView("//"));
 }
 
-QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts)
+UrlPlan::UrlPlan(QStringView baseUrl, std::initializer_list<UrlPart> parts) : _base(baseUrl)
 {
-    std::array<UrlPart, 4> nonEmpty;
-    Q_ASSERT(parts.size() <= nonEmpty.size());
-    std::size_t count = 0;
-    qsizetype size = 0;
+    Q_ASSERT(parts.size() <= _pieces.size());
     for (const UrlPart& part : parts) {
-        if (part.Size() > 0 && count < nonEmpty.size()) {
-            nonEmpty[count++] = part;
-            size += part.Size();
+        if (part.Size() > 0 && _count < _pieces.size()) {
+            _pieces[_count++] = part;
+            _size += part.Size();
         }
     }
-    if (count == 0)
-        return baseUrl;
-    const std::span<UrlPart> pieces(nonEmpty.data(), count);
-
-    const bool joined = !IsAbsoluteUrl(pieces) && !baseUrl.isEmpty();
-    if (joined && pieces[0].AsciiAt(0) == u'/') {
-        pieces[0] = pieces[0].WithoutFirst();
-        --size;
+    if (_count == 0) {
+        _size = baseUrl.size();
+        return;
     }
+    const std::span<UrlPart> pieces(_pieces.data(), _count);
+    _joined = !baseUrl.isEmpty() && !IsAbsoluteUrl(pieces);
+    if (!_joined)
+        return;
+    if (pieces[0].AsciiAt(0) == u'/') {
+        pieces[0] = pieces[0].WithoutFirst();
+        --_size;
+    }
+    _size += baseUrl.size() + (baseUrl.back() == u'/' ? 0 : 1);
+}
 
-    QString url((joined ? baseUrl.size() + 1 : 0) + size, Qt::Uninitialized);
-    QChar* out = url.data();
-    if (joined) {
-        out = std::copy(baseUrl.cbegin(), baseUrl.cend(), out);
-        if (baseUrl.back() != u'/') // not empty: joined
+QChar* UrlPlan::WriteTo(QChar* out) const
+{
+    if (_count == 0 || _joined) {
+        out = std::copy(_base.begin(), _base.end(), out);
+        if (_count == 0)
+            return out;
+        if (_base.back() != u'/') // not empty: joined
             *out++ = u'/';
     }
-    for (const UrlPart& piece : pieces)
-        out = piece.WriteTo(out);
-    url.truncate(out - url.constData());
+    for (std::size_t i = 0; i < _count; ++i)
+        out = _pieces[i].WriteTo(out);
+    return out;
+}
+
+QString UrlPlan::Written() const
+{
+    QString url(_size, Qt::Uninitialized);
+    QChar* const start = url.data();
+    url.truncate(WriteTo(start) - start);
     return url;
+}
+
+QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts)
+{
+    const UrlPlan plan(baseUrl, parts);
+    return plan.IsBase() ? baseUrl : plan.Written();
 }
 
 QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8)
 {
-    std::string_view relative = WithoutBom(relativeUtf8);
-    if (relative.empty())
-        return baseUrl;
-    if (baseUrl.isEmpty() || relative.starts_with("http://") || relative.starts_with("https://")
-        || relative.starts_with("//"))
-        return TextOf(relativeUtf8);
-    if (relative.front() == '/')
-        relative.remove_prefix(1);
-    const bool separator = baseUrl.back() != u'/'; // not empty, as tested above
-    if (relative.size() > SHORT_TEXT || !IsAscii(relative))
-        return CombineUrlParts(baseUrl, {UrlPart::Utf8(relative)});
-    QString url(baseUrl.size() + qsizetype(separator) + qsizetype(relative.size()), Qt::Uninitialized);
-    QChar* out = std::copy(baseUrl.cbegin(), baseUrl.cend(), url.data());
-    if (separator)
-        *out++ = u'/';
-    WidenAscii(out, relative);
-    return url;
+    return CombineUrlParts(baseUrl, {UrlPart::Utf8(WithoutBom(relativeUtf8))});
 }
 
 } // namespace Detail
@@ -105,6 +112,25 @@ bool NamesEntryFile(QStringView rawAddress)
 }
 
 } // namespace
+
+namespace Detail {
+
+QStringView AppFolderOf(QStringView rawAddress)
+{
+    if (!NamesEntryFile(rawAddress))
+        return rawAddress;
+    return WithoutTrailingSlashes(rawAddress.chopped(qsizetype(EntryFileName.size())));
+}
+
+UrlPlan EntryUrlPlan(QStringView repositoryUrl, QStringView rawAddress)
+{
+    Q_ASSERT(!rawAddress.isEmpty());
+    if (NamesEntryFile(rawAddress))
+        return UrlPlan(repositoryUrl, {rawAddress});
+    return UrlPlan(repositoryUrl, {WithoutTrailingSlashes(rawAddress), QLatin1StringView("/"), Latin1(EntryFileName)});
+}
+
+} // namespace Detail
 
 QStringView WithoutTrailingSlashes(QStringView text)
 {
@@ -180,19 +206,15 @@ QString CombineDetailsUrls(const QString& baseUrl, const QString& relativeUrl)
 
 QString AppFolder(const QString& rawAddress)
 {
-    if (!NamesEntryFile(rawAddress))
-        return rawAddress;
-    return WithoutTrailingSlashes(QStringView(rawAddress).chopped(qsizetype(EntryFileName.size()))).toString();
+    const QStringView folder = AppFolderOf(rawAddress);
+    return folder.size() == rawAddress.size() ? rawAddress : folder.toString();
 }
 
 QString EntryUrl(const QString& repositoryUrl, const QString& rawAddress)
 {
     if (rawAddress.isEmpty())
         return EmptyText();
-    if (NamesEntryFile(rawAddress))
-        return CombineUrls(repositoryUrl, rawAddress);
-    return CombineUrlParts(repositoryUrl, {WithoutTrailingSlashes(QStringView(rawAddress)), QLatin1StringView("/"),
-                                           Latin1(EntryFileName)});
+    return EntryUrlPlan(repositoryUrl, rawAddress).Written();
 }
 
 QString EntryUrlInFolder(const QString& appFolder)

@@ -1,10 +1,11 @@
 #include "Services/Feeds/FeedReader.h"
 
 #include "Platform/ApplicationLanguages.h"
-#include "Platform/Text.h"
 #include "Services/Catalog/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedText.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,30 +19,37 @@ using namespace Detail;
 
 namespace {
 
-QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
+// The UTF-8 of a member that is a text, or texts by language code: the text, else the one for `languageCode`,
+// "en", "ru", else the first text among the members; empty when there is none.
+std::string_view LocalizedUtf8(Json::Ref value, const QByteArray& languageCode)
 {
     try {
         if (value.IsString())
-            return value.GetString();
+            return value.GetStringView();
         if (!value.IsObject())
-            return EmptyText();
+            return {};
         if (!languageCode.isEmpty()) {
             const auto own = value.TryGet(std::string_view(languageCode.constData(), std::size_t(languageCode.size())));
             if (own && own->IsString())
-                return own->GetString();
+                return own->GetStringView();
         }
         for (const char* fallback : {"en", "ru"}) {
             const auto text = value.TryGet(std::string_view(fallback));
             if (text && text->IsString())
-                return text->GetString();
+                return text->GetStringView();
         }
         for (const Json::Ref::Member member : value.Members()) {
             if (member.Val.IsString())
-                return member.Val.GetString();
+                return member.Val.GetStringView();
         }
     } catch (const Error&) {
     }
-    return EmptyText();
+    return {};
+}
+
+QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
+{
+    return TextOf(LocalizedUtf8(value, languageCode));
 }
 
 // One QString per distinct short text of one index read: the categories, package types, systems, sizes and
@@ -175,7 +183,7 @@ private:
     Json::Ref _values[FieldCount];
 };
 
-// Room for the usual few screenshots or versions; a feed's array of millions of elements of the wrong kind
+// Room for the usual few screenshots; a feed's array of millions of elements of the wrong kind
 // must not make the reader reserve memory for all of them.
 qsizetype ReserveHint(Json::Ref array)
 {
@@ -193,34 +201,6 @@ QStringList ScreenshotsOf(Json::Ref value, const QString& repositoryUrl)
             screenshots.append(CombineUrlsUtf8(repositoryUrl, *text));
     }
     return screenshots;
-}
-
-// Appends the versions of a "versions" array to `versions`; false when reading stopped at an element that is not
-// an object (what came before is kept, in feed order).
-bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInfo>& versions)
-{
-    versions.reserve(ReserveHint(array));
-    for (const Json::Ref element : array.Elements()) {
-        if (!element.IsObject())
-            return false;
-        static constexpr std::string_view names[] = {VersionKey::Version, VersionKey::DownloadUrl, VersionKey::AppFile};
-        Json::Ref values[std::size(names)];
-        element.Pick(names, values);
-        const std::string_view textUtf8 = Utf8Of(values[0]);
-        const std::string_view downloadUtf8 = Utf8Of(values[1]);
-        const std::string_view fileUtf8 = Utf8Of(values[2]);
-        if (IsEmptyText(textUtf8))
-            continue;
-        QString url;
-        if (!IsEmptyText(downloadUtf8))
-            url = TextOf(downloadUtf8);
-        else if (!IsEmptyText(fileUtf8))
-            url = CombineUrlsUtf8(appFolder, fileUtf8);
-        else
-            continue;
-        versions.append(AppVersionInfo{TextOf(textUtf8), std::move(url)});
-    }
-    return true;
 }
 
 } // namespace
@@ -259,67 +239,257 @@ QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
 
 namespace {
 
-// One catalog entry read into a record; `pool`, when given, shares the short texts that repeat across entries.
+// The texts of one record that it shares with no other record, written into one block: a record costs one
+// allocation for all of them rather than one for each. Every text is first planned with an upper bound of its size,
+// then Finish allocates the block and writes them all, each followed by a '\0' as Qt's own strings are. Each one is
+// an ordinary QString viewing its part of the block (Qt lets strings share a block at any offset): amending one
+// copies it out first while the block is shared, and the block goes when the last text viewing it goes.
+class RecordTexts
+{
+public:
+    // `*target` becomes the text of a JSON string given as its UTF-8 (as TextOf decodes it).
+    void Text(QString* target, std::string_view utf8)
+    {
+        const std::string_view bomless = WithoutBom(utf8);
+        if (bomless.empty())
+            *target = EmptyText();
+        else
+            Add(target, QStringView(), {UrlPart::Utf8(bomless)});
+    }
+    void Text(QString* target, QStringView text)
+    {
+        if (text.isEmpty())
+            *target = EmptyText();
+        else
+            Add(target, QStringView(), {text});
+    }
+    // `*target` becomes CombineUrlParts(baseUrl, parts): the base itself, shared, when every part is empty.
+    void Url(QString* target, const QString& baseUrl, std::initializer_list<UrlPart> parts)
+    {
+        if (Add(target, baseUrl, parts).IsBase()) {
+            _size -= _pending.back().Plan.MaxSize() + 1;
+            _pending.removeLast();
+            *target = baseUrl;
+        }
+    }
+    // The same with a base held only as a view, written into the block when it is the address.
+    void Url(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+    {
+        Add(target, baseUrl, parts);
+    }
+    // `*target` becomes the address of EntryUrl for a raw address that is not empty.
+    void EntryUrl(QString* target, QStringView repositoryUrl, QStringView rawAddress)
+    {
+        _pending.emplace_back(target, EntryUrlPlan(repositoryUrl, rawAddress));
+        _size += _pending.back().Plan.MaxSize() + 1;
+    }
+
+    // Writes every planned text into one new block. The targets must stay where they were when planned.
+    void Finish()
+    {
+        if (_pending.isEmpty())
+            return;
+        QString block(_size, Qt::Uninitialized);
+        QString::DataPointer& blockData = block.data_ptr();
+        char16_t* out = blockData.data();
+        for (const Pending& pending : std::as_const(_pending)) {
+            char16_t* const end =
+                reinterpret_cast<char16_t*>(pending.Plan.WriteTo(reinterpret_cast<QChar*>(out)));
+            if (end == out) {
+                *pending.Target = EmptyText();
+                continue;
+            }
+            *end = u'\0';
+            blockData.d_ptr()->ref();
+            *pending.Target = QString(QString::DataPointer(blockData.d_ptr(), out, end - out));
+            out = end + 1;
+        }
+        _pending.clear();
+        _size = 0;
+    }
+
+private:
+    struct Pending
+    {
+        Pending() = default;
+        Pending(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+            : Target(target), Plan(baseUrl, parts)
+        {
+        }
+        Pending(QString* target, const UrlPlan& plan) : Target(target), Plan(plan) {}
+
+        QString* Target = nullptr;
+        UrlPlan Plan;
+    };
+
+    // Plans a text in place: a record plans a few dozen.
+    const UrlPlan& Add(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+    {
+        const UrlPlan& plan = _pending.emplace_back(target, baseUrl, parts).Plan;
+        _size += plan.MaxSize() + 1;
+        return plan;
+    }
+
+    QVarLengthArray<Pending, 24> _pending;
+    qsizetype _size = 0; // of the block: every text's bound and its '\0'
+};
+
+// The "versions" of an entry as read before they are written: the version's text, and the download address as it
+// stands or the package file in the application's folder.
+struct PlannedVersion
+{
+    std::string_view Text;
+    std::string_view Address;
+    bool InFolder;
+};
+
+// One catalog entry read into a record; `pool`, when given, shares the short texts that repeat across entries. The
+// identifier of a "packages" entry is its member name: `explicitId` as a text, or `explicitKey` as its UTF-8.
 AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QString* explicitId,
-                      const QByteArray& languageCode, TextPool* pool)
+                      const std::string_view* explicitKey, const QByteArray& languageCode, TextPool* pool)
 {
     const EntryFields fields(entry);
     using F = EntryFields;
-
-    QString rawAddress = fields.String(F::AppUrl);
-    if (rawAddress.isEmpty())
-        rawAddress = fields.String(F::BaseUrl);
-    const QString appFolder = AppFolder(rawAddress);
-
     auto app = std::make_shared<AppItem>();
-    const QString title = fields.String(F::Title);
-    const QString id = explicitId ? *explicitId : fields.String(F::Id);
-    app->Id = Text::NeverNull(id.isEmpty() ? title : id);
-    app->Name = title.isEmpty() ? fields.String(F::Name) : title;
-    app->Description = LocalizedOf(fields[F::Description], languageCode);
-    app->Summary = LocalizedOf(fields[F::Summary], languageCode);
-    if (app->Summary.isEmpty())
-        app->Summary = app->Description;
-    app->Publisher = fields.String(F::Author, pool);
-    if (app->Publisher.isEmpty())
-        app->Publisher = fields.String(F::Creator, pool);
-    app->Size = fields.String(F::Size, pool);
-    app->Category = fields.String(F::Category, pool);
+    RecordTexts texts;
+    // A short text is shared with the other records of the read when there is a pool; a long one is the record's.
+    auto shortText = [&texts, pool](QString* target, std::string_view utf8) {
+        if (pool && utf8.size() <= SHORT_TEXT)
+            *target = pool->Text(utf8);
+        else
+            texts.Text(target, utf8);
+    };
+
+    // The raw address ("app_url", else "base_url") decides the folder and the addresses built on it; it is decoded
+    // aside, and the parts of it that the record keeps are written with its other texts.
+    std::string_view rawUtf8 = fields.Utf8(F::AppUrl);
+    if (IsEmptyText(rawUtf8))
+        rawUtf8 = fields.Utf8(F::BaseUrl);
+    rawUtf8 = WithoutBom(rawUtf8);
+    QVarLengthArray<QChar, 256> rawBuffer(qsizetype(rawUtf8.size()));
+    const QStringView rawAddress(rawBuffer.data(), UrlPart::Utf8(rawUtf8).WriteTo(rawBuffer.data()));
+    const QStringView appFolder = AppFolderOf(rawAddress);
+
+    // The name is the title, else "name"; the identifier the explicit one, else "id", else the title.
+    const std::string_view titleUtf8 = fields.Utf8(F::Title);
+    const bool hasTitle = !IsEmptyText(titleUtf8);
+    texts.Text(&app->Name, hasTitle ? titleUtf8 : fields.Utf8(F::Name));
+    bool idIsTitle = false;
+    if (explicitId) {
+        if (explicitId->isEmpty())
+            idIsTitle = true;
+        else
+            app->Id = *explicitId;
+    } else {
+        const std::string_view idUtf8 = explicitKey ? *explicitKey : fields.Utf8(F::Id);
+        if (IsEmptyText(idUtf8))
+            idIsTitle = true;
+        else
+            texts.Text(&app->Id, idUtf8);
+    }
+
+    texts.Text(&app->Description, LocalizedUtf8(fields[F::Description], languageCode));
+    const std::string_view summaryUtf8 = LocalizedUtf8(fields[F::Summary], languageCode);
+    const bool summaryIsDescription = IsEmptyText(summaryUtf8);
+    if (!summaryIsDescription)
+        texts.Text(&app->Summary, summaryUtf8);
+    const std::string_view authorUtf8 = fields.Utf8(F::Author);
+    shortText(&app->Publisher, IsEmptyText(authorUtf8) ? fields.Utf8(F::Creator) : authorUtf8);
+    shortText(&app->Size, fields.Utf8(F::Size));
+    shortText(&app->Category, fields.Utf8(F::Category));
+    shortText(&app->OS, fields.Utf8(F::Os));
+    shortText(&app->AppType, fields.Utf8(F::AppType));
+    shortText(&app->MinVersion, fields.Utf8(F::MinVer));
     app->BaseUrl = repositoryUrl;
-    app->AppUrl = Text::NeverNull(appFolder);
-    app->EntryJsonUrl = EntryUrl(repositoryUrl, rawAddress);
-    app->OS = fields.String(F::Os, pool);
-    app->AppType = fields.String(F::AppType, pool);
-    app->Screenshots = ScreenshotsOf(fields[F::Screenshots], repositoryUrl);
-    app->MinVersion = fields.String(F::MinVer, pool);
+    texts.Text(&app->AppUrl, appFolder);
+    if (rawAddress.isEmpty())
+        app->EntryJsonUrl = EmptyText();
+    else
+        texts.EntryUrl(&app->EntryJsonUrl, repositoryUrl, rawAddress);
 
     // The icon is the feed's value combined with the folder, then with the root: CombineUrls(root,
     // CombineUrls(folder, icon)), the inner text not built on its own.
     if (const std::string_view icon = WithoutBom(fields.Utf8(F::Icon)); !icon.empty()) {
         const UrlPart iconPart = UrlPart::Utf8(icon);
         if (appFolder.isEmpty() || IsAbsoluteUrl({&iconPart, 1})) {
-            app->Icon = CombineUrlParts(repositoryUrl, {iconPart});
+            texts.Url(&app->Icon, repositoryUrl, {iconPart});
         } else {
             const QLatin1StringView separator(appFolder.endsWith(u'/') ? "" : "/");
-            app->Icon = CombineUrlParts(repositoryUrl, {QStringView(appFolder), separator,
-                                                        icon.front() == '/' ? iconPart.WithoutFirst() : iconPart});
+            texts.Url(&app->Icon, repositoryUrl,
+                      {appFolder, separator, icon.front() == '/' ? iconPart.WithoutFirst() : iconPart});
         }
     }
-    if (const std::string_view downloadUrl = fields.Utf8(F::DownloadUrl); !IsEmptyText(downloadUrl))
-        app->DownloadUrl = CombineUrlsUtf8(repositoryUrl, downloadUrl);
-    if (const std::string_view certificateUrl = fields.Utf8(F::CerUrl); !IsEmptyText(certificateUrl))
-        app->CertificateUrl = CombineUrlsUtf8(repositoryUrl, certificateUrl);
+    if (const std::string_view downloadUrl = WithoutBom(fields.Utf8(F::DownloadUrl)); !downloadUrl.empty())
+        texts.Url(&app->DownloadUrl, repositoryUrl, {UrlPart::Utf8(downloadUrl)});
+    if (const std::string_view certificateUrl = WithoutBom(fields.Utf8(F::CerUrl)); !certificateUrl.empty())
+        texts.Url(&app->CertificateUrl, repositoryUrl, {UrlPart::Utf8(certificateUrl)});
+
+    // Every text of "screenshots" joined with the root; the list is sized before its texts are planned, so that
+    // they stay where they were planned.
+    if (const Json::Ref screenshots = fields[F::Screenshots]; screenshots.IsArray()) {
+        QVarLengthArray<std::string_view, 16> addresses;
+        for (const Json::Ref element : screenshots.Elements()) {
+            if (const auto text = element.TryStringView())
+                addresses.append(*text);
+        }
+        app->Screenshots.resize(addresses.size());
+        QString* shot = app->Screenshots.data();
+        for (const std::string_view address : std::as_const(addresses))
+            texts.Url(shot++, repositoryUrl, {UrlPart::Utf8(WithoutBom(address))});
+    }
 
     // The newest of "versions", when they read completely and give any, stands for the top-level "version" and
-    // stands in for a missing top-level "download_url". A missing "versions" reads as null: not an array.
-    const Json::Ref versions = fields[F::Versions];
-    if (versions.IsArray() && ReadVersions(versions, appFolder, app->Versions) && !app->Versions.isEmpty()) {
+    // stands in for a missing top-level "download_url". A missing "versions" reads as null: not an array. Reading
+    // stops at an element that is not an object; what came before is kept, in feed order.
+    bool versionsRead = false;
+    if (const Json::Ref versions = fields[F::Versions]; versions.IsArray()) {
+        QVarLengthArray<PlannedVersion, 8> planned;
+        bool complete = true;
+        for (const Json::Ref element : versions.Elements()) {
+            if (!element.IsObject()) {
+                complete = false;
+                break;
+            }
+            static constexpr std::string_view names[] = {VersionKey::Version, VersionKey::DownloadUrl,
+                                                         VersionKey::AppFile};
+            Json::Ref values[std::size(names)];
+            element.Pick(names, values);
+            const std::string_view textUtf8 = Utf8Of(values[0]);
+            const std::string_view downloadUtf8 = Utf8Of(values[1]);
+            const std::string_view fileUtf8 = Utf8Of(values[2]);
+            if (IsEmptyText(textUtf8))
+                continue;
+            if (!IsEmptyText(downloadUtf8))
+                planned.append(PlannedVersion{textUtf8, downloadUtf8, false});
+            else if (!IsEmptyText(fileUtf8))
+                planned.append(PlannedVersion{textUtf8, fileUtf8, true});
+        }
+        app->Versions.resize(planned.size());
+        AppVersionInfo* version = app->Versions.data();
+        for (const PlannedVersion& plan : std::as_const(planned)) {
+            texts.Text(&version->Version, plan.Text);
+            if (plan.InFolder)
+                texts.Url(&version->DownloadUrl, appFolder, {UrlPart::Utf8(WithoutBom(plan.Address))});
+            else
+                texts.Text(&version->DownloadUrl, plan.Address);
+            ++version;
+        }
+        versionsRead = complete && !planned.isEmpty();
+    }
+    if (!versionsRead)
+        texts.Text(&app->Version, fields.Utf8(F::Version));
+
+    texts.Finish();
+
+    if (idIsTitle)
+        app->Id = hasTitle ? app->Name : EmptyText();
+    if (summaryIsDescription)
+        app->Summary = app->Description;
+    if (versionsRead) {
         app->Versions = SortVersionsNewestFirst(std::move(app->Versions));
         app->Version = app->Versions.first().Version;
         if (app->DownloadUrl.isEmpty())
             app->DownloadUrl = app->Versions.first().DownloadUrl;
-    } else {
-        app->Version = fields.String(F::Version);
     }
     return app;
 }
@@ -329,7 +499,7 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
 AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
                      const QByteArray& languageCode)
 {
-    return ReadRecord(entry, repositoryUrl, explicitId ? &*explicitId : nullptr, languageCode, nullptr);
+    return ReadRecord(entry, repositoryUrl, explicitId ? &*explicitId : nullptr, nullptr, languageCode, nullptr);
 }
 
 struct IndexEntryReader::State
@@ -356,7 +526,7 @@ void IndexEntryReader::Reserve(qsizetype entries)
     _state->Apps.reserve(std::min(entries, MaxIndexEntries));
 }
 
-bool IndexEntryReader::Add(Json::Ref entry, const QString* id)
+bool IndexEntryReader::Add(Json::Ref entry, const std::string_view* name)
 {
     if (_state->Entries == MaxIndexEntries)
         return false;
@@ -364,7 +534,7 @@ bool IndexEntryReader::Add(Json::Ref entry, const QString* id)
     if (!entry.IsObject())
         return true;
     try {
-        AppItemPtr app = ReadRecord(entry, _state->RepositoryUrl, id, _state->LanguageCode, &_state->Pool);
+        AppItemPtr app = ReadRecord(entry, _state->RepositoryUrl, nullptr, name, _state->LanguageCode, &_state->Pool);
         if (_state->Keep(*app))
             _state->Apps.append(std::move(app));
     } catch (const Error&) {
@@ -395,8 +565,7 @@ QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repo
         const Json::Object object = packages->GetObject();
         reader.Reserve(qsizetype(object.Size()));
         for (const Json::Ref::Member member : object.AsRef().Members()) {
-            const QString id = Detail::TextOf(member.Key);
-            if (!reader.Add(member.Val, &id))
+            if (!reader.Add(member.Val, &member.Key))
                 break;
         }
     }

@@ -57,9 +57,10 @@ public:
     IndexEntryReader& operator=(const IndexEntryReader&) = delete;
 
     void Reserve(qsizetype entries);
-    // The next entry of the list; `id` is the member name of a "packages" entry. An entry that is not an object,
-    // fails to read or is not kept costs only itself. False, and nothing read, past the first MaxIndexEntries.
-    bool Add(Json::Ref entry, const QString* id);
+    // The next entry of the list; `name` is the member name of a "packages" entry, as UTF-8. An entry that is not
+    // an object, fails to read or is not kept costs only itself. False, and nothing read, past the first
+    // MaxIndexEntries.
+    bool Add(Json::Ref entry, const std::string_view* name);
     QList<AppItemPtr> Take();
 
 private:

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -114,60 +115,97 @@ class UrlPart
 {
 public:
     UrlPart() = default;
-    UrlPart(QStringView text) : _text(text) {}
-    UrlPart(QLatin1StringView ascii) : _utf8(ascii.data(), std::size_t(ascii.size())), _isUtf8(true) {}
+    UrlPart(QStringView text) : _data(text.data()), _size(text.size()) {}
+    UrlPart(QLatin1StringView ascii) : _data(ascii.data()), _size(ascii.size()), _isUtf8(true) {}
     static UrlPart Utf8(std::string_view bomless)
     {
-        UrlPart part{QStringView()};
-        part._utf8 = bomless;
+        UrlPart part;
+        part._data = bomless.data();
+        part._size = qsizetype(bomless.size());
         part._isUtf8 = true;
         return part;
     }
 
     // In UTF-16 units for text; in bytes, an upper bound of the units, for UTF-8. Zero exactly when empty.
-    qsizetype Size() const { return _isUtf8 ? qsizetype(_utf8.size()) : _text.size(); }
+    qsizetype Size() const { return _size; }
     // The unit at `i` when it is ASCII; anything else reads as U+FFFF, which matches no ASCII prefix.
     char16_t AsciiAt(qsizetype i) const
     {
-        const char16_t c = _isUtf8 ? char16_t(static_cast<unsigned char>(_utf8[std::size_t(i)])) : _text[i].unicode();
+        const char16_t c = _isUtf8 ? char16_t(static_cast<unsigned char>(Utf8()[i])) : Text()[i].unicode();
         return c < 0x80 ? c : char16_t(0xFFFF);
     }
     UrlPart WithoutFirst() const
     {
         UrlPart rest = *this;
-        if (_isUtf8)
-            rest._utf8.remove_prefix(1);
-        else
-            rest._text = _text.mid(1);
+        rest._data = _isUtf8 ? static_cast<const void*>(Utf8() + 1) : static_cast<const void*>(Text() + 1);
+        --rest._size;
         return rest;
     }
     // Writes the piece at `out`; returns the end of what was written.
     QChar* WriteTo(QChar* out) const
     {
         if (!_isUtf8)
-            return std::copy(_text.begin(), _text.end(), out);
-        if (_utf8.size() <= SHORT_TEXT && IsAscii(_utf8))
-            return WidenAscii(out, _utf8);
+            return std::copy(Text(), Text() + _size, out);
+        const std::string_view utf8(Utf8(), std::size_t(_size));
+        if (utf8.size() <= SHORT_TEXT && IsAscii(utf8))
+            return WidenAscii(out, utf8);
         // What is left after WithoutBom decodes as QString::fromUtf8 decodes the whole: a further mark is kept.
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.appendToBuffer(out, QByteArrayView(_utf8.data(), qsizetype(_utf8.size())));
+        return decoder.appendToBuffer(out, QByteArrayView(utf8.data(), _size));
     }
 
 private:
-    QStringView _text;
-    std::string_view _utf8;
+    const char* Utf8() const { return static_cast<const char*>(_data); }
+    const QChar* Text() const { return static_cast<const QChar*>(_data); }
+
+    // Kept small: a record plans a few dozen of them.
+    const void* _data = nullptr;
+    qsizetype _size = 0;
     bool _isUtf8 = false;
 };
 
 // CombineUrls' test for an address used as it stands, on the concatenation of `pieces`.
 bool IsAbsoluteUrl(std::span<const UrlPart> pieces);
 
+// CombineUrls(baseUrl, the concatenation of up to three `parts`), decided before it is written: which pieces it
+// takes and an upper bound of its size. The catalog plans every address of a record first and then writes them all
+// into one block; CombineUrlParts writes one address into a text of its own. With an empty base the address is
+// the parts as they stand, which is how a plain text is planned.
+class UrlPlan
+{
+public:
+    UrlPlan() = default; // the empty text
+    UrlPlan(QStringView baseUrl, std::initializer_list<UrlPart> parts);
+
+    // True when every part is empty: the address is the base as it stands (a caller holding the base's text shares
+    // it rather than writing it again).
+    bool IsBase() const { return _count == 0; }
+    // An upper bound of the address's size, in UTF-16 units.
+    qsizetype MaxSize() const { return _size; }
+    // Writes the address at `out`, which has room for MaxSize() units; returns the end of what was written.
+    QChar* WriteTo(QChar* out) const;
+    // The address in a text of its own.
+    QString Written() const;
+
+private:
+    QStringView _base;
+    std::array<UrlPart, 3> _pieces; // the non-empty parts, a leading "/" already dropped where the base is joined
+    std::size_t _count = 0;
+    qsizetype _size = 0;
+    bool _joined = false; // the base, then "/" unless it ends with one, then the pieces
+};
+
 // CombineUrls(baseUrl, the concatenation of `parts`), without building the concatenation first: one allocation
-// for the result. At most four parts.
+// for the result. At most three parts.
 QString CombineUrlParts(const QString& baseUrl, std::initializer_list<UrlPart> parts);
 
 // CombineUrls(baseUrl, the text of a JSON string given as its UTF-8), the case of most addresses in an index.
 QString CombineUrlsUtf8(const QString& baseUrl, std::string_view relativeUtf8);
+
+// AppFolder and EntryUrl (FeedFormat.h) on a raw address held as a view: the folder is a part of the raw address,
+// and the entry.json address is planned rather than written. EntryUrlPlan takes a raw address that is not empty.
+QStringView AppFolderOf(QStringView rawAddress);
+UrlPlan EntryUrlPlan(QStringView repositoryUrl, QStringView rawAddress);
 
 } // namespace Velmora::Feed::Detail

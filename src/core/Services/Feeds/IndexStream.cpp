@@ -3,7 +3,6 @@
 #include "Platform/Json.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
-#include "Services/Feeds/FeedText.h"
 
 #include <bit>
 #include <cstdint>
@@ -466,10 +465,8 @@ void IndexStream::Advance(bool atEnd)
                 _doubt = true;
                 return;
             }
-            QByteArray name;
-            if (!TakeKey(name, atEnd))
+            if (!TakeKey(_entryName, atEnd))
                 return;
-            _entryName = Detail::TextOf(std::string_view(name.constData(), std::size_t(name.size())));
             _step = Step::MapColon;
             break;
         }
@@ -479,7 +476,10 @@ void IndexStream::Advance(bool atEnd)
             _step = Step::MapValue;
             break;
         case Step::MapValue:
-            if (!readValue([this](const Json::Value& entry) { _entries->Add(entry.AsRef(), &_entryName); }))
+            if (!readValue([this](const Json::Value& entry) {
+                    const std::string_view name(_entryName.constData(), std::size_t(_entryName.size()));
+                    _entries->Add(entry.AsRef(), &name);
+                }))
                 return;
             _step = Step::MapNext;
             break;

@@ -80,7 +80,7 @@ private:
     bool _sawPackages = false;
     bool _doubt = false;
     QByteArray _rootKey; // the root member whose value is next
-    QString _entryName;  // the "packages" member whose value is next
+    QByteArray _entryName; // the "packages" member whose value is next
 
     // The value being scanned for its end: [_valueStart, _scan) is scanned so far.
     bool _inValue = false;
