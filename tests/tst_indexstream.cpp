@@ -178,23 +178,32 @@ private Q_SLOTS:
         }
     }
 
-    // Only the first entries up to the limit become records, in either shape, read as they arrive.
+    // Only the first entries up to the limit become records, in either shape, read as they arrive; those past it
+    // are still checked, as the whole reading checks them.
     void entriesAreBounded()
     {
         for (const bool packages : {false, true}) {
-            QByteArray document = packages ? QByteArray("{\"packages\":{") : QByteArray("{\"apps\":[");
-            for (qsizetype i = 0; i < Feed::MaxIndexEntries + 5; ++i)
-                document += (i ? "," : "") + (packages ? "\"p" + QByteArray::number(i) + "\":{}" : QByteArray("{}"));
-            document += packages ? "}}" : "]}";
-            Feed::IndexStream stream(Base, Language, Keep);
-            for (qsizetype at = 0; at < document.size(); at += 65536)
-                stream.Append(document.mid(at, 65536));
-            const std::optional<QList<AppItemPtr>> read = stream.Finish();
-            QVERIFY(read);
-            QVERIFY(!stream.ReadsWholeAtEnd());
-            QCOMPARE(read->size(), Feed::MaxIndexEntries);
-            if (packages)
-                QCOMPARE(read->last()->Id, QStringLiteral("p%1").arg(Feed::MaxIndexEntries - 1));
+            for (const bool damagedPastTheLimit : {false, true}) {
+                QByteArray document = packages ? QByteArray("{\"packages\":{") : QByteArray("{\"apps\":[");
+                for (qsizetype i = 0; i < Feed::MaxIndexEntries + 5; ++i) {
+                    const QByteArray entry = damagedPastTheLimit && i == Feed::MaxIndexEntries + 2 ? "{]" : "{}";
+                    document += (i ? "," : "") + (packages ? "\"p" + QByteArray::number(i) + "\":" + entry : entry);
+                }
+                document += packages ? "}}" : "]}";
+                Feed::IndexStream stream(Base, Language, Keep);
+                for (qsizetype at = 0; at < document.size(); at += 65536)
+                    stream.Append(document.mid(at, 65536));
+                const std::optional<QList<AppItemPtr>> read = stream.Finish();
+                if (damagedPastTheLimit) {
+                    QVERIFY(!read);
+                    continue;
+                }
+                QVERIFY(read);
+                QVERIFY(!stream.ReadsWholeAtEnd());
+                QCOMPARE(read->size(), Feed::MaxIndexEntries);
+                if (packages)
+                    QCOMPARE(read->last()->Id, QStringLiteral("p%1").arg(Feed::MaxIndexEntries - 1));
+            }
         }
     }
 };
