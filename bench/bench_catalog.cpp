@@ -13,6 +13,7 @@
 #include "Platform/LocalSettings.h"
 #include "Platform/Text.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/IndexStream.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +165,26 @@ int main(int argc, char** argv)
         const double ms = MillisecondsSince(start);
         appsRead = apps.size();
         return ms; // the records are released outside the timing: the catalog keeps them in its cache
+    }, {}});
+
+    // What the catalog does now: the body read as it arrives, in the pieces the network gives (about a megabyte).
+    measures.push_back({"Feed::IndexStream, 1 MiB pieces", [&] {
+        std::vector<QByteArray> pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += 1024 * 1024)
+            pieces.push_back(QByteArray(bytes.constData() + at, std::min<qsizetype>(1024 * 1024, bytes.size() - at)));
+        std::optional<QList<AppItemPtr>> apps;
+        const auto start = Clock::now();
+        {
+            Feed::IndexStream stream(baseUrl, QByteArrayLiteral("en"), [](const AppItem&) { return true; });
+            for (const QByteArray& piece : pieces)
+                stream.Append(piece, bytes.size());
+            apps = stream.Finish();
+        }
+        const double ms = MillisecondsSince(start);
+        if (!apps || (appsRead > 0 && apps->size() != appsRead))
+            Fail("the read as it arrives differs from the whole read");
+        appsRead = apps->size();
+        return ms;
     }, {}});
 
     if (only >= 0) {
