@@ -175,7 +175,7 @@ public:
             // Taken as Qt holds it: a piece that arrived whole is handed on without a copy.
             QByteArray piece = _reply->readAll();
             _received += piece.size();
-            _sink(std::move(piece), _declared);
+            _sink(std::move(piece), _declared <= _limit ? _declared : -1);
             return;
         }
         const qsizetype start = _bytes.size();

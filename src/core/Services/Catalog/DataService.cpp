@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <coroutine>
 #include <mutex>
 #include <vector>
@@ -57,25 +58,37 @@ QThreadPool& IndexReader()
 }
 
 // An index read on the reader thread as its body arrives, so that neither the parse nor the records hold the
-// interface thread, and most of the work is done by the time the last byte is in. The pieces are read in the order
-// they were handed over: the reader is one thread. Whatever is still queued when the transfer fails only reads on
-// into a result nobody takes.
+// interface thread, and most of the work is done by the time the last byte is in. The interface thread copies each
+// piece into the body as it comes (where the reader does not look yet) and asks the reader to read on; the reader
+// catches up with all that is in at once. Whatever is still queued when the transfer fails only reads on into a
+// result nobody takes.
 class IndexReading
 {
 public:
     IndexReading(QString baseUrl, QByteArray languageCode, DataService::AppTypeFilter filter)
-        : _stream(std::make_shared<Feed::IndexStream>(
+        : _state(std::make_shared<State>(
               std::move(baseUrl), std::move(languageCode),
               [filter](const AppItem& app) { return filter.Shows(DataService::ClassifyAppType(app.AppType)); }))
     {
     }
 
     // On the interface thread, for each piece of the body.
-    void Add(QByteArray piece, qint64 declaredLength)
+    void Add(const QByteArray& piece, qint64 declaredLength)
     {
         _received += piece.size();
-        IndexReader().start([stream = _stream, piece = std::move(piece), declaredLength] {
-            stream->Append(piece, declaredLength);
+        if (_failed)
+            return;
+        try {
+            _state->Stream.Write(piece, declaredLength);
+        } catch (...) {
+            _failed = true; // out of memory: the read gives nothing
+            return;
+        }
+        if (_state->Queued.exchange(true))
+            return; // the reader has yet to start on what came before, and will read this too
+        IndexReader().start([state = _state] {
+            state->Queued = false;
+            state->Stream.ReadOn();
         });
     }
 
@@ -87,15 +100,16 @@ public:
         auto promise = std::make_shared<QPromise<IndexRecords>>();
         QFuture<IndexRecords> future = promise->future();
         promise->start();
-        IndexReader().start([promise, stream = std::move(_stream)]() mutable {
+        IndexReader().start([promise, state = std::move(_state), failed = _failed]() mutable {
             IndexRecords records;
             try {
-                records = stream->Finish();
+                if (!failed)
+                    records = state->Stream.Finish();
             } catch (...) {
                 // out of memory: this repository contributes nothing
             }
             // The body and what was read of it go here, on the reader thread, before the records are handed back.
-            stream.reset();
+            state.reset();
             promise->addResult(std::move(records));
             promise->finish();
         });
@@ -103,8 +117,18 @@ public:
     }
 
 private:
-    std::shared_ptr<Feed::IndexStream> _stream;
+    struct State
+    {
+        State(QString baseUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep)
+            : Stream(std::move(baseUrl), std::move(languageCode), std::move(keep))
+        {
+        }
+        Feed::IndexStream Stream;
+        std::atomic<bool> Queued{false}; // a reading on is queued and has not started yet
+    };
+    std::shared_ptr<State> _state;
     qint64 _received = 0;
+    bool _failed = false;
 };
 
 // Hands the memory freed by large reads (their bodies and parsed documents) back to the system a little after the
@@ -197,7 +221,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
                                                       AppTypeFilter::Current());
         Platform::HttpClient client;
         const Platform::HttpClient::DocumentSink sink = [reading](QByteArray piece, qint64 declaredLength) {
-            reading->Add(std::move(piece), declaredLength);
+            reading->Add(piece, declaredLength);
         };
         co_await client.StreamDocumentAsync(indexUrl, sink);
         const qint64 size = reading->Received();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -157,29 +158,67 @@ IndexStream::IndexStream(QString repositoryUrl, QByteArray languageCode, std::fu
 
 IndexStream::~IndexStream() = default;
 
-void IndexStream::Append(const QByteArray& piece, qint64 declaredLength)
+void IndexStream::Write(const QByteArray& piece, qint64 declaredLength)
 {
-    if (_body.isEmpty() && declaredLength > 0)
-        _body.reserve(qsizetype(declaredLength) + qsizetype(Json::Padding));
-    _body.append(piece);
-    _size = std::size_t(_body.size());
+    const std::size_t size = std::size_t(piece.size());
+    if (_written + size + Json::Padding > _capacity) {
+        // The first piece, more than was declared, or nothing declared: the buffer is made or moves, while the
+        // reader is not reading it.
+        const std::lock_guard lock(_reading);
+        std::size_t capacity = std::max(_written + size + Json::Padding, 2 * _capacity);
+        if (!_data && declaredLength > 0)
+            capacity = std::max(capacity, std::size_t(declaredLength) + Json::Padding);
+        Grow(capacity);
+    }
+    // Past what the reader may look at, so the copy needs no lock; the bytes are the reader's once published.
+    std::memcpy(_data.get() + _written, piece.constData(), size);
+    _written += size;
+    _published.store(_written, std::memory_order_release);
+}
+
+void IndexStream::Grow(std::size_t capacity)
+{
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (_written > 0)
+        std::memcpy(data.get(), _data.get(), _written);
+    _data = std::move(data);
+    _capacity = capacity;
+}
+
+void IndexStream::ReadOn()
+{
+    const std::lock_guard lock(_reading);
+    _size = _published.load(std::memory_order_acquire);
     if (!_doubt)
         Advance(false);
 }
 
+void IndexStream::Append(const QByteArray& piece, qint64 declaredLength)
+{
+    Write(piece, declaredLength);
+    ReadOn();
+}
+
 std::optional<QList<AppItemPtr>> IndexStream::Finish()
 {
-    // Zeros past the end, where the parser may read ahead of the last value.
-    _body.append(QByteArray(qsizetype(Json::Padding), '\0'));
-    if (!_doubt)
-        Advance(true);
-    if (!_doubt && _step == Step::End)
-        return _entries->Take();
-    _doubt = true;
-    _entries.reset();
-    _body.chop(qsizetype(Json::Padding));
+    {
+        const std::lock_guard lock(_reading);
+        _size = _published.load(std::memory_order_acquire);
+        if (!_data)
+            Grow(Json::Padding);
+        // Zeros past the end, where the parser may read ahead of the last value.
+        std::memset(_data.get() + _size, 0, Json::Padding);
+        if (!_doubt)
+            Advance(true);
+        if (!_doubt && _step == Step::End)
+            return _entries->Take();
+        _doubt = true;
+        _entries.reset();
+    }
+    QByteArray body(_data.get(), qsizetype(_size));
+    _data.reset();
     try {
-        return ReadIndexEntries(Json::ParseReceived(std::move(_body)), _repositoryUrl, _languageCode, _keep);
+        return ReadIndexEntries(Json::ParseReceived(std::move(body)), _repositoryUrl, _languageCode, _keep);
     } catch (...) {
         // Not JSON, not a catalog, or out of memory.
         return std::nullopt;
@@ -188,7 +227,7 @@ std::optional<QList<AppItemPtr>> IndexStream::Finish()
 
 bool IndexStream::SkipSpace(bool atEnd)
 {
-    const char* data = _body.constData();
+    const char* data = _data.get();
     while (_pos < _size && IsSpace(data[_pos]))
         ++_pos;
     (void)atEnd;
@@ -197,7 +236,7 @@ bool IndexStream::SkipSpace(bool atEnd)
 
 void IndexStream::BeginValue()
 {
-    const char c = _body.constData()[_pos];
+    const char c = _data.get()[_pos];
     _inValue = true;
     _valueDone = false;
     _valueStart = _pos;
@@ -221,7 +260,7 @@ bool IndexStream::ScanValue(bool atEnd)
 {
     if (_valueDone)
         return true; // found before, and still waiting for what the parser may read past it
-    const char* data = _body.constData();
+    const char* data = _data.get();
     std::size_t i = _scan;
     if (_scalar) {
         while (i < _size && !EndsScalar(data[i]))
@@ -305,7 +344,7 @@ bool IndexStream::TakeKey(QByteArray& key, bool atEnd)
         BeginValue();
     if (!ScanValue(atEnd))
         return false;
-    const std::string_view token(_body.constData() + _valueStart, _valueEnd - _valueStart);
+    const std::string_view token(_data.get() + _valueStart, _valueEnd - _valueStart);
     const std::string_view text = token.substr(1, token.size() - 2);
     if (IsPlainKey(text)) {
         key = QByteArray(text.data(), qsizetype(text.size()));
@@ -335,7 +374,7 @@ void IndexStream::Advance(bool atEnd)
         if (!ScanValue(atEnd) || !CanParse(_valueEnd, atEnd))
             return false;
         const std::optional<Json::Value> value =
-            Json::TryParseInPlace(std::string_view(_body.constData() + _valueStart, _valueEnd - _valueStart));
+            Json::TryParseInPlace(std::string_view(_data.get() + _valueStart, _valueEnd - _valueStart));
         if (!value) {
             _doubt = true;
             return false;
@@ -346,7 +385,7 @@ void IndexStream::Advance(bool atEnd)
         return true;
     };
     const auto expect = [this](char c) {
-        if (_body.constData()[_pos] != c) {
+        if (_data.get()[_pos] != c) {
             _doubt = true;
             return false;
         }
@@ -359,12 +398,12 @@ void IndexStream::Advance(bool atEnd)
             // A leading byte-order mark is dropped, as the whole reading drops it.
             if (_size < 3 && !atEnd)
                 return;
-            if (_size >= 3 && std::memcmp(_body.constData(), "\xEF\xBB\xBF", 3) == 0)
+            if (_size >= 3 && std::memcmp(_data.get(), "\xEF\xBB\xBF", 3) == 0)
                 _pos = 3;
         }
         if (!_inValue && !SkipSpace(atEnd))
             return;
-        const char c = _body.constData()[_pos];
+        const char c = _data.get()[_pos];
         switch (_step) {
         case Step::Start:
             if (!expect('{'))

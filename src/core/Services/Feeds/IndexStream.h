@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +23,8 @@ class IndexEntryReader;
 // ReadIndexEntries(Json::ParseReceived(body)) gives: the whole body is checked as it goes (every value by the JSON
 // parser, the document's outline here), and a body this reading has any doubt about (not JSON, a damaged
 // encoding, an unusual outline such as both lists, nesting near the parser's limit) is read again whole at the end.
-// Not thread-safe; use it from one thread at a time.
+// The body may be written on one thread (Write) while it is read on another (ReadOn, then Finish): the bytes are
+// copied where the reader does not look yet, so neither waits for the other. Calls of each kind must not overlap.
 class IndexStream
 {
 public:
@@ -31,6 +34,10 @@ public:
     IndexStream& operator=(const IndexStream&) = delete;
 
     // The next piece of the body; `declaredLength` (-1 when none) sizes the body's buffer at the first piece.
+    void Write(const QByteArray& piece, qint64 declaredLength = -1);
+    // Reads on as far as the pieces written so far allow.
+    void ReadOn();
+    // Write, then ReadOn.
     void Append(const QByteArray& piece, qint64 declaredLength = -1);
     // The end of the body: its records, in the feed's order, that `keep` accepts; nothing when the body is not a
     // catalog (not JSON, not an object, "apps" not a list, or "packages" not an object).
@@ -59,6 +66,7 @@ private:
     };
     enum class List { None, Apps, Packages };
 
+    void Grow(std::size_t capacity);
     void Advance(bool atEnd);
     bool SkipSpace(bool atEnd);
     bool ScanValue(bool atEnd);
@@ -71,8 +79,14 @@ private:
     std::function<bool(const AppItem&)> _keep;
     std::unique_ptr<IndexEntryReader> _entries;
 
-    QByteArray _body;
-    std::size_t _size = 0; // of the body received; _body may hold padding past it
+    // The body, with room for the parser's padding past its end. The writer alone sets _written and moves _data,
+    // which it does only while holding _reading, as the reader does while it reads.
+    std::unique_ptr<char[]> _data;
+    std::size_t _capacity = 0;
+    std::size_t _written = 0;
+    std::atomic<std::size_t> _published{0};
+    std::mutex _reading;
+    std::size_t _size = 0; // of the body as far as the reader reads it
     std::size_t _pos = 0;  // where the reading stands
     Step _step = Step::Start;
     List _list = List::None;
