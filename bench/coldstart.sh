@@ -154,8 +154,11 @@ for _ in range(rounds):
     samples["search"].append(seconds); samples["rss"].append(rss)
     samples["ten"].append(ten_repositories())
     samples["one"].append(run(["categories"], fresh("d"), f"{base}/{ten[0]}/")[0])
-    samples["md1"].append(run(["markdown", md1], fresh("e"))[0])
-    samples["md2"].append(run(["markdown", md2], fresh("e"))[0])
+# The Markdown runs in rounds of their own, each size following the other as often as it leads: a run pays for
+# the memory its predecessor freed, and a catalog run before the first of them would charge that one alone.
+for i in range(rounds):
+    for key, path in ((("md1", md1), ("md2", md2)) if i % 2 == 0 else (("md2", md2), ("md1", md1))):
+        samples[key].append(run(["markdown", path], fresh("e"))[0])
 
 # The second start: the same data folder twice, the server's count reset in between.
 second = fresh("second")
