@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Velmora::Feed {
 
@@ -67,7 +70,7 @@ struct BlockBits
     std::uint64_t Closes = 0; // '}' and ']'
 };
 
-BlockBits ClassifyBlock(const char* block)
+BlockBits ClassifyBlockBaseline(const char* block)
 {
     BlockBits bits;
 #if defined(__SSE2__)
@@ -102,6 +105,44 @@ BlockBits ClassifyBlock(const char* block)
 #endif
     return bits;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMORA_AVX2_SCAN 1
+// The same with 32 bytes at a time, where the processor has AVX2 (nearly every x86-64 machine of the last decade).
+__attribute__((target("avx2"))) BlockBits ClassifyBlockAvx2(const char* block)
+{
+    BlockBits bits;
+    const __m256i bit5 = _mm256_set1_epi8(0x20);
+    const __m256i open = _mm256_set1_epi8('{');
+    const __m256i close = _mm256_set1_epi8('}');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    for (int part = 0; part < 2; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+        const __m256i folded = _mm256_or_si256(bytes, bit5);
+        const auto mask = [](__m256i hits) __attribute__((target("avx2"))) {
+            return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(hits)));
+        };
+        const int shift = 32 * part;
+        bits.Quotes |= mask(_mm256_cmpeq_epi8(bytes, quote)) << shift;
+        bits.Backslashes |= mask(_mm256_cmpeq_epi8(bytes, backslash)) << shift;
+        bits.Opens |= mask(_mm256_cmpeq_epi8(folded, open)) << shift;
+        bits.Closes |= mask(_mm256_cmpeq_epi8(folded, close)) << shift;
+    }
+    return bits;
+}
+#endif
+
+// The variant for this processor, chosen once.
+using Classifier = BlockBits (*)(const char*);
+const Classifier ClassifyBlock = [] {
+#if defined(VELMORA_AVX2_SCAN)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return &ClassifyBlockAvx2;
+#endif
+    return &ClassifyBlockBaseline;
+}();
 
 // The bytes escaped by a backslash: those after an odd run of backslashes. `carry` tells that the previous block
 // ended in such a run, and is set for the next.
