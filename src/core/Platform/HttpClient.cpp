@@ -475,12 +475,7 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    co_return Text::FromUtf8Lossy(co_await GetDocumentAsync(std::move(url)));
-}
-
-QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
-{
-    co_return co_await ReadDocumentAsync(std::move(url), DocumentSink());
+    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), DocumentSink()));
 }
 
 QCoro::Task<void> HttpClient::StreamDocumentAsync(QString url, DocumentSink sink)

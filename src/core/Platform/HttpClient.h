@@ -96,15 +96,12 @@ public:
 
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
-    // The whole body as it was sent, for a reader that checks its encoding itself (Json::ParseReceived does, as
-    // part of the parse, instead of a pass of its own over a large document).
-    QCoro::Task<QByteArray> GetDocumentAsync(QString url);
     // Takes a document's body piece by piece as it arrives, on this client's thread: the pieces of the one
     // successful response, in order, with the length the server declared (-1 when it declared none).
     using DocumentSink = std::function<void(QByteArray piece, qint64 declaredLength)>;
-    // The document as GetDocumentAsync reads it (the same limits, redirects and failures), handed to `sink` as it
-    // arrives instead of gathered, for a reader that works on it meanwhile. When it fails, some pieces may have
-    // been handed over already.
+    // The document as GetUtf8Async reads it (the same limits, redirects and failures), handed to `sink` as it was
+    // sent and as it arrives instead of gathered and checked, for a reader that works on it meanwhile. When it
+    // fails, some pieces may have been handed over already.
     QCoro::Task<void> StreamDocumentAsync(QString url, DocumentSink sink);
     QCoro::Task<QString> GetStringAsync(QString url);
     // The response once its headers have arrived with a success status; the body is read from it.

@@ -266,12 +266,11 @@ std::optional<QList<AppItemPtr>> IndexStream::Finish()
     }
 }
 
-bool IndexStream::SkipSpace(bool atEnd)
+bool IndexStream::SkipSpace()
 {
     const char* data = _data.get();
     while (_pos < _size && IsSpace(data[_pos]))
         ++_pos;
-    (void)atEnd;
     return _pos < _size;
 }
 
@@ -442,7 +441,7 @@ void IndexStream::Advance(bool atEnd)
             if (_size >= 3 && std::memcmp(_data.get(), "\xEF\xBB\xBF", 3) == 0)
                 _pos = 3;
         }
-        if (!_inValue && !SkipSpace(atEnd))
+        if (!_inValue && !SkipSpace())
             return;
         const char c = _data.get()[_pos];
         switch (_step) {

@@ -68,7 +68,7 @@ private:
 
     void Grow(std::size_t capacity);
     void Advance(bool atEnd);
-    bool SkipSpace(bool atEnd);
+    bool SkipSpace(); // false when the received bytes end first
     bool ScanValue(bool atEnd);
     void BeginValue();
     bool CanParse(std::size_t end, bool atEnd) const noexcept;
