@@ -6,6 +6,7 @@
 #include "Services/Feeds/IndexStream.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -107,6 +108,15 @@ class TestIndexStream : public QObject
 {
     Q_OBJECT
 
+    QThreadPool _pool;
+
+    // Batches prepared on threads of their own, as the catalog has them prepared.
+    Feed::IndexStream::Runner Threads()
+    {
+        _pool.setMaxThreadCount(4);
+        return [this](std::function<void()> work) { _pool.start(std::move(work)); };
+    }
+
 private Q_SLOTS:
     void readsAsTheWholeDocument_data()
     {
@@ -166,15 +176,38 @@ private Q_SLOTS:
         QFETCH(QByteArray, document);
         QFETCH(bool, asItArrives);
         const std::optional<QStringList> whole = ReadWhole(document);
-        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(100), qsizetype(4096)}) {
-            Feed::IndexStream stream(Base, Language, Keep);
-            for (qsizetype at = 0; at < document.size(); at += piece)
-                stream.Append(document.mid(at, piece), piece == 7 ? document.size() : -1);
+        for (const bool threads : {false, true}) {
+            for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(100), qsizetype(4096)}) {
+                Feed::IndexStream stream(Base, Language, Keep, threads ? Threads() : Feed::IndexStream::Runner());
+                for (qsizetype at = 0; at < document.size(); at += piece)
+                    stream.Append(document.mid(at, piece), piece == 7 ? document.size() : -1);
+                const std::optional<QList<AppItemPtr>> read = stream.Finish();
+                QCOMPARE(read.has_value(), whole.has_value());
+                if (read)
+                    QCOMPARE(Fields(*read), *whole);
+                QCOMPARE(!stream.ReadsWholeAtEnd(), asItArrives);
+            }
+        }
+    }
+
+    // Batches finish in any order and the body's buffer moves under them, while the records keep the feed's order.
+    void batchesOnOtherThreadsKeepTheOrder()
+    {
+        QByteArray document = "{\"packages\":{";
+        for (int i = 0; i < 3000; ++i)
+            document += QByteArray(i ? "," : "") + "\"p" + QByteArray::number(i) + "\":{\"description\":\"" + QByteArray(i % 500, 'd')
+                        + "\",\"app_type\":\"" + (i % 3 ? "xap" : "appx") + "\"}";
+        document += "}}";
+        const std::optional<QStringList> whole = ReadWhole(document);
+        QVERIFY(whole);
+        for (int round = 0; round < 5; ++round) {
+            Feed::IndexStream stream(Base, Language, Keep, Threads());
+            for (qsizetype at = 0; at < document.size(); at += 50000 + round * 7919)
+                stream.Append(document.mid(at, 50000 + round * 7919));
             const std::optional<QList<AppItemPtr>> read = stream.Finish();
-            QCOMPARE(read.has_value(), whole.has_value());
-            if (read)
-                QCOMPARE(Fields(*read), *whole);
-            QCOMPARE(!stream.ReadsWholeAtEnd(), asItArrives);
+            QVERIFY(read);
+            QVERIFY(!stream.ReadsWholeAtEnd());
+            QCOMPARE(Fields(*read), *whole);
         }
     }
 
@@ -190,7 +223,7 @@ private Q_SLOTS:
                     document += (i ? "," : "") + (packages ? "\"p" + QByteArray::number(i) + "\":" + entry : entry);
                 }
                 document += packages ? "}}" : "]}";
-                Feed::IndexStream stream(Base, Language, Keep);
+                Feed::IndexStream stream(Base, Language, Keep, Threads());
                 for (qsizetype at = 0; at < document.size(); at += 65536)
                     stream.Append(document.mid(at, 65536));
                 const std::optional<QList<AppItemPtr>> read = stream.Finish();

@@ -263,6 +263,26 @@ std::optional<Value> TryParseInPlace(std::string_view bytes)
     return ParseBytes(bytes.data(), bytes.size(), true, nullptr, nullptr);
 }
 
+struct InPlaceParser::State
+{
+    simdjson::dom::parser Parser;
+};
+
+InPlaceParser::InPlaceParser() : _state(new State) {}
+InPlaceParser::~InPlaceParser() = default;
+
+std::optional<Ref> InPlaceParser::Parse(std::string_view bytes)
+{
+    // The buffers grow to the largest document parsed; one far larger than the usual is not kept for the next.
+    constexpr std::size_t KeptCapacity = 1024 * 1024;
+    if (_state->Parser.capacity() > KeptCapacity && bytes.size() <= KeptCapacity)
+        _state = std::make_unique<State>();
+    Element root;
+    if (_state->Parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    return Access::MakeRef(root);
+}
+
 Value ParseReceived(QByteArray bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))

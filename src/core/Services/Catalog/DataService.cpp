@@ -57,6 +57,21 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
+// The threads that parse and prepare an index's entries in batches while the reader thread follows the document
+// and makes the records (Feed::IndexStream). Preparing allocates nothing once a batch's buffers have grown, so
+// these threads do not contend for the allocator; a few are enough to keep ahead of the reader. Owned by the
+// application, like the reader.
+QThreadPool& EntryPreparers()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        QCoreApplication* app = QCoreApplication::instance();
+        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 3));
+    }
+    return *pool;
+}
+
 // An index read on the reader thread as its body arrives, so that neither the parse nor the records hold the
 // interface thread, and most of the work is done by the time the last byte is in. The interface thread copies each
 // piece into the body as it comes (where the reader does not look yet) and asks the reader to read on; the reader
@@ -117,10 +132,24 @@ public:
     }
 
 private:
+    // The batches go to the preparing threads; after they are gone (the application ending) the reader prepares
+    // them itself. The reader's pool is made first, so that it ends first: its last reads may still hand on work.
+    static Feed::IndexStream::Runner Preparers()
+    {
+        IndexReader();
+        QPointer<QThreadPool> pool = &EntryPreparers();
+        return [pool](std::function<void()> work) {
+            if (pool)
+                pool->start(std::move(work));
+            else
+                work();
+        };
+    }
+
     struct State
     {
         State(QString baseUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep)
-            : Stream(std::move(baseUrl), std::move(languageCode), std::move(keep))
+            : Stream(std::move(baseUrl), std::move(languageCode), std::move(keep), Preparers())
         {
         }
         Feed::IndexStream Stream;

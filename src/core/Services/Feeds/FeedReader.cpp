@@ -61,13 +61,14 @@ QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
 class TextPool
 {
 public:
-    QString Text(std::string_view utf8)
+    QString Text(std::string_view utf8) { return Text(utf8, Hash(utf8)); }
+    // The same with the text's Hash taken before.
+    QString Text(std::string_view utf8, std::uint64_t hash)
     {
         if (utf8.empty() || utf8.size() > SHORT_TEXT)
             return TextOf(utf8);
         if (_slots.empty())
             _slots.resize(INITIAL_SLOTS);
-        const std::uint64_t hash = Hash(utf8);
         const std::size_t mask = _slots.size() - 1;
         for (std::size_t probe = 0, at = std::size_t(hash) & mask; probe < MAX_PROBES; ++probe, at = (at + 1) & mask) {
             Slot& slot = _slots[at];
@@ -87,19 +88,6 @@ public:
         }
         return TextOf(utf8);
     }
-
-private:
-    struct Slot
-    {
-        std::uint64_t Hash = 0;
-        std::uint32_t Offset = 0; // of the text's UTF-8 in _bytes
-        std::uint32_t Size = 0;   // zero marks a free slot: no text kept is empty
-        QString Text;
-    };
-
-    static constexpr std::size_t INITIAL_SLOTS = 256;
-    static constexpr std::size_t MAX_TEXTS = 4096; // the table stays at most 8192 slots
-    static constexpr std::size_t MAX_PROBES = 8;
 
     static std::uint64_t Hash(std::string_view utf8)
     {
@@ -121,6 +109,19 @@ private:
         }
         return hash;
     }
+
+private:
+    struct Slot
+    {
+        std::uint64_t Hash = 0;
+        std::uint32_t Offset = 0; // of the text's UTF-8 in _bytes
+        std::uint32_t Size = 0;   // zero marks a free slot: no text kept is empty
+        QString Text;
+    };
+
+    static constexpr std::size_t INITIAL_SLOTS = 256;
+    static constexpr std::size_t MAX_TEXTS = 4096; // the table stays at most 8192 slots
+    static constexpr std::size_t MAX_PROBES = 8;
 
     // Doubles the table; a text that no longer finds a slot within the probes stays out (it is only decoded again).
     void Grow()
@@ -239,100 +240,173 @@ QStringList ReadScreenshots(Json::Ref entry, const QString& repositoryUrl)
 
 namespace {
 
-// The texts of one record that it shares with no other record, written into one block: a record costs one
-// allocation for all of them rather than one for each. Every text is first planned with an upper bound of its size,
-// then Finish allocates the block and writes them all, each followed by a '\0' as Qt's own strings are. Each one is
-// an ordinary QString viewing its part of the block (Qt lets strings share a block at any offset): amending one
-// copies it out first while the block is shared, and the block goes when the last text viewing it goes.
+// ---- Reading an entry: prepared, then made a record
+
+// Where one text of a prepared record comes from.
+struct TextSource
+{
+    enum Kind : std::uint8_t {
+        Unset, // left as the record starts: a null text
+        Empty, // the empty text
+        Base,  // the repository's address, shared
+        Own,   // written into the record's block: Offset and Size in UTF-16 units
+        Short, // a short text shared across the read: Offset and Size in bytes of the batch's UTF-8, Hash its hash
+    };
+    Kind Source = Unset;
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+    std::uint64_t Hash = 0;
+};
+
+// The texts of one record, in the order they are kept; the screenshots and versions follow the fixed ones.
+enum Slot : std::uint32_t {
+    NameSlot, IdSlot, DescriptionSlot, SummarySlot, PublisherSlot, SizeSlot, CategorySlot, OsSlot, AppTypeSlot,
+    MinVersionSlot, AppUrlSlot, EntryJsonUrlSlot, IconSlot, DownloadUrlSlot, CertificateUrlSlot, VersionSlot,
+    SlotCount
+};
+
+struct PreparedRecord
+{
+    std::uint32_t Sources = 0;     // the record's first TextSource in the batch
+    std::uint32_t Screenshots = 0; // how many follow the fixed slots
+    std::uint32_t Versions = 0;    // how many (text, address) pairs follow the screenshots
+    std::uint32_t Block = 0;       // the record's own texts in the batch's UTF-16, each ending in '\0'
+    std::uint32_t BlockSize = 0;
+    bool Read = false;             // false: not an object, or it failed to read; no record
+    bool IdIsTitle = false;
+    bool HasTitle = false;
+    bool SummaryIsDescription = false;
+    bool VersionsRead = false;
+};
+
+} // namespace
+
+struct PreparedEntries::Impl
+{
+    std::vector<PreparedRecord> Records;
+    std::vector<TextSource> Sources;
+    std::vector<char16_t> Texts;
+    std::string Bytes; // the UTF-8 of the short texts
+};
+
+namespace {
+
+// The texts of one record that it shares with no other record, planned and then written together into the batch:
+// the record gets them in one block, one allocation for all of them. Every text is first planned with an upper
+// bound of its size; Finish writes them all, each followed by a '\0' as Qt's own strings are.
 class RecordTexts
 {
 public:
-    // `*target` becomes the text of a JSON string given as its UTF-8 (as TextOf decodes it).
-    void Text(QString* target, std::string_view utf8)
+    RecordTexts(PreparedEntries::Impl& batch, std::uint32_t sources) : _batch(batch), _sources(sources) {}
+
+    // The text of a JSON string given as its UTF-8 (as TextOf decodes it).
+    void Text(std::uint32_t slot, std::string_view utf8)
     {
         const std::string_view bomless = WithoutBom(utf8);
         if (bomless.empty())
-            *target = EmptyText();
+            Set(slot, TextSource::Empty);
         else
-            Add(target, QStringView(), {UrlPart::Utf8(bomless)});
+            Add(slot, QStringView(), {UrlPart::Utf8(bomless)});
     }
-    void Text(QString* target, QStringView text)
+    void Text(std::uint32_t slot, QStringView text)
     {
         if (text.isEmpty())
-            *target = EmptyText();
+            Set(slot, TextSource::Empty);
         else
-            Add(target, QStringView(), {text});
+            Add(slot, QStringView(), {text});
     }
-    // `*target` becomes CombineUrlParts(baseUrl, parts): the base itself, shared, when every part is empty.
-    void Url(QString* target, const QString& baseUrl, std::initializer_list<UrlPart> parts)
+    // CombineUrlParts(repositoryUrl, parts): the repository's address itself, shared, when every part is empty.
+    void Url(std::uint32_t slot, const QString& repositoryUrl, std::initializer_list<UrlPart> parts)
     {
-        if (Add(target, baseUrl, parts).IsBase()) {
+        if (Add(slot, repositoryUrl, parts).IsBase()) {
             _size -= _pending.back().Plan.MaxSize() + 1;
             _pending.removeLast();
-            *target = baseUrl;
+            Set(slot, TextSource::Base);
         }
     }
     // The same with a base held only as a view, written into the block when it is the address.
-    void Url(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+    void Url(std::uint32_t slot, QStringView baseUrl, std::initializer_list<UrlPart> parts)
     {
-        Add(target, baseUrl, parts);
+        Add(slot, baseUrl, parts);
     }
-    // `*target` becomes the address of EntryUrl for a raw address that is not empty.
-    void EntryUrl(QString* target, QStringView repositoryUrl, QStringView rawAddress)
+    // The address of EntryUrl for a raw address that is not empty.
+    void EntryUrl(std::uint32_t slot, QStringView repositoryUrl, QStringView rawAddress)
     {
-        _pending.emplace_back(target, EntryUrlPlan(repositoryUrl, rawAddress));
+        _pending.emplace_back(slot, EntryUrlPlan(repositoryUrl, rawAddress));
         _size += _pending.back().Plan.MaxSize() + 1;
     }
-
-    // Writes every planned text into one new block. The targets must stay where they were when planned.
-    void Finish()
+    // A short text shared with the other records of the read, looked up when the record is made.
+    void Short(std::uint32_t slot, std::string_view utf8)
     {
+        TextSource& source = _batch.Sources[_sources + slot];
+        source = TextSource{TextSource::Short, std::uint32_t(_batch.Bytes.size()), std::uint32_t(utf8.size()),
+                            TextPoolHash(utf8)};
+        _batch.Bytes.append(utf8);
+    }
+    void Set(std::uint32_t slot, TextSource::Kind kind) { _batch.Sources[_sources + slot] = TextSource{kind}; }
+
+    // Writes every planned text at the end of the batch's UTF-16; the record's block is what they took.
+    void Finish(PreparedRecord& record)
+    {
+        std::vector<char16_t>& texts = _batch.Texts;
+        const std::size_t start = texts.size();
+        record.Block = std::uint32_t(start);
         if (_pending.isEmpty())
             return;
-        QString block(_size, Qt::Uninitialized);
-        QString::DataPointer& blockData = block.data_ptr();
-        char16_t* out = blockData.data();
+        texts.resize(start + std::size_t(_size));
+        char16_t* const first = texts.data() + start;
+        char16_t* out = first;
         for (const Pending& pending : std::as_const(_pending)) {
-            char16_t* const end =
-                reinterpret_cast<char16_t*>(pending.Plan.WriteTo(reinterpret_cast<QChar*>(out)));
+            char16_t* const end = reinterpret_cast<char16_t*>(pending.Plan.WriteTo(reinterpret_cast<QChar*>(out)));
+            TextSource& source = _batch.Sources[_sources + pending.Slot];
             if (end == out) {
-                *pending.Target = EmptyText();
+                source = TextSource{TextSource::Empty};
                 continue;
             }
             *end = u'\0';
-            blockData.d_ptr()->ref();
-            *pending.Target = QString(QString::DataPointer(blockData.d_ptr(), out, end - out));
+            source = TextSource{TextSource::Own, std::uint32_t(out - first), std::uint32_t(end - out)};
             out = end + 1;
         }
+        record.BlockSize = std::uint32_t(out - first);
+        texts.resize(start + record.BlockSize);
         _pending.clear();
         _size = 0;
     }
+
+    static std::uint64_t TextPoolHash(std::string_view utf8);
 
 private:
     struct Pending
     {
         Pending() = default;
-        Pending(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
-            : Target(target), Plan(baseUrl, parts)
+        Pending(std::uint32_t slot, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+            : Slot(slot), Plan(baseUrl, parts)
         {
         }
-        Pending(QString* target, const UrlPlan& plan) : Target(target), Plan(plan) {}
+        Pending(std::uint32_t slot, const UrlPlan& plan) : Slot(slot), Plan(plan) {}
 
-        QString* Target = nullptr;
+        std::uint32_t Slot = 0;
         UrlPlan Plan;
     };
 
     // Plans a text in place: a record plans a few dozen.
-    const UrlPlan& Add(QString* target, QStringView baseUrl, std::initializer_list<UrlPart> parts)
+    const UrlPlan& Add(std::uint32_t slot, QStringView baseUrl, std::initializer_list<UrlPart> parts)
     {
-        const UrlPlan& plan = _pending.emplace_back(target, baseUrl, parts).Plan;
+        const UrlPlan& plan = _pending.emplace_back(slot, baseUrl, parts).Plan;
         _size += plan.MaxSize() + 1;
         return plan;
     }
 
+    PreparedEntries::Impl& _batch;
+    std::uint32_t _sources;
     QVarLengthArray<Pending, 24> _pending;
-    qsizetype _size = 0; // of the block: every text's bound and its '\0'
+    qsizetype _size = 0; // every text's bound and its '\0'
 };
+
+std::uint64_t RecordTexts::TextPoolHash(std::string_view utf8)
+{
+    return TextPool::Hash(utf8);
+}
 
 // The "versions" of an entry as read before they are written: the version's text, and the download address as it
 // stands or the package file in the application's folder.
@@ -343,21 +417,26 @@ struct PlannedVersion
     bool InFolder;
 };
 
-// One catalog entry read into a record; `pool`, when given, shares the short texts that repeat across entries. The
-// identifier of a "packages" entry is its member name: `explicitId` as a text, or `explicitKey` as its UTF-8.
-AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QString* explicitId,
-                      const std::string_view* explicitKey, const QByteArray& languageCode, TextPool* pool)
+// How a record's identifier is read: from its "id" (else the title), from the member name of a "packages" entry,
+// or given by the caller (set once the record is made; an empty one stands for the title).
+enum class IdFrom { Entry, Key, Given, GivenEmpty };
+
+// Reads one catalog entry into `batch`. `shortTexts` shares the short texts that repeat across entries when the
+// record is made; without it they are the record's own. Throws Json::JsonError for an entry that fails to read.
+void PrepareRecord(PreparedEntries::Impl& batch, PreparedRecord& record, Json::Ref entry,
+                   const QString& repositoryUrl, IdFrom idFrom, const std::string_view* explicitKey,
+                   const QByteArray& languageCode, bool shortTexts)
 {
     const EntryFields fields(entry);
     using F = EntryFields;
-    auto app = std::make_shared<AppItem>();
-    RecordTexts texts;
-    // A short text is shared with the other records of the read when there is a pool; a long one is the record's.
-    auto shortText = [&texts, pool](QString* target, std::string_view utf8) {
-        if (pool && utf8.size() <= SHORT_TEXT)
-            *target = pool->Text(utf8);
+    record.Sources = std::uint32_t(batch.Sources.size());
+    batch.Sources.resize(batch.Sources.size() + SlotCount);
+    RecordTexts texts(batch, record.Sources);
+    auto shortText = [&texts, shortTexts](std::uint32_t slot, std::string_view utf8) {
+        if (shortTexts && utf8.size() <= SHORT_TEXT)
+            texts.Short(slot, utf8);
         else
-            texts.Text(target, utf8);
+            texts.Text(slot, utf8);
     };
 
     // The raw address ("app_url", else "base_url") decides the folder and the addresses built on it; it is decoded
@@ -372,76 +451,70 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
 
     // The name is the title, else "name"; the identifier the explicit one, else "id", else the title.
     const std::string_view titleUtf8 = fields.Utf8(F::Title);
-    const bool hasTitle = !IsEmptyText(titleUtf8);
-    texts.Text(&app->Name, hasTitle ? titleUtf8 : fields.Utf8(F::Name));
-    bool idIsTitle = false;
-    if (explicitId) {
-        if (explicitId->isEmpty())
-            idIsTitle = true;
-        else
-            app->Id = *explicitId;
-    } else {
-        const std::string_view idUtf8 = explicitKey ? *explicitKey : fields.Utf8(F::Id);
+    record.HasTitle = !IsEmptyText(titleUtf8);
+    texts.Text(NameSlot, record.HasTitle ? titleUtf8 : fields.Utf8(F::Name));
+    if (idFrom == IdFrom::Entry || idFrom == IdFrom::Key) {
+        const std::string_view idUtf8 = idFrom == IdFrom::Key ? *explicitKey : fields.Utf8(F::Id);
         if (IsEmptyText(idUtf8))
-            idIsTitle = true;
+            record.IdIsTitle = true;
         else
-            texts.Text(&app->Id, idUtf8);
+            texts.Text(IdSlot, idUtf8);
+    } else {
+        record.IdIsTitle = idFrom == IdFrom::GivenEmpty;
     }
 
-    texts.Text(&app->Description, LocalizedUtf8(fields[F::Description], languageCode));
+    texts.Text(DescriptionSlot, LocalizedUtf8(fields[F::Description], languageCode));
     const std::string_view summaryUtf8 = LocalizedUtf8(fields[F::Summary], languageCode);
-    const bool summaryIsDescription = IsEmptyText(summaryUtf8);
-    if (!summaryIsDescription)
-        texts.Text(&app->Summary, summaryUtf8);
+    record.SummaryIsDescription = IsEmptyText(summaryUtf8);
+    if (!record.SummaryIsDescription)
+        texts.Text(SummarySlot, summaryUtf8);
     const std::string_view authorUtf8 = fields.Utf8(F::Author);
-    shortText(&app->Publisher, IsEmptyText(authorUtf8) ? fields.Utf8(F::Creator) : authorUtf8);
-    shortText(&app->Size, fields.Utf8(F::Size));
-    shortText(&app->Category, fields.Utf8(F::Category));
-    shortText(&app->OS, fields.Utf8(F::Os));
-    shortText(&app->AppType, fields.Utf8(F::AppType));
-    shortText(&app->MinVersion, fields.Utf8(F::MinVer));
-    app->BaseUrl = repositoryUrl;
-    texts.Text(&app->AppUrl, appFolder);
+    shortText(PublisherSlot, IsEmptyText(authorUtf8) ? fields.Utf8(F::Creator) : authorUtf8);
+    shortText(SizeSlot, fields.Utf8(F::Size));
+    shortText(CategorySlot, fields.Utf8(F::Category));
+    shortText(OsSlot, fields.Utf8(F::Os));
+    shortText(AppTypeSlot, fields.Utf8(F::AppType));
+    shortText(MinVersionSlot, fields.Utf8(F::MinVer));
+    texts.Text(AppUrlSlot, appFolder);
     if (rawAddress.isEmpty())
-        app->EntryJsonUrl = EmptyText();
+        texts.Set(EntryJsonUrlSlot, TextSource::Empty);
     else
-        texts.EntryUrl(&app->EntryJsonUrl, repositoryUrl, rawAddress);
+        texts.EntryUrl(EntryJsonUrlSlot, repositoryUrl, rawAddress);
 
     // The icon is the feed's value combined with the folder, then with the root: CombineUrls(root,
     // CombineUrls(folder, icon)), the inner text not built on its own.
     if (const std::string_view icon = WithoutBom(fields.Utf8(F::Icon)); !icon.empty()) {
         const UrlPart iconPart = UrlPart::Utf8(icon);
         if (appFolder.isEmpty() || IsAbsoluteUrl({&iconPart, 1})) {
-            texts.Url(&app->Icon, repositoryUrl, {iconPart});
+            texts.Url(IconSlot, repositoryUrl, {iconPart});
         } else {
             const QLatin1StringView separator(appFolder.endsWith(u'/') ? "" : "/");
-            texts.Url(&app->Icon, repositoryUrl,
+            texts.Url(IconSlot, repositoryUrl,
                       {appFolder, separator, icon.front() == '/' ? iconPart.WithoutFirst() : iconPart});
         }
     }
     if (const std::string_view downloadUrl = WithoutBom(fields.Utf8(F::DownloadUrl)); !downloadUrl.empty())
-        texts.Url(&app->DownloadUrl, repositoryUrl, {UrlPart::Utf8(downloadUrl)});
+        texts.Url(DownloadUrlSlot, repositoryUrl, {UrlPart::Utf8(downloadUrl)});
     if (const std::string_view certificateUrl = WithoutBom(fields.Utf8(F::CerUrl)); !certificateUrl.empty())
-        texts.Url(&app->CertificateUrl, repositoryUrl, {UrlPart::Utf8(certificateUrl)});
+        texts.Url(CertificateUrlSlot, repositoryUrl, {UrlPart::Utf8(certificateUrl)});
 
-    // Every text of "screenshots" joined with the root; the list is sized before its texts are planned, so that
-    // they stay where they were planned.
+    // Every text of "screenshots" joined with the root, in slots after the fixed ones.
     if (const Json::Ref screenshots = fields[F::Screenshots]; screenshots.IsArray()) {
         QVarLengthArray<std::string_view, 16> addresses;
         for (const Json::Ref element : screenshots.Elements()) {
             if (const auto text = element.TryStringView())
                 addresses.append(*text);
         }
-        app->Screenshots.resize(addresses.size());
-        QString* shot = app->Screenshots.data();
+        record.Screenshots = std::uint32_t(addresses.size());
+        batch.Sources.resize(batch.Sources.size() + addresses.size());
+        std::uint32_t slot = SlotCount;
         for (const std::string_view address : std::as_const(addresses))
-            texts.Url(shot++, repositoryUrl, {UrlPart::Utf8(WithoutBom(address))});
+            texts.Url(slot++, repositoryUrl, {UrlPart::Utf8(WithoutBom(address))});
     }
 
     // The newest of "versions", when they read completely and give any, stands for the top-level "version" and
     // stands in for a missing top-level "download_url". A missing "versions" reads as null: not an array. Reading
     // stops at an element that is not an object; what came before is kept, in feed order.
-    bool versionsRead = false;
     if (const Json::Ref versions = fields[F::Versions]; versions.IsArray()) {
         QVarLengthArray<PlannedVersion, 8> planned;
         bool complete = true;
@@ -464,28 +537,98 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
             else if (!IsEmptyText(fileUtf8))
                 planned.append(PlannedVersion{textUtf8, fileUtf8, true});
         }
-        app->Versions.resize(planned.size());
-        AppVersionInfo* version = app->Versions.data();
+        record.Versions = std::uint32_t(planned.size());
+        batch.Sources.resize(batch.Sources.size() + 2 * std::size_t(planned.size()));
+        std::uint32_t slot = SlotCount + record.Screenshots;
         for (const PlannedVersion& plan : std::as_const(planned)) {
-            texts.Text(&version->Version, plan.Text);
+            texts.Text(slot, plan.Text);
             if (plan.InFolder)
-                texts.Url(&version->DownloadUrl, appFolder, {UrlPart::Utf8(WithoutBom(plan.Address))});
+                texts.Url(slot + 1, appFolder, {UrlPart::Utf8(WithoutBom(plan.Address))});
             else
-                texts.Text(&version->DownloadUrl, plan.Address);
-            ++version;
+                texts.Text(slot + 1, plan.Address);
+            slot += 2;
         }
-        versionsRead = complete && !planned.isEmpty();
+        record.VersionsRead = complete && !planned.isEmpty();
     }
-    if (!versionsRead)
-        texts.Text(&app->Version, fields.Utf8(F::Version));
+    if (!record.VersionsRead)
+        texts.Text(VersionSlot, fields.Utf8(F::Version));
 
-    texts.Finish();
+    texts.Finish(record);
+    record.Read = true;
+}
 
-    if (idIsTitle)
-        app->Id = hasTitle ? app->Name : EmptyText();
-    if (summaryIsDescription)
+// Makes the record of a prepared entry. `pool`, when given, holds the short texts shared across the read.
+AppItemPtr MakeRecord(const PreparedEntries::Impl& batch, const PreparedRecord& record, const QString& repositoryUrl,
+                      TextPool* pool)
+{
+    auto app = std::make_shared<AppItem>();
+    QString::DataPointer block;
+    if (record.BlockSize > 0) {
+        QString texts(qsizetype(record.BlockSize), Qt::Uninitialized);
+        std::memcpy(static_cast<void*>(texts.data()), batch.Texts.data() + record.Block,
+                    std::size_t(record.BlockSize) * sizeof(char16_t));
+        block = texts.data_ptr();
+    }
+    const TextSource* const sources = batch.Sources.data() + record.Sources;
+    const auto set = [&](QString& target, const TextSource& source) {
+        switch (source.Source) {
+        case TextSource::Unset:
+            break;
+        case TextSource::Empty:
+            target = EmptyText();
+            break;
+        case TextSource::Base:
+            target = repositoryUrl;
+            break;
+        case TextSource::Own:
+            block.d_ptr()->ref();
+            target = QString(QString::DataPointer(block.d_ptr(), block.data() + source.Offset, source.Size));
+            break;
+        case TextSource::Short: {
+            const std::string_view utf8(batch.Bytes.data() + source.Offset, source.Size);
+            target = pool ? pool->Text(utf8, source.Hash) : TextOf(utf8);
+            break;
+        }
+        }
+    };
+    set(app->Name, sources[NameSlot]);
+    set(app->Id, sources[IdSlot]);
+    set(app->Description, sources[DescriptionSlot]);
+    set(app->Summary, sources[SummarySlot]);
+    set(app->Publisher, sources[PublisherSlot]);
+    set(app->Size, sources[SizeSlot]);
+    set(app->Category, sources[CategorySlot]);
+    set(app->OS, sources[OsSlot]);
+    set(app->AppType, sources[AppTypeSlot]);
+    set(app->MinVersion, sources[MinVersionSlot]);
+    app->BaseUrl = repositoryUrl;
+    set(app->AppUrl, sources[AppUrlSlot]);
+    set(app->EntryJsonUrl, sources[EntryJsonUrlSlot]);
+    set(app->Icon, sources[IconSlot]);
+    set(app->DownloadUrl, sources[DownloadUrlSlot]);
+    set(app->CertificateUrl, sources[CertificateUrlSlot]);
+    set(app->Version, sources[VersionSlot]);
+    if (record.Screenshots > 0) {
+        app->Screenshots.resize(record.Screenshots);
+        const TextSource* source = sources + SlotCount;
+        for (QString& shot : app->Screenshots)
+            set(shot, *source++);
+    }
+    if (record.Versions > 0) {
+        app->Versions.resize(record.Versions);
+        const TextSource* source = sources + SlotCount + record.Screenshots;
+        for (AppVersionInfo& version : app->Versions) {
+            set(version.Version, source[0]);
+            set(version.DownloadUrl, source[1]);
+            source += 2;
+        }
+    }
+
+    if (record.IdIsTitle)
+        app->Id = record.HasTitle ? app->Name : EmptyText();
+    if (record.SummaryIsDescription)
         app->Summary = app->Description;
-    if (versionsRead) {
+    if (record.VersionsRead) {
         app->Versions = SortVersionsNewestFirst(std::move(app->Versions));
         app->Version = app->Versions.first().Version;
         if (app->DownloadUrl.isEmpty())
@@ -496,10 +639,62 @@ AppItemPtr ReadRecord(Json::Ref entry, const QString& repositoryUrl, const QStri
 
 } // namespace
 
+PreparedEntries::PreparedEntries() : _impl(new Impl) {}
+PreparedEntries::~PreparedEntries() = default;
+PreparedEntries::PreparedEntries(PreparedEntries&&) noexcept = default;
+PreparedEntries& PreparedEntries::operator=(PreparedEntries&&) noexcept = default;
+
+void PreparedEntries::Prepare(Json::Ref entry, const std::string_view* name, const QString& repositoryUrl,
+                              const QByteArray& languageCode)
+{
+    Impl& batch = *_impl;
+    PreparedRecord& record = batch.Records.emplace_back();
+    if (!entry.IsObject())
+        return;
+    const std::size_t sources = batch.Sources.size();
+    const std::size_t texts = batch.Texts.size();
+    const std::size_t bytes = batch.Bytes.size();
+    try {
+        PrepareRecord(batch, record, entry, repositoryUrl, name ? IdFrom::Key : IdFrom::Entry, name, languageCode,
+                      true);
+    } catch (const Error&) {
+        // one damaged entry costs only itself
+        record = PreparedRecord();
+        batch.Sources.resize(sources);
+        batch.Texts.resize(texts);
+        batch.Bytes.resize(bytes);
+    }
+}
+
+void PreparedEntries::Skip()
+{
+    _impl->Records.emplace_back();
+}
+
+qsizetype PreparedEntries::Size() const noexcept
+{
+    return qsizetype(_impl->Records.size());
+}
+
+void PreparedEntries::Clear() noexcept
+{
+    _impl->Records.clear();
+    _impl->Sources.clear();
+    _impl->Texts.clear();
+    _impl->Bytes.clear();
+}
+
 AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
                      const QByteArray& languageCode)
 {
-    return ReadRecord(entry, repositoryUrl, explicitId ? &*explicitId : nullptr, nullptr, languageCode, nullptr);
+    PreparedEntries::Impl batch;
+    PreparedRecord record;
+    const IdFrom idFrom = !explicitId ? IdFrom::Entry : explicitId->isEmpty() ? IdFrom::GivenEmpty : IdFrom::Given;
+    PrepareRecord(batch, record, entry, repositoryUrl, idFrom, nullptr, languageCode, false);
+    AppItemPtr app = MakeRecord(batch, record, repositoryUrl, nullptr);
+    if (idFrom == IdFrom::Given)
+        app->Id = *explicitId;
+    return app;
 }
 
 struct IndexEntryReader::State
@@ -511,15 +706,26 @@ struct IndexEntryReader::State
     TextPool Pool;
     QList<AppItemPtr> Apps;
     qsizetype Entries = 0;
+    PreparedEntries Scratch; // the entries added one at a time
 };
 
 IndexEntryReader::IndexEntryReader(QString repositoryUrl, QByteArray languageCode,
                                    std::function<bool(const AppItem&)> keep)
-    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0})
+    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0, {}})
 {
 }
 
 IndexEntryReader::~IndexEntryReader() = default;
+
+const QString& IndexEntryReader::RepositoryUrl() const noexcept
+{
+    return _state->RepositoryUrl;
+}
+
+const QByteArray& IndexEntryReader::LanguageCode() const noexcept
+{
+    return _state->LanguageCode;
+}
 
 void IndexEntryReader::Reserve(qsizetype entries)
 {
@@ -530,17 +736,26 @@ bool IndexEntryReader::Add(Json::Ref entry, const std::string_view* name)
 {
     if (_state->Entries == MaxIndexEntries)
         return false;
-    ++_state->Entries;
-    if (!entry.IsObject())
-        return true;
-    try {
-        AppItemPtr app = ReadRecord(entry, _state->RepositoryUrl, nullptr, name, _state->LanguageCode, &_state->Pool);
+    PreparedEntries& scratch = _state->Scratch;
+    scratch.Clear();
+    scratch.Prepare(entry, name, _state->RepositoryUrl, _state->LanguageCode);
+    Add(scratch);
+    return true;
+}
+
+void IndexEntryReader::Add(const PreparedEntries& entries)
+{
+    const PreparedEntries::Impl& batch = *entries._impl;
+    for (const PreparedRecord& record : batch.Records) {
+        if (_state->Entries == MaxIndexEntries)
+            return;
+        ++_state->Entries;
+        if (!record.Read)
+            continue;
+        AppItemPtr app = MakeRecord(batch, record, _state->RepositoryUrl, &_state->Pool);
         if (_state->Keep(*app))
             _state->Apps.append(std::move(app));
-    } catch (const Error&) {
-        // one damaged entry costs only itself
     }
-    return true;
 }
 
 QList<AppItemPtr> IndexEntryReader::Take()

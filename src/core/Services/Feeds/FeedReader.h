@@ -46,8 +46,38 @@ inline constexpr qsizetype MaxIndexEntries = 100000;
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
 
+// Index entries read in two steps. Prepare does all the reading (the members, the texts decoded, the addresses
+// joined) into this batch's own buffers, which once grown to their size ask the allocator for nothing more, so that
+// several threads can prepare batches at once without waiting for the allocator's lock. IndexEntryReader then makes
+// the records of a batch, which is little more than their allocations. A batch keeps no reference to the parsed
+// entries: each may come from a document of its own, freed after Prepare.
+class PreparedEntries
+{
+public:
+    PreparedEntries();
+    ~PreparedEntries();
+    PreparedEntries(PreparedEntries&&) noexcept;
+    PreparedEntries& operator=(PreparedEntries&&) noexcept;
+
+    // Reads the next entry of the list; `name` is the member name of a "packages" entry, as UTF-8. An entry that
+    // is not an object, or that fails to read, is kept as one that gives no record.
+    void Prepare(Json::Ref entry, const std::string_view* name, const QString& repositoryUrl,
+                 const QByteArray& languageCode);
+    // An entry that counts towards MaxIndexEntries but gives no record (one past the limit, or not parsed).
+    void Skip();
+    qsizetype Size() const noexcept;
+    // Empties the batch, keeping its buffers.
+    void Clear() noexcept;
+
+    struct Impl;
+
+private:
+    friend class IndexEntryReader;
+    std::unique_ptr<Impl> _impl;
+};
+
 // Builds the records of one index's entries as they are read, in the feed's order, as ReadIndexEntries does for
-// a whole document: the entries may come from documents of their own, one at a time.
+// a whole document: the entries may come from documents of their own, one at a time or prepared in batches.
 class IndexEntryReader
 {
 public:
@@ -56,11 +86,17 @@ public:
     IndexEntryReader(const IndexEntryReader&) = delete;
     IndexEntryReader& operator=(const IndexEntryReader&) = delete;
 
+    const QString& RepositoryUrl() const noexcept;
+    const QByteArray& LanguageCode() const noexcept;
+
     void Reserve(qsizetype entries);
     // The next entry of the list; `name` is the member name of a "packages" entry, as UTF-8. An entry that is not
     // an object, fails to read or is not kept costs only itself. False, and nothing read, past the first
     // MaxIndexEntries.
     bool Add(Json::Ref entry, const std::string_view* name);
+    // The next entries of the list, prepared with this reader's address and language, in their order. Entries
+    // past the first MaxIndexEntries give nothing.
+    void Add(const PreparedEntries& entries);
     QList<AppItemPtr> Take();
 
 private:

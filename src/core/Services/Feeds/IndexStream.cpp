@@ -189,12 +189,121 @@ bool IsKey(const QByteArray& key, std::string_view name)
 
 } // namespace
 
-IndexStream::IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep)
+// The entries of the list found since the last dispatch: where each stands in the body, to be parsed and prepared
+// on another thread. Its bytes are kept alive by the batch, as the body's buffer may move on meanwhile.
+struct IndexStream::Batch
+{
+    struct Entry
+    {
+        std::size_t Start;
+        std::size_t Size;
+        std::uint32_t NameStart; // in Names, for a "packages" entry
+        std::uint32_t NameSize;
+        bool Named;
+        bool Read; // false past the first MaxIndexEntries: only checked
+    };
+
+    std::shared_ptr<char[]> Data;
+    std::vector<Entry> Entries;
+    std::string Names;
+    std::size_t Bytes = 0;
+    PreparedEntries Prepared;
+    bool Failed = false; // an entry is not JSON
+    std::atomic<bool> Done{false};
+
+    void Prepare(const QString& repositoryUrl, const QByteArray& languageCode)
+    {
+        // One parser per thread, reused from batch to batch.
+        thread_local Json::InPlaceParser parser;
+        try {
+            for (const Entry& entry : Entries) {
+                const std::optional<Json::Ref> value = parser.Parse(std::string_view(Data.get() + entry.Start, entry.Size));
+                if (!value) {
+                    Failed = true;
+                    break;
+                }
+                if (!entry.Read)
+                    continue;
+                const std::string_view name(Names.data() + entry.NameStart, entry.NameSize);
+                Prepared.Prepare(*value, entry.Named ? &name : nullptr, repositoryUrl, languageCode);
+            }
+        } catch (...) {
+            Failed = true; // out of memory: the whole reading at the end decides
+        }
+        Done.store(true, std::memory_order_release);
+        Done.notify_one();
+    }
+};
+
+namespace {
+
+// A batch is handed on at about this size: large enough that handing it on costs nothing next to its work, small
+// enough that the last one leaves little to do after the body's end.
+constexpr std::size_t BatchBytes = 256 * 1024;
+
+} // namespace
+
+IndexStream::IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep,
+                         Runner run)
     : _repositoryUrl(std::move(repositoryUrl))
     , _languageCode(std::move(languageCode))
     , _keep(std::move(keep))
     , _entries(std::make_unique<IndexEntryReader>(_repositoryUrl, _languageCode, _keep))
+    , _run(std::move(run))
 {
+}
+
+void IndexStream::AddEntry(const QByteArray* name)
+{
+    if (_batch && _batch->Data != _data)
+        Dispatch(); // the body moved: a batch reads in one buffer
+    if (!_batch) {
+        _batch = std::make_shared<Batch>();
+        _batch->Data = _data;
+    }
+    Batch& batch = *_batch;
+    Batch::Entry entry{_valueStart, _valueEnd - _valueStart, 0, 0, name != nullptr, ++_entryCount <= MaxIndexEntries};
+    if (name) {
+        entry.NameStart = std::uint32_t(batch.Names.size());
+        entry.NameSize = std::uint32_t(name->size());
+        batch.Names.append(name->constData(), std::size_t(name->size()));
+    }
+    batch.Entries.push_back(entry);
+    batch.Bytes += entry.Size;
+    if (batch.Bytes >= BatchBytes)
+        Dispatch();
+}
+
+void IndexStream::Dispatch()
+{
+    if (!_batch)
+        return;
+    std::shared_ptr<Batch> batch = std::move(_batch);
+    _batches.push_back(batch);
+    auto work = [batch, repositoryUrl = _repositoryUrl, languageCode = _languageCode] {
+        batch->Prepare(repositoryUrl, languageCode);
+    };
+    if (_run)
+        _run(std::move(work));
+    else
+        work();
+}
+
+void IndexStream::Collect(bool wait)
+{
+    while (!_batches.empty()) {
+        Batch& batch = *_batches.front();
+        if (!batch.Done.load(std::memory_order_acquire)) {
+            if (!wait)
+                return;
+            batch.Done.wait(false, std::memory_order_acquire);
+        }
+        if (batch.Failed)
+            _doubt = true;
+        if (!_doubt)
+            _entries->Add(batch.Prepared);
+        _batches.pop_front();
+    }
 }
 
 IndexStream::~IndexStream() = default;
@@ -219,7 +328,7 @@ void IndexStream::Write(const QByteArray& piece, qint64 declaredLength)
 
 void IndexStream::Grow(std::size_t capacity)
 {
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::shared_ptr<char[]> data(new char[capacity]);
     if (_written > 0)
         std::memcpy(data.get(), _data.get(), _written);
     _data = std::move(data);
@@ -232,6 +341,8 @@ void IndexStream::ReadOn()
     _size = _published.load(std::memory_order_acquire);
     if (!_doubt)
         Advance(false);
+    Dispatch();
+    Collect(false);
 }
 
 void IndexStream::Append(const QByteArray& piece, qint64 declaredLength)
@@ -251,6 +362,8 @@ std::optional<QList<AppItemPtr>> IndexStream::Finish()
         std::memset(_data.get() + _size, 0, Json::Padding);
         if (!_doubt)
             Advance(true);
+        Dispatch();
+        Collect(true);
         if (!_doubt && _step == Step::End)
             return _entries->Take();
         _doubt = true;
@@ -258,6 +371,7 @@ std::optional<QList<AppItemPtr>> IndexStream::Finish()
     }
     QByteArray body(_data.get(), qsizetype(_size));
     _data.reset();
+    _batches.clear();
     try {
         return ReadIndexEntries(Json::ParseReceived(std::move(body)), _repositoryUrl, _languageCode, _keep);
     } catch (...) {
@@ -424,6 +538,17 @@ void IndexStream::Advance(bool atEnd)
         _inValue = false;
         return true;
     };
+    // An entry of the list is only found here; it is parsed and read in its batch.
+    const auto readEntry = [this, atEnd](const QByteArray* name) {
+        if (!_inValue)
+            BeginValue();
+        if (!ScanValue(atEnd) || !CanParse(_valueEnd, atEnd))
+            return false;
+        AddEntry(name);
+        _pos = _valueEnd;
+        _inValue = false;
+        return true;
+    };
     const auto expect = [this](char c) {
         if (_data.get()[_pos] != c) {
             _doubt = true;
@@ -517,7 +642,7 @@ void IndexStream::Advance(bool atEnd)
             }
             break;
         case Step::ListItem:
-            if (!readValue([this](const Json::Value& entry) { _entries->Add(entry.AsRef(), nullptr); }))
+            if (!readEntry(nullptr))
                 return;
             _step = Step::ListNext;
             break;
@@ -555,10 +680,7 @@ void IndexStream::Advance(bool atEnd)
             _step = Step::MapValue;
             break;
         case Step::MapValue:
-            if (!readValue([this](const Json::Value& entry) {
-                    const std::string_view name(_entryName.constData(), std::size_t(_entryName.size()));
-                    _entries->Add(entry.AsRef(), &name);
-                }))
+            if (!readEntry(&_entryName))
                 return;
             _step = Step::MapNext;
             break;

@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace Velmora::Feed {
@@ -25,10 +26,17 @@ class IndexEntryReader;
 // encoding, an unusual outline such as both lists, nesting near the parser's limit) is read again whole at the end.
 // The body may be written on one thread (Write) while it is read on another (ReadOn, then Finish): the bytes are
 // copied where the reader does not look yet, so neither waits for the other. Calls of each kind must not overlap.
+//
+// The reader follows the outline and makes the records; the entries in between are parsed and prepared in batches
+// by whatever `run` runs them on (other threads), which is most of the work. Without `run` the reader does that too.
 class IndexStream
 {
 public:
-    IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep);
+    // Runs a batch's work, on any thread, at any time before Finish returns.
+    using Runner = std::function<void(std::function<void()>)>;
+
+    IndexStream(QString repositoryUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep,
+                Runner run = {});
     ~IndexStream();
     IndexStream(const IndexStream&) = delete;
     IndexStream& operator=(const IndexStream&) = delete;
@@ -66,7 +74,12 @@ private:
     };
     enum class List { None, Apps, Packages };
 
+    struct Batch;
+
     void Grow(std::size_t capacity);
+    void AddEntry(const QByteArray* name);
+    void Dispatch();
+    void Collect(bool wait);
     void Advance(bool atEnd);
     bool SkipSpace(); // false when the received bytes end first
     bool ScanValue(bool atEnd);
@@ -78,10 +91,14 @@ private:
     QByteArray _languageCode;
     std::function<bool(const AppItem&)> _keep;
     std::unique_ptr<IndexEntryReader> _entries;
+    Runner _run;
+    std::shared_ptr<Batch> _batch;               // the entries found since the last dispatch
+    std::deque<std::shared_ptr<Batch>> _batches; // dispatched, in order, not yet made records
+    qsizetype _entryCount = 0;
 
     // The body, with room for the parser's padding past its end. The writer alone sets _written and moves _data,
     // which it does only while holding _reading, as the reader does while it reads.
-    std::unique_ptr<char[]> _data;
+    std::shared_ptr<char[]> _data; // shared with the batches that read entries in it
     std::size_t _capacity = 0;
     std::size_t _written = 0;
     std::atomic<std::size_t> _published{0};
