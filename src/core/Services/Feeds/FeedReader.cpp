@@ -270,8 +270,7 @@ struct PreparedRecord
     std::uint32_t Sources = 0;     // the record's first TextSource in the batch
     std::uint32_t Screenshots = 0; // how many follow the fixed slots
     std::uint32_t Versions = 0;    // how many (text, address) pairs follow the screenshots
-    std::uint32_t Block = 0;       // the record's own texts in the batch's UTF-16, each ending in '\0'
-    std::uint32_t BlockSize = 0;
+    std::uint32_t Chunk = 0;       // the batch's block that holds the record's own texts, each ending in '\0'
     bool Read = false;             // false: not an object, or it failed to read; no record
     bool IdIsTitle = false;
     bool HasTitle = false;
@@ -283,10 +282,26 @@ struct PreparedRecord
 
 struct PreparedEntries::Impl
 {
+    explicit Impl(qsizetype chunkUnits) : ChunkUnits(chunkUnits) {}
+
+    const qsizetype ChunkUnits;
     std::vector<PreparedRecord> Records;
     std::vector<TextSource> Sources;
-    std::vector<char16_t> Texts;
-    std::string Bytes; // the UTF-8 of the short texts
+    // The blocks the records' own texts are written in, each an ordinary string that the texts view parts of.
+    std::vector<QString> Chunks;
+    qsizetype ChunkUsed = 0; // of the last block
+    std::string Bytes;       // the UTF-8 of the short texts
+
+    // Room for `units` in the last block, or a new one: a block for each record when ChunkUnits is 0, else blocks
+    // of ChunkUnits shared by the records that fit (a larger record gets one of its own size).
+    char16_t* Room(qsizetype units)
+    {
+        if (Chunks.empty() || ChunkUsed + units > Chunks.back().size()) {
+            Chunks.emplace_back(std::max(units, ChunkUnits), Qt::Uninitialized);
+            ChunkUsed = 0;
+        }
+        return reinterpret_cast<char16_t*>(Chunks.back().data()) + ChunkUsed;
+    }
 };
 
 namespace {
@@ -345,17 +360,14 @@ public:
     }
     void Set(std::uint32_t slot, TextSource::Kind kind) { _batch.Sources[_sources + slot] = TextSource{kind}; }
 
-    // Writes every planned text at the end of the batch's UTF-16; the record's block is what they took.
+    // Writes every planned text into a block of the batch.
     void Finish(PreparedRecord& record)
     {
-        std::vector<char16_t>& texts = _batch.Texts;
-        const std::size_t start = texts.size();
-        record.Block = std::uint32_t(start);
         if (_pending.isEmpty())
             return;
-        texts.resize(start + std::size_t(_size));
-        char16_t* const first = texts.data() + start;
-        char16_t* out = first;
+        char16_t* out = _batch.Room(_size);
+        record.Chunk = std::uint32_t(_batch.Chunks.size() - 1);
+        char16_t* const chunk = reinterpret_cast<char16_t*>(_batch.Chunks.back().data());
         for (const Pending& pending : std::as_const(_pending)) {
             char16_t* const end = reinterpret_cast<char16_t*>(pending.Plan.WriteTo(reinterpret_cast<QChar*>(out)));
             TextSource& source = _batch.Sources[_sources + pending.Slot];
@@ -364,11 +376,10 @@ public:
                 continue;
             }
             *end = u'\0';
-            source = TextSource{TextSource::Own, std::uint32_t(out - first), std::uint32_t(end - out)};
+            source = TextSource{TextSource::Own, std::uint32_t(out - chunk), std::uint32_t(end - out)};
             out = end + 1;
         }
-        record.BlockSize = std::uint32_t(out - first);
-        texts.resize(start + record.BlockSize);
+        _batch.ChunkUsed = out - chunk;
         _pending.clear();
         _size = 0;
     }
@@ -557,18 +568,13 @@ void PrepareRecord(PreparedEntries::Impl& batch, PreparedRecord& record, Json::R
     record.Read = true;
 }
 
-// Makes the record of a prepared entry. `pool`, when given, holds the short texts shared across the read.
-AppItemPtr MakeRecord(const PreparedEntries::Impl& batch, const PreparedRecord& record, const QString& repositoryUrl,
-                      TextPool* pool)
+// Makes `app` the record of a prepared entry. `pool`, when given, holds the short texts shared across the read.
+void MakeRecord(AppItem* app, const PreparedEntries::Impl& batch, const PreparedRecord& record,
+                const QString& repositoryUrl, TextPool* pool)
 {
-    auto app = std::make_shared<AppItem>();
     QString::DataPointer block;
-    if (record.BlockSize > 0) {
-        QString texts(qsizetype(record.BlockSize), Qt::Uninitialized);
-        std::memcpy(static_cast<void*>(texts.data()), batch.Texts.data() + record.Block,
-                    std::size_t(record.BlockSize) * sizeof(char16_t));
-        block = texts.data_ptr();
-    }
+    if (record.Chunk < batch.Chunks.size())
+        block = batch.Chunks[record.Chunk].data_ptr();
     const TextSource* const sources = batch.Sources.data() + record.Sources;
     const auto set = [&](QString& target, const TextSource& source) {
         switch (source.Source) {
@@ -582,7 +588,8 @@ AppItemPtr MakeRecord(const PreparedEntries::Impl& batch, const PreparedRecord& 
             break;
         case TextSource::Own:
             block.d_ptr()->ref();
-            target = QString(QString::DataPointer(block.d_ptr(), block.data() + source.Offset, source.Size));
+            target = QString(QString::DataPointer(block.d_ptr(), const_cast<char16_t*>(block.data()) + source.Offset,
+                                                  source.Size));
             break;
         case TextSource::Short: {
             const std::string_view utf8(batch.Bytes.data() + source.Offset, source.Size);
@@ -634,12 +641,11 @@ AppItemPtr MakeRecord(const PreparedEntries::Impl& batch, const PreparedRecord& 
         if (app->DownloadUrl.isEmpty())
             app->DownloadUrl = app->Versions.first().DownloadUrl;
     }
-    return app;
 }
 
 } // namespace
 
-PreparedEntries::PreparedEntries() : _impl(new Impl) {}
+PreparedEntries::PreparedEntries(qsizetype chunkUnits) : _impl(new Impl(chunkUnits)) {}
 PreparedEntries::~PreparedEntries() = default;
 PreparedEntries::PreparedEntries(PreparedEntries&&) noexcept = default;
 PreparedEntries& PreparedEntries::operator=(PreparedEntries&&) noexcept = default;
@@ -652,7 +658,6 @@ void PreparedEntries::Prepare(Json::Ref entry, const std::string_view* name, con
     if (!entry.IsObject())
         return;
     const std::size_t sources = batch.Sources.size();
-    const std::size_t texts = batch.Texts.size();
     const std::size_t bytes = batch.Bytes.size();
     try {
         PrepareRecord(batch, record, entry, repositoryUrl, name ? IdFrom::Key : IdFrom::Entry, name, languageCode,
@@ -661,7 +666,6 @@ void PreparedEntries::Prepare(Json::Ref entry, const std::string_view* name, con
         // one damaged entry costs only itself
         record = PreparedRecord();
         batch.Sources.resize(sources);
-        batch.Texts.resize(texts);
         batch.Bytes.resize(bytes);
     }
 }
@@ -680,18 +684,20 @@ void PreparedEntries::Clear() noexcept
 {
     _impl->Records.clear();
     _impl->Sources.clear();
-    _impl->Texts.clear();
+    _impl->Chunks.clear();
+    _impl->ChunkUsed = 0;
     _impl->Bytes.clear();
 }
 
 AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
                      const QByteArray& languageCode)
 {
-    PreparedEntries::Impl batch;
+    PreparedEntries::Impl batch(0);
     PreparedRecord record;
     const IdFrom idFrom = !explicitId ? IdFrom::Entry : explicitId->isEmpty() ? IdFrom::GivenEmpty : IdFrom::Given;
     PrepareRecord(batch, record, entry, repositoryUrl, idFrom, nullptr, languageCode, false);
-    AppItemPtr app = MakeRecord(batch, record, repositoryUrl, nullptr);
+    auto app = std::make_shared<AppItem>();
+    MakeRecord(app.get(), batch, record, repositoryUrl, nullptr);
     if (idFrom == IdFrom::Given)
         app->Id = *explicitId;
     return app;
@@ -711,7 +717,7 @@ struct IndexEntryReader::State
 
 IndexEntryReader::IndexEntryReader(QString repositoryUrl, QByteArray languageCode,
                                    std::function<bool(const AppItem&)> keep)
-    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0, {}})
+    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0, PreparedEntries()})
 {
 }
 
@@ -746,15 +752,24 @@ bool IndexEntryReader::Add(Json::Ref entry, const std::string_view* name)
 void IndexEntryReader::Add(const PreparedEntries& entries)
 {
     const PreparedEntries::Impl& batch = *entries._impl;
-    for (const PreparedRecord& record : batch.Records) {
-        if (_state->Entries == MaxIndexEntries)
-            return;
-        ++_state->Entries;
+    const auto count = std::size_t(std::min<qsizetype>(qsizetype(batch.Records.size()),
+                                                        MaxIndexEntries - _state->Entries));
+    const auto read = std::size_t(std::count_if(batch.Records.begin(), batch.Records.begin() + count,
+                                                [](const PreparedRecord& record) { return record.Read; }));
+    _state->Entries += qsizetype(count);
+    if (read == 0)
+        return;
+    // The batch's records in one allocation: each record shares it, and it goes with the last of them.
+    const std::shared_ptr<AppItem[]> apps = std::make_shared<AppItem[]>(read);
+    AppItem* app = apps.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        const PreparedRecord& record = batch.Records[i];
         if (!record.Read)
             continue;
-        AppItemPtr app = MakeRecord(batch, record, _state->RepositoryUrl, &_state->Pool);
+        MakeRecord(app, batch, record, _state->RepositoryUrl, &_state->Pool);
         if (_state->Keep(*app))
-            _state->Apps.append(std::move(app));
+            _state->Apps.append(AppItemPtr(apps, app));
+        ++app;
     }
 }
 

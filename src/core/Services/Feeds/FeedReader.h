@@ -54,7 +54,9 @@ QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repo
 class PreparedEntries
 {
 public:
-    PreparedEntries();
+    // `chunkUnits`: the records' own texts are written into blocks of that many UTF-16 units, which the records
+    // of the batch share (a record keeps its block alive); 0 gives each record a block of its own size.
+    explicit PreparedEntries(qsizetype chunkUnits = 0);
     ~PreparedEntries();
     PreparedEntries(PreparedEntries&&) noexcept;
     PreparedEntries& operator=(PreparedEntries&&) noexcept;

@@ -189,6 +189,14 @@ bool IsKey(const QByteArray& key, std::string_view name)
 
 } // namespace
 
+namespace {
+
+// The records of a batch write their own texts into shared blocks of this many UTF-16 units (128 KiB): one
+// allocation for dozens of records rather than one each, made on the preparing thread.
+constexpr qsizetype TextChunkUnits = 64 * 1024;
+
+} // namespace
+
 // The entries of the list found since the last dispatch: where each stands in the body, to be parsed and prepared
 // on another thread. Its bytes are kept alive by the batch, as the body's buffer may move on meanwhile.
 struct IndexStream::Batch
@@ -207,7 +215,7 @@ struct IndexStream::Batch
     std::vector<Entry> Entries;
     std::string Names;
     std::size_t Bytes = 0;
-    PreparedEntries Prepared;
+    PreparedEntries Prepared{TextChunkUnits};
     bool Failed = false; // an entry is not JSON
     std::atomic<bool> Done{false};
 
