@@ -3,6 +3,9 @@
 #include "Models/AppVersionInfo.h"
 
 #include <QList>
+#include <QString>
+
+#include <span>
 
 namespace Velmora {
 
@@ -10,5 +13,8 @@ namespace Velmora {
 // feed need not be consistently ordered (numeric and text rules mix): the order is always a permutation of the
 // input, whatever the comparisons say.
 QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);
+
+// The same order as positions: order[k] is the position in `versions` of the k-th newest.
+void NewestFirstOrder(std::span<const QString> versions, std::span<qsizetype> order);
 
 } // namespace Velmora

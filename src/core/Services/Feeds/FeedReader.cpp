@@ -410,7 +410,7 @@ private:
 
     PreparedEntries::Impl& _batch;
     std::uint32_t _sources;
-    QVarLengthArray<Pending, 24> _pending;
+    QVarLengthArray<Pending, 48> _pending;
     qsizetype _size = 0; // every text's bound and its '\0'
 };
 
@@ -427,6 +427,28 @@ struct PlannedVersion
     std::string_view Address;
     bool InFolder;
 };
+
+// Puts a record's versions, read completely, newest first (their texts are written).
+void SortVersions(PreparedEntries::Impl& batch, const PreparedRecord& record)
+{
+    TextSource* const versions = batch.Sources.data() + record.Sources + SlotCount + record.Screenshots;
+    const qsizetype n = record.Versions;
+    const QChar* const chunk = batch.Chunks[record.Chunk].constData();
+    QVarLengthArray<QString, 8> texts;
+    for (qsizetype i = 0; i < n; ++i) {
+        const TextSource& text = versions[2 * i];
+        // Views of the written texts, which the keys read during the sort.
+        texts.append(text.Source == TextSource::Own ? QString::fromRawData(chunk + text.Offset, text.Size)
+                                                    : EmptyText());
+    }
+    QVarLengthArray<qsizetype, 16> order(n);
+    NewestFirstOrder(std::span<const QString>(texts.data(), std::size_t(n)),
+                     std::span<qsizetype>(order.data(), std::size_t(n)));
+    QVarLengthArray<TextSource, 16> sorted;
+    for (qsizetype i = 0; i < n; ++i)
+        sorted << versions[2 * order[i]] << versions[2 * order[i] + 1];
+    std::copy(sorted.cbegin(), sorted.cend(), versions);
+}
 
 // How a record's identifier is read: from its "id" (else the title), from the member name of a "packages" entry,
 // or given by the caller (set once the record is made; an empty one stands for the title).
@@ -565,6 +587,8 @@ void PrepareRecord(PreparedEntries::Impl& batch, PreparedRecord& record, Json::R
         texts.Text(VersionSlot, fields.Utf8(F::Version));
 
     texts.Finish(record);
+    if (record.VersionsRead && record.Versions > 1)
+        SortVersions(batch, record);
     record.Read = true;
 }
 
@@ -636,7 +660,7 @@ void MakeRecord(AppItem* app, const PreparedEntries::Impl& batch, const Prepared
     if (record.SummaryIsDescription)
         app->Summary = app->Description;
     if (record.VersionsRead) {
-        app->Versions = SortVersionsNewestFirst(std::move(app->Versions));
+        // Newest first already.
         app->Version = app->Versions.first().Version;
         if (app->DownloadUrl.isEmpty())
             app->DownloadUrl = app->Versions.first().DownloadUrl;

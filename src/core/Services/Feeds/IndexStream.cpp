@@ -219,6 +219,18 @@ struct IndexStream::Batch
     bool Failed = false; // an entry is not JSON
     std::atomic<bool> Done{false};
 
+    // Empty again, its buffers kept. The thread that prepared it touches it no more once it is done.
+    void Recycle()
+    {
+        Data.reset();
+        Entries.clear();
+        Names.clear();
+        Bytes = 0;
+        Prepared.Clear();
+        Failed = false;
+        Done.store(false, std::memory_order_relaxed);
+    }
+
     void Prepare(const QString& repositoryUrl, const QByteArray& languageCode)
     {
         // One parser per thread, reused from batch to batch.
@@ -248,6 +260,7 @@ namespace {
 // A batch is handed on at about this size: large enough that handing it on costs nothing next to its work, small
 // enough that the last one leaves little to do after the body's end.
 constexpr std::size_t BatchBytes = 256 * 1024;
+constexpr std::size_t MaxSpareBatches = 16;
 
 } // namespace
 
@@ -266,7 +279,12 @@ void IndexStream::AddEntry(const QByteArray* name)
     if (_batch && _batch->Data != _data)
         Dispatch(); // the body moved: a batch reads in one buffer
     if (!_batch) {
-        _batch = std::make_shared<Batch>();
+        if (_spare.empty()) {
+            _batch = std::make_shared<Batch>();
+        } else {
+            _batch = std::move(_spare.back());
+            _spare.pop_back();
+        }
         _batch->Data = _data;
     }
     Batch& batch = *_batch;
@@ -310,6 +328,11 @@ void IndexStream::Collect(bool wait)
             _doubt = true;
         if (!_doubt)
             _entries->Add(batch.Prepared);
+        // Its buffers are kept for a later batch: grown once, they spare the preparing threads the allocator.
+        if (_spare.size() < MaxSpareBatches) {
+            batch.Recycle();
+            _spare.push_back(std::move(_batches.front()));
+        }
         _batches.pop_front();
     }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace Velmora::Feed {
 
@@ -94,6 +95,7 @@ private:
     Runner _run;
     std::shared_ptr<Batch> _batch;               // the entries found since the last dispatch
     std::deque<std::shared_ptr<Batch>> _batches; // dispatched, in order, not yet made records
+    std::vector<std::shared_ptr<Batch>> _spare;   // made records of, kept for their grown buffers
     qsizetype _entryCount = 0;
 
     // The body, with room for the parser's padding past its end. The writer alone sets _written and moves _data,
