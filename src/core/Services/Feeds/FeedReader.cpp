@@ -300,7 +300,12 @@ struct PreparedEntries::Impl
             Chunks.emplace_back(std::max(units, ChunkUnits), Qt::Uninitialized);
             ChunkUsed = 0;
         }
-        return reinterpret_cast<char16_t*>(Chunks.back().data()) + ChunkUsed;
+        return ChunkData() + ChunkUsed;
+    }
+    // The last block's units, without detaching it: its records may view its first part while the rest is written.
+    char16_t* ChunkData()
+    {
+        return Chunks.back().data_ptr().data();
     }
 };
 
@@ -367,7 +372,7 @@ public:
             return;
         char16_t* out = _batch.Room(_size);
         record.Chunk = std::uint32_t(_batch.Chunks.size() - 1);
-        char16_t* const chunk = reinterpret_cast<char16_t*>(_batch.Chunks.back().data());
+        char16_t* const chunk = _batch.ChunkData();
         for (const Pending& pending : std::as_const(_pending)) {
             char16_t* const end = reinterpret_cast<char16_t*>(pending.Plan.WriteTo(reinterpret_cast<QChar*>(out)));
             TextSource& source = _batch.Sources[_sources + pending.Slot];

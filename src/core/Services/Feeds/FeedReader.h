@@ -47,10 +47,10 @@ QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repo
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
 
 // Index entries read in two steps. Prepare does all the reading (the members, the texts decoded, the addresses
-// joined) into this batch's own buffers, which once grown to their size ask the allocator for nothing more, so that
-// several threads can prepare batches at once without waiting for the allocator's lock. IndexEntryReader then makes
-// the records of a batch, which is little more than their allocations. A batch keeps no reference to the parsed
-// entries: each may come from a document of its own, freed after Prepare.
+// joined, the versions ordered) into this batch's own buffers, which once grown ask the allocator only for a block
+// of texts now and then, so that several threads can prepare batches at once without meeting at the allocator's
+// lock. IndexEntryReader then makes the records of a batch, which is little more than their allocations. A batch
+// keeps no reference to the parsed entries: each may come from a document of its own, freed after Prepare.
 class PreparedEntries
 {
 public:

@@ -191,9 +191,10 @@ bool IsKey(const QByteArray& key, std::string_view name)
 
 namespace {
 
-// The records of a batch write their own texts into shared blocks of this many UTF-16 units (128 KiB): one
-// allocation for dozens of records rather than one each, made on the preparing thread.
-constexpr qsizetype TextChunkUnits = 64 * 1024;
+// The records of a batch write their own texts into shared blocks of this many UTF-16 units (32 KiB): one
+// allocation for about ten records rather than one each, made on the preparing thread. A record kept after the
+// others are gone keeps its block, so the blocks stay small; larger ones measured no faster.
+constexpr qsizetype TextChunkUnits = 16 * 1024;
 
 } // namespace
 
