@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <simdjson.h>
 
@@ -167,15 +168,21 @@ int main(int argc, char** argv)
         return ms; // the records are released outside the timing: the catalog keeps them in its cache
     }, {}});
 
-    // What the catalog does now: the body read as it arrives, in the pieces the network gives (about a megabyte).
-    measures.push_back({"Feed::IndexStream, 1 MiB pieces", [&] {
+    // The body read as it arrives, in the pieces the network gives (about a megabyte): on one thread, and as the
+    // catalog does it, the entries prepared in batches on three more.
+    QThreadPool preparers;
+    preparers.setMaxThreadCount(3);
+    const auto readAsItArrives = [&](bool threads) {
         std::vector<QByteArray> pieces;
         for (qsizetype at = 0; at < bytes.size(); at += 1024 * 1024)
             pieces.push_back(QByteArray(bytes.constData() + at, std::min<qsizetype>(1024 * 1024, bytes.size() - at)));
         std::optional<QList<AppItemPtr>> apps;
+        Feed::IndexStream::Runner run;
+        if (threads)
+            run = [&preparers](std::function<void()> work) { preparers.start(std::move(work)); };
         const auto start = Clock::now();
         {
-            Feed::IndexStream stream(baseUrl, QByteArrayLiteral("en"), [](const AppItem&) { return true; });
+            Feed::IndexStream stream(baseUrl, QByteArrayLiteral("en"), [](const AppItem&) { return true; }, run);
             for (const QByteArray& piece : pieces)
                 stream.Append(piece, bytes.size());
             apps = stream.Finish();
@@ -185,7 +192,9 @@ int main(int argc, char** argv)
             Fail("the read as it arrives differs from the whole read");
         appsRead = apps->size();
         return ms;
-    }, {}});
+    };
+    measures.push_back({"Feed::IndexStream, 1 MiB pieces", [&] { return readAsItArrives(false); }, {}});
+    measures.push_back({"the same, batches on 3 threads", [&] { return readAsItArrives(true); }, {}});
 
     if (only >= 0) {
         if (std::size_t(only) >= measures.size())

@@ -741,12 +741,19 @@ struct IndexEntryReader::State
     TextPool Pool;
     QList<AppItemPtr> Apps;
     qsizetype Entries = 0;
-    PreparedEntries Scratch; // the entries added one at a time
+    // The entries added one at a time, made records of a few dozen at a time.
+    PreparedEntries Pending{SharedTextBlockUnits};
+
+    void MakePending(IndexEntryReader& reader)
+    {
+        reader.Add(Pending);
+        Pending.Clear();
+    }
 };
 
 IndexEntryReader::IndexEntryReader(QString repositoryUrl, QByteArray languageCode,
                                    std::function<bool(const AppItem&)> keep)
-    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0, PreparedEntries()})
+    : _state(new State{std::move(repositoryUrl), std::move(languageCode), std::move(keep), {}, {}, 0})
 {
 }
 
@@ -769,12 +776,12 @@ void IndexEntryReader::Reserve(qsizetype entries)
 
 bool IndexEntryReader::Add(Json::Ref entry, const std::string_view* name)
 {
-    if (_state->Entries == MaxIndexEntries)
+    constexpr qsizetype BatchEntries = 64;
+    if (_state->Entries + _state->Pending.Size() == MaxIndexEntries)
         return false;
-    PreparedEntries& scratch = _state->Scratch;
-    scratch.Clear();
-    scratch.Prepare(entry, name, _state->RepositoryUrl, _state->LanguageCode);
-    Add(scratch);
+    _state->Pending.Prepare(entry, name, _state->RepositoryUrl, _state->LanguageCode);
+    if (_state->Pending.Size() == BatchEntries)
+        _state->MakePending(*this);
     return true;
 }
 
@@ -804,6 +811,7 @@ void IndexEntryReader::Add(const PreparedEntries& entries)
 
 QList<AppItemPtr> IndexEntryReader::Take()
 {
+    _state->MakePending(*this);
     return std::move(_state->Apps);
 }
 

@@ -46,6 +46,11 @@ inline constexpr qsizetype MaxIndexEntries = 100000;
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
 
+// The records of an index share blocks of this many UTF-16 units for their own texts (32 KiB): one allocation for
+// about ten records rather than one each. A record kept after the others of its block are gone keeps the block, so
+// the blocks stay small; larger ones measured no faster.
+inline constexpr qsizetype SharedTextBlockUnits = 16 * 1024;
+
 // Index entries read in two steps. Prepare does all the reading (the members, the texts decoded, the addresses
 // joined, the versions ordered) into this batch's own buffers, which once grown ask the allocator only for a block
 // of texts now and then, so that several threads can prepare batches at once without meeting at the allocator's

@@ -189,14 +189,6 @@ bool IsKey(const QByteArray& key, std::string_view name)
 
 } // namespace
 
-namespace {
-
-// The records of a batch write their own texts into shared blocks of this many UTF-16 units (32 KiB): one
-// allocation for about ten records rather than one each, made on the preparing thread. A record kept after the
-// others are gone keeps its block, so the blocks stay small; larger ones measured no faster.
-constexpr qsizetype TextChunkUnits = 16 * 1024;
-
-} // namespace
 
 // The entries of the list found since the last dispatch: where each stands in the body, to be parsed and prepared
 // on another thread. Its bytes are kept alive by the batch, as the body's buffer may move on meanwhile.
@@ -216,7 +208,7 @@ struct IndexStream::Batch
     std::vector<Entry> Entries;
     std::string Names;
     std::size_t Bytes = 0;
-    PreparedEntries Prepared{TextChunkUnits};
+    PreparedEntries Prepared{SharedTextBlockUnits};
     bool Failed = false; // an entry is not JSON
     std::atomic<bool> Done{false};
 
