@@ -195,8 +195,8 @@ private Q_SLOTS:
     {
         QByteArray document = "{\"packages\":{";
         for (int i = 0; i < 3000; ++i)
-            document += QByteArray(i ? "," : "") + "\"p" + QByteArray::number(i) + "\":{\"description\":\"" + QByteArray(i % 500, 'd')
-                        + "\",\"app_type\":\"" + (i % 3 ? "xap" : "appx") + "\"}";
+            document += QByteArray(i ? "," : "") + "\"p" + QByteArray::number(i) + "\":{\"description\":\""
+                        + QByteArray(i % 500, 'd') + "\",\"app_type\":\"" + (i % 3 ? "xap" : "appx") + "\"}";
         document += "}}";
         const std::optional<QStringList> whole = ReadWhole(document);
         QVERIFY(whole);

@@ -58,9 +58,9 @@ QThreadPool& IndexReader()
 }
 
 // The threads that parse and prepare an index's entries in batches while the reader thread follows the document
-// and makes the records (Feed::IndexStream). Preparing allocates nothing once a batch's buffers have grown, so
-// these threads do not contend for the allocator; a few are enough to keep ahead of the reader. Owned by the
-// application, like the reader.
+// and makes the records (Feed::IndexStream). Preparing asks the allocator for little once a batch's buffers have
+// grown, so these threads hardly contend with the reader for it; a few keep ahead of the reader (two to six
+// measured alike on a 10,000-entry index). Owned by the application, like the reader.
 QThreadPool& EntryPreparers()
 {
     static QPointer<QThreadPool> pool;

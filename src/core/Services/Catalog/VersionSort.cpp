@@ -54,7 +54,8 @@ QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions)
     for (const AppVersionInfo& version : std::as_const(versions))
         texts.append(version.Version);
     QVarLengthArray<qsizetype, 16> order(n);
-    NewestFirstOrder(std::span<const QString>(texts.data(), std::size_t(n)), std::span<qsizetype>(order.data(), std::size_t(n)));
+    NewestFirstOrder(std::span<const QString>(texts.data(), std::size_t(n)),
+                     std::span<qsizetype>(order.data(), std::size_t(n)));
     QVarLengthArray<AppVersionInfo, 8> moved;
     moved.reserve(n);
     for (qsizetype i = 0; i < n; ++i)

@@ -189,7 +189,6 @@ bool IsKey(const QByteArray& key, std::string_view name)
 
 } // namespace
 
-
 // The entries of the list found since the last dispatch: where each stands in the body, to be parsed and prepared
 // on another thread. Its bytes are kept alive by the batch, as the body's buffer may move on meanwhile.
 struct IndexStream::Batch
@@ -230,7 +229,8 @@ struct IndexStream::Batch
         thread_local Json::InPlaceParser parser;
         try {
             for (const Entry& entry : Entries) {
-                const std::optional<Json::Ref> value = parser.Parse(std::string_view(Data.get() + entry.Start, entry.Size));
+                const std::optional<Json::Ref> value =
+                    parser.Parse(std::string_view(Data.get() + entry.Start, entry.Size));
                 if (!value) {
                     Failed = true;
                     break;
