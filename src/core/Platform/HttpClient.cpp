@@ -161,7 +161,7 @@ public:
             _sized = true;
             const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
             _declared = declared.isValid() ? declared.toLongLong() : -1;
-            if (!_sink && _declared > 0 && _declared <= _limit) {
+            if (!_sink.Room && _declared > 0 && _declared <= _limit) {
                 _bytes.reserve(qsizetype(_declared) + Spare);
                 Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
             }
@@ -171,11 +171,16 @@ public:
             _reply->abort();
             return;
         }
-        if (_sink) {
-            // Taken as Qt holds it: a piece that arrived whole is handed on without a copy.
-            QByteArray piece = _reply->readAll();
-            _received += piece.size();
-            _sink(std::move(piece), _declared <= _limit ? _declared : -1);
+        if (_sink.Room) {
+            // Read straight into the reader's memory: no piece of its own, no second copy.
+            char* const room = _sink.Room(available, _declared <= _limit ? _declared : -1);
+            if (!room) {
+                _received += _reply->skip(available);
+                return;
+            }
+            const qint64 read = std::max<qint64>(_reply->read(room, available), 0);
+            _received += read;
+            _sink.Written(read);
             return;
         }
         const qsizetype start = _bytes.size();

@@ -97,8 +97,14 @@ public:
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
     // Takes a document's body piece by piece as it arrives, on this client's thread: the pieces of the one
-    // successful response, in order, with the length the server declared (-1 when it declared none).
-    using DocumentSink = std::function<void(QByteArray piece, qint64 declaredLength)>;
+    // successful response, in order, each read straight into the memory Room gives for it, with the length the
+    // server declared (-1 when it declared none); Written follows once it is there. A Room of nothing drops the
+    // piece.
+    struct DocumentSink
+    {
+        std::function<char*(qint64 size, qint64 declaredLength)> Room;
+        std::function<void(qint64 size)> Written;
+    };
     // The document as GetUtf8Async reads it (the same limits, redirects and failures), handed to `sink` as it was
     // sent and as it arrives instead of gathered and checked, for a reader that works on it meanwhile. When it
     // fails, some pieces may have been handed over already.

@@ -87,18 +87,23 @@ public:
     {
     }
 
-    // On the interface thread, for each piece of the body.
-    void Add(const QByteArray& piece, qint64 declaredLength)
+    // On the interface thread, for each piece of the body: where it goes (nothing once the read has failed), then
+    // that it is there.
+    char* Room(qint64 size, qint64 declaredLength)
     {
-        _received += piece.size();
         if (_failed)
-            return;
+            return nullptr;
         try {
-            _state->Stream.Write(piece, declaredLength);
+            return _state->Stream.Room(std::size_t(size), declaredLength);
         } catch (...) {
             _failed = true; // out of memory: the read gives nothing
-            return;
+            return nullptr;
         }
+    }
+    void Written(qint64 size)
+    {
+        _received += size;
+        _state->Stream.Written(std::size_t(size));
         if (_state->Queued.exchange(true))
             return; // the reader has yet to start on what came before, and will read this too
         IndexReader().start([state = _state] {
@@ -249,9 +254,9 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         auto reading = std::make_shared<IndexReading>(baseUrl, GetCurrentLanguageCode().toUtf8(),
                                                       AppTypeFilter::Current());
         Platform::HttpClient client;
-        const Platform::HttpClient::DocumentSink sink = [reading](QByteArray piece, qint64 declaredLength) {
-            reading->Add(piece, declaredLength);
-        };
+        const Platform::HttpClient::DocumentSink sink{
+            [reading](qint64 size, qint64 declaredLength) { return reading->Room(size, declaredLength); },
+            [reading](qint64 size) { reading->Written(size); }};
         co_await client.StreamDocumentAsync(indexUrl, sink);
         const qint64 size = reading->Received();
         const QFuture<IndexRecords> parsing = reading->Finish();

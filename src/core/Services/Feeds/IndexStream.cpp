@@ -332,9 +332,8 @@ void IndexStream::Collect(bool wait)
 
 IndexStream::~IndexStream() = default;
 
-void IndexStream::Write(const QByteArray& piece, qint64 declaredLength)
+char* IndexStream::Room(std::size_t size, qint64 declaredLength)
 {
-    const std::size_t size = std::size_t(piece.size());
     if (_written + size + Json::Padding > _capacity) {
         // The first piece, more than was declared, or nothing declared: the buffer is made or moves, while the
         // reader is not reading it.
@@ -344,10 +343,22 @@ void IndexStream::Write(const QByteArray& piece, qint64 declaredLength)
             capacity = std::max(capacity, std::size_t(declaredLength) + Json::Padding);
         Grow(capacity);
     }
-    // Past what the reader may look at, so the copy needs no lock; the bytes are the reader's once published.
-    std::memcpy(_data.get() + _written, piece.constData(), size);
+    // Past what the reader may look at, so writing there needs no lock.
+    return _data.get() + _written;
+}
+
+void IndexStream::Written(std::size_t size)
+{
+    // The bytes are the reader's once published.
     _written += size;
     _published.store(_written, std::memory_order_release);
+}
+
+void IndexStream::Write(const QByteArray& piece, qint64 declaredLength)
+{
+    const auto size = std::size_t(piece.size());
+    std::memcpy(Room(size, declaredLength), piece.constData(), size);
+    Written(size);
 }
 
 void IndexStream::Grow(std::size_t capacity)

@@ -44,6 +44,10 @@ public:
 
     // The next piece of the body; `declaredLength` (-1 when none) sizes the body's buffer at the first piece.
     void Write(const QByteArray& piece, qint64 declaredLength = -1);
+    // The same in two steps, for a writer that reads the piece straight into the body: where the next `size`
+    // bytes go, then that they are there.
+    char* Room(std::size_t size, qint64 declaredLength = -1);
+    void Written(std::size_t size);
     // Reads on as far as the pieces written so far allow.
     void ReadOn();
     // Write, then ReadOn.
