@@ -265,6 +265,13 @@ enum Slot : std::uint32_t {
     SlotCount
 };
 
+// The record's text that each fixed slot fills.
+constexpr QString AppItem::*SlotFields[SlotCount] = {
+    &AppItem::Name, &AppItem::Id, &AppItem::Description, &AppItem::Summary, &AppItem::Publisher, &AppItem::Size,
+    &AppItem::Category, &AppItem::OS, &AppItem::AppType, &AppItem::MinVersion, &AppItem::AppUrl,
+    &AppItem::EntryJsonUrl, &AppItem::Icon, &AppItem::DownloadUrl, &AppItem::CertificateUrl, &AppItem::Version,
+};
+
 struct PreparedRecord
 {
     std::uint32_t Sources = 0;     // the record's first TextSource in the batch
@@ -627,23 +634,9 @@ void MakeRecord(AppItem* app, const PreparedEntries::Impl& batch, const Prepared
         }
         }
     };
-    set(app->Name, sources[NameSlot]);
-    set(app->Id, sources[IdSlot]);
-    set(app->Description, sources[DescriptionSlot]);
-    set(app->Summary, sources[SummarySlot]);
-    set(app->Publisher, sources[PublisherSlot]);
-    set(app->Size, sources[SizeSlot]);
-    set(app->Category, sources[CategorySlot]);
-    set(app->OS, sources[OsSlot]);
-    set(app->AppType, sources[AppTypeSlot]);
-    set(app->MinVersion, sources[MinVersionSlot]);
+    for (std::uint32_t slot = 0; slot < SlotCount; ++slot)
+        set(app->*SlotFields[slot], sources[slot]);
     app->BaseUrl = repositoryUrl;
-    set(app->AppUrl, sources[AppUrlSlot]);
-    set(app->EntryJsonUrl, sources[EntryJsonUrlSlot]);
-    set(app->Icon, sources[IconSlot]);
-    set(app->DownloadUrl, sources[DownloadUrlSlot]);
-    set(app->CertificateUrl, sources[CertificateUrlSlot]);
-    set(app->Version, sources[VersionSlot]);
     if (record.Screenshots > 0) {
         app->Screenshots.resize(record.Screenshots);
         const TextSource* source = sources + SlotCount;
