@@ -3,8 +3,8 @@
 // Helpers of the application's view-model tests.
 
 #include "Models/AppItem.h"
-#include "Platform/Frame.h"
-#include "Platform/Page.h"
+#include "Shell/Frame.h"
+#include "Shell/Page.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>

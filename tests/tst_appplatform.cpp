@@ -1,10 +1,10 @@
 // The interface's platform pieces: frames and their back stack, the dialog host's queue, the program options and
 // the icon font table.
 
-#include "Platform/DialogHost.h"
+#include "Shell/DialogHost.h"
 #include "Platform/Error.h"
-#include "Platform/Frame.h"
-#include "Platform/IconFont.h"
+#include "Shell/Frame.h"
+#include "Shell/IconFont.h"
 #include "ProgramOptions.h"
 #include "Services/Catalog/DataService.h"
 

@@ -8,7 +8,7 @@
 #include "PageTypes.h"
 #include "Platform/Async.h"
 #include "Platform/LocalSettings.h"
-#include "Platform/SystemNavigation.h"
+#include "Shell/SystemNavigation.h"
 #include "SearchPage.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Catalog/DataService.h"

@@ -7,7 +7,7 @@
 #include "MainPage.h"
 #include "PageTypes.h"
 #include "Platform/ResourceLoader.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/ViewResourceLoader.h"
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "SettingsPage.h"

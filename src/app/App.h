@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Frame.h"
-#include "Platform/SystemNavigation.h"
+#include "Shell/Frame.h"
+#include "Shell/SystemNavigation.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>

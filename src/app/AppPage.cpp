@@ -2,9 +2,9 @@
 
 #include "PageTypes.h"
 #include "Platform/CompositeFormat.h"
-#include "Platform/DialogHost.h"
-#include "Platform/FolderPicker.h"
-#include "Platform/RichTextView.h"
+#include "Shell/DialogHost.h"
+#include "Shell/FolderPicker.h"
+#include "Shell/RichTextView.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Markdown/MarkdownRenderer.h"

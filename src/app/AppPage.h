@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Models/AppItem.h"
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
+#include "Shell/ViewResourceLoader.h"
 #include "Services/Packages/PackageInstaller.h"
 
 #include <optional>

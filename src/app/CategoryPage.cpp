@@ -2,7 +2,7 @@
 
 #include "DataModel/CategoryData.h"
 #include "PageTypes.h"
-#include "Platform/Frame.h"
+#include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/AppItem.h"
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
 
 #include <optional>
 

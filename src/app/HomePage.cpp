@@ -2,7 +2,7 @@
 
 #include "PageTypes.h"
 #include "Platform/Error.h"
-#include "Platform/Frame.h"
+#include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
 
 #include <QPointer>

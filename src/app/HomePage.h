@@ -2,9 +2,9 @@
 
 #include "DataModel/CategoryData.h"
 #include "Models/AppItem.h"
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
+#include "Shell/ViewResourceLoader.h"
 
 namespace Velmora {
 

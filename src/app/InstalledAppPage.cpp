@@ -2,8 +2,8 @@
 
 #include "PageTypes.h"
 #include "Platform/CompositeFormat.h"
-#include "Platform/DialogHost.h"
-#include "Platform/Frame.h"
+#include "Shell/DialogHost.h"
+#include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Packages/PackageInstaller.h"
 #include "Services/Updates/LocalAppsManager.h"

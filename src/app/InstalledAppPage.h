@@ -2,9 +2,9 @@
 
 #include "Models/TrackedApp.h"
 #include "Models/UpdateableApp.h"
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
+#include "Shell/ViewResourceLoader.h"
 
 #include <QColor>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
-#include "Platform/DialogHost.h"
+#include "Shell/DialogHost.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
 #include "Services/Catalog/DataService.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/Elements.h"
-#include "Platform/Frame.h"
-#include "Platform/Page.h"
-#include "Platform/SystemNavigation.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/Elements.h"
+#include "Shell/Frame.h"
+#include "Shell/Page.h"
+#include "Shell/SystemNavigation.h"
+#include "Shell/ViewResourceLoader.h"
 
 #include <QMetaObject>
 

@@ -1,8 +1,8 @@
 #include "RepoPropsPage.h"
 
 #include "PageTypes.h"
-#include "Platform/DialogHost.h"
-#include "Platform/Frame.h"
+#include "Shell/DialogHost.h"
+#include "Shell/Frame.h"
 #include "Services/Catalog/RepositoryActions.h"
 
 #include <QPointer>

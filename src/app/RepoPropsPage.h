@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/Repository.h"
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
 #include "Services/Catalog/RepositoryActions.h"
 
 namespace Velmora {

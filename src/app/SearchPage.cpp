@@ -2,7 +2,7 @@
 
 #include "CategoryPage.h"
 #include "PageTypes.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/ViewResourceLoader.h"
 #include "Services/Catalog/DataService.h"
 
 #include <QPointer>

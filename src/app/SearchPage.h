@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
 
 namespace Velmora {
 

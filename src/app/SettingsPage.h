@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Elements.h"
-#include "Platform/Page.h"
-#include "Platform/ViewResourceLoader.h"
+#include "Shell/Elements.h"
+#include "Shell/Page.h"
+#include "Shell/ViewResourceLoader.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DialogHost.h"
+#include "Shell/DialogHost.h"
 
 #include <QList>
 
