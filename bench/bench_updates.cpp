@@ -2,7 +2,10 @@
 // whose indexes list 5,000 packages each, and sets the checker's own work (parse and compare, network excluded)
 // against the raw parse of the same twenty indexes.
 //
-// Usage: bench_updates [rounds]   (default 15)
+// Usage: bench_updates [rounds] [delay-ms]   (default 15 rounds, no delay)
+//
+// With a delay, every repository answers that many milliseconds late, as a distant server would, and the whole
+// check is set against the check of one repository alone (its 100 applications), answering just as late.
 
 #include "Models/TrackedApp.h"
 #include "Platform/Async.h"
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
+    const int delayMs = argc > 2 ? std::max(0, QByteArray(argv[2]).toInt()) : 0;
     QTextStream out(stdout);
 
     TestServer server;
@@ -74,7 +78,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < Repositories; ++r) {
         const QByteArray index = MakeIndex(r, server.BaseUrl());
         indexBytes += index.size();
-        server.RouteJson(QStringLiteral("/repo%1/index.json").arg(r), index);
+        TestServer::Response response;
+        response.Body = index;
+        response.DelayMs = delayMs;
+        server.Route(QStringLiteral("/repo%1/index.json").arg(r), response);
     }
     // 100 applications of each repository, the repositories interleaved as an installed list would have them.
     for (int i = 0; i < TrackedPerRepository; ++i) {
@@ -100,6 +107,20 @@ int main(int argc, char** argv)
         updates = Platform::WaitFor(UpdateChecker::CheckForUpdatesAsync(tracked)).size();
         checkMs.push_back(Ms(timer));
         requests = int(server.Requests().size());
+    }
+
+    // One repository alone, for what a check of all of them at once is set against.
+    std::vector<double> oneMs;
+    QList<TrackedApp> first;
+    for (const TrackedApp& app : tracked) {
+        if (app.RepositoryUrl == tracked.first().RepositoryUrl)
+            first.append(app);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        Platform::WaitFor(UpdateChecker::CheckForUpdatesAsync(first));
+        oneMs.push_back(Ms(timer));
     }
 
     // The same twenty bodies as the checker receives them, for the work without the network.
@@ -142,6 +163,9 @@ int main(int argc, char** argv)
     out << "rounds: " << rounds << " (medians)\n";
     out << "check_for_updates_total_ms " << QString::number(Median(checkMs), 'f', 2) << "  (updates found: " << updates
         << ", requests per check: " << requests << ")\n";
+    out << "one_repository_ms         " << QString::number(Median(oneMs), 'f', 2) << "  (" << first.size()
+        << " tracked; all repositories / one: " << QString::number(Median(checkMs) / Median(oneMs), 'f', 2)
+        << "; answers delayed " << delayMs << " ms)\n";
     out << "raw_parse_of_indexes_ms   " << QString::number(parse, 'f', 2) << "\n";
     out << "checker_own_work_ms       " << QString::number(own, 'f', 2) << "\n";
     out << "own_work_to_parse_ratio   " << QString::number(own / parse, 'f', 3) << "  (target at most 1.5)\n";

@@ -90,7 +90,11 @@ private Q_SLOTS:
             apps << Tracked(QStringLiteral("x%1").arg(i), QStringLiteral("1.0"), url);
         }
         QCOMPARE(Brief(Check(apps)), updates);
-        QCOMPARE(server.Requests(), requests);
+        // The repositories are asked at once: which request reaches the server first is up to the network.
+        QStringList received = server.Requests();
+        received.sort();
+        requests.sort();
+        QCOMPARE(received, requests);
     }
 
     void updateRecords_data()
@@ -188,6 +192,96 @@ private Q_SLOTS:
 
         QCOMPARE(Brief(Check(apps)), (QStringList{QStringLiteral("p1 2"), QStringLiteral("g 2")}));
         QCOMPARE(server.RequestCount(QStringLiteral("/partial/index.json")), 1);
+    }
+
+    // Every repository is asked at once, yet the result is the one a check of one repository after another gives:
+    // grouped in order of first appearance, a failing repository contributing nothing. Each answer is reported as
+    // it arrives, always in the final order.
+    void repositoriesAreReadAtOnceInOrder()
+    {
+        TestServer server;
+        TestServer::Response slow;
+        slow.Body = J("{'packages':{'s1':{'latest_version':'2'},'s2':{'latest_version':'3'}}}");
+        slow.DelayMs = 300;
+        server.Route(QStringLiteral("/slow/index.json"), slow);
+        server.Route(QStringLiteral("/failing/index.json"), TestServer::Answer(503, "down"));
+        server.RouteJson(QStringLiteral("/fast/index.json"),
+                         J("{'packages':{'f1':{'latest_version':'4'},'f2':{'latest_version':'1'}}}"));
+        const QString base = server.BaseUrl();
+        const QList<TrackedApp> apps{Tracked(QStringLiteral("s1"), QStringLiteral("1"), base + QStringLiteral("/slow")),
+                                     Tracked(QStringLiteral("x"), QStringLiteral("1"), base + QStringLiteral("/failing")),
+                                     Tracked(QStringLiteral("f1"), QStringLiteral("1"), base + QStringLiteral("/fast")),
+                                     Tracked(QStringLiteral("s2"), QStringLiteral("1"), base + QStringLiteral("/slow/")),
+                                     Tracked(QStringLiteral("f2"), QStringLiteral("1"), base + QStringLiteral("/fast"))};
+        QList<QStringList> reported;
+        const UpdateChecker::UpdateList updates = Platform::WaitFor(UpdateChecker::CheckForUpdatesAsync(
+            apps, [&reported](const QList<UpdateableApp>& soFar) { reported << Brief(soFar); }));
+        const QStringList expected{QStringLiteral("s1 2"), QStringLiteral("s2 3"), QStringLiteral("f1 4")};
+        QCOMPARE(Brief(updates), expected);
+        QCOMPARE(Brief(Check(apps)), expected); // the same without a progress report
+        for (const char* path : {"/slow/index.json", "/failing/index.json", "/fast/index.json"})
+            QCOMPARE(server.RequestCount(QString::fromLatin1(path)), 2);
+        QCOMPARE(reported.size(), 3); // one report per repository
+        QCOMPARE(reported.constLast(), expected);
+        for (const QStringList& soFar : reported) {
+            qsizetype at = 0; // each report keeps the final order
+            for (const QString& line : soFar) {
+                at = expected.indexOf(line, at);
+                QVERIFY2(at >= 0, qPrintable(soFar.join(u',')));
+            }
+        }
+    }
+
+    // An application from an "apps" repository is offered its entry's version, read as the catalog reads it.
+    void appsRepositoryOffersTheEntryVersion_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // the entry of "x" in the "apps" list
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("newVersion"); // null: no update
+        QTest::addColumn<QString>("appUrl");     // relative to the repository when it does not start with http
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("newer version") << J("{'id':'x','version':'1.5','app_url':'apps/x','icon':'i.png'}")
+                                       << QStringLiteral("1.0") << QStringLiteral("1.5") << QStringLiteral("apps/x")
+                                       << QStringLiteral("apps/x/i.png");
+        QTest::newRow("newest of the versions list")
+            << J("{'id':'x','version':'1.1','app_url':'apps/x/entry.json',"
+                 "'versions':[{'version':'1.2','app_file':'a.appx'},{'version':'1.10','app_file':'b.appx'}]}")
+            << QStringLiteral("1.1") << QStringLiteral("1.10") << QStringLiteral("apps/x") << QStringLiteral("apps/x/icon.png");
+        QTest::newRow("identifier from the title") << J("{'title':'x','version':'2'}") << QStringLiteral("1")
+                                                   << QStringLiteral("2") << QString() << QStringLiteral("icon.png");
+        QTest::newRow("same version") << J("{'id':'x','version':'1.0'}") << QStringLiteral("1.0") << QString()
+                                      << QString() << QString();
+        QTest::newRow("no version") << J("{'id':'x'}") << QStringLiteral("1.0") << QString() << QString() << QString();
+        QTest::newRow("version of the wrong kind") << J("{'id':'x','version':2}") << QStringLiteral("1.0") << QString()
+                                                   << QString() << QString();
+    }
+    void appsRepositoryOffersTheEntryVersion()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, installed);
+        QFETCH(QString, newVersion);
+        QFETCH(QString, appUrl);
+        QFETCH(QString, icon);
+        TestServer server;
+        server.RouteJson(QStringLiteral("/r/index.json"),
+                         J("{'apps':[{'id':'X','version':'9'},") + entry + J(",{'id':'x','version':'8'}]}"));
+        const QString repository = server.BaseUrl() + QStringLiteral("/r/");
+        const UpdateChecker::UpdateList updates = Check({Tracked(QStringLiteral("x"), installed, repository)});
+        if (newVersion.isNull()) {
+            QCOMPARE(Brief(updates), QStringList());
+            return;
+        }
+        QCOMPARE(Brief(updates), QStringList{QStringLiteral("x ") + newVersion});
+        const UpdateableApp& update = updates[0];
+        QCOMPARE(update.Name, QStringLiteral("Name of x"));
+        QCOMPARE(update.RepositoryUrl, repository);
+        const auto resolved = [&repository](const QString& path) {
+            return path.isEmpty() || path.startsWith(QLatin1String("http")) || path == QLatin1String("icon.png")
+                ? path
+                : repository + path;
+        };
+        QCOMPARE(update.AppUrl, resolved(appUrl));
+        QCOMPARE(update.Icon, resolved(icon));
     }
 
     // Checks on two threads at once (the background check and the page's) each get their full result.

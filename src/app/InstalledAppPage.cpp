@@ -87,11 +87,21 @@ QCoro::Task<> InstalledAppPage::CheckUpdatesButton_Click()
     ShowAvailableUpdates();
 
     const QList<TrackedApp> tracked = co_await LocalAppsManager::LoadAppsAsync();
-    UpdateChecker::UpdateList updates = co_await UpdateChecker::CheckForUpdatesAsync(tracked);
+    // The updates of each repository are listed as soon as it has answered; a slow one holds back only its own.
+    // (Made before the wait: a temporary in the awaited expression is not safe with this compiler.)
+    UpdateChecker::ProgressHandler showArrived = [self](const QList<UpdateableApp>& soFar) {
+        if (!self || soFar.isEmpty())
+            return;
+        self->AvailableUpdates = soFar;
+        self->ShowAvailableUpdates();
+        self->UpdatesListView->SetIsVisible(true);
+    };
+    UpdateChecker::UpdateList updates =
+        co_await UpdateChecker::CheckForUpdatesAsync(tracked, std::move(showArrived));
     UpdateChecker::SetCachedUpdates(updates);
     if (!self)
         co_return;
-    AvailableUpdates.append(updates);
+    AvailableUpdates = updates;
     ShowAvailableUpdates();
     if (AvailableUpdates.isEmpty()) {
         UpdatesListView->SetIsVisible(false);

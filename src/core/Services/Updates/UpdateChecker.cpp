@@ -4,10 +4,9 @@
 #include "Platform/Json.h"
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -29,18 +28,6 @@ std::atomic<CachedList>& Cache()
 {
     static std::atomic<CachedList> cache{std::make_shared<const UpdateChecker::UpdateList>()};
     return cache;
-}
-
-// The client of the interface thread's checks, shared by all of them and never disposed. A network client belongs
-// to the thread that made it, so a check on any other thread gets a client of its own.
-std::shared_ptr<HttpClient> ClientForThisThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        static auto* shared = new std::shared_ptr<HttpClient>(std::make_shared<HttpClient>());
-        return *shared;
-    }
-    return std::make_shared<HttpClient>();
 }
 
 // The identifiers of one repository's group, for looking up every member name of its "packages" once: an
@@ -128,6 +115,31 @@ private:
     std::size_t _distinct = 0;
 };
 
+// The repositories' answers of one check as they come in, in the order of the groups.
+struct Arrivals
+{
+    std::vector<std::optional<UpdateChecker::UpdateList>> Lists;
+    UpdateChecker::ProgressHandler Progress;
+
+    UpdateChecker::UpdateList SoFar() const
+    {
+        UpdateChecker::UpdateList updates;
+        for (const auto& list : Lists) {
+            if (list)
+                updates.append(*list);
+        }
+        return updates;
+    }
+};
+
+// Waits for one repository's answer, keeps it in its place and reports what is known so far. `arrivals` lives in
+// the frame of the check, which waits for every one of these.
+QCoro::Task<> AwaitArrivalAsync(QCoro::Task<UpdateChecker::UpdateList> check, std::size_t position, Arrivals* arrivals)
+{
+    arrivals->Lists[position] = co_await check;
+    arrivals->Progress(arrivals->SoFar());
+}
+
 QString TextOr(const Json::Object& entry, std::string_view key, const char* fallback)
 {
     const auto value = entry.TryGet(key);
@@ -193,8 +205,11 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
     if (!root || !root->IsObject())
         return;
     const auto packagesValue = root->GetObject().TryGet(Feed::IndexKey::Packages);
-    if (!packagesValue)
+    if (!packagesValue) {
+        if (root->GetObject().TryGet(Feed::IndexKey::Apps))
+            CollectAppsUpdates(*root, group, result);
         return;
+    }
     const Json::Object packages = packagesValue->GetObject();
 
     // One pass over the packages finds the entry of every identifier in the group (the first member of that
@@ -238,24 +253,94 @@ void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<Trac
     }
 }
 
+void UpdateChecker::CollectAppsUpdates(const Json::Value& index, const QList<TrackedApp>& group, UpdateList& result)
+{
+    if (group.isEmpty())
+        return;
+    // The entries are read exactly as the catalog reads them (identifier, version, addresses), none left out for
+    // its package type: what was installed is checked whatever the filter shows now.
+    const QString repositoryUrl = group.first().RepositoryUrl;
+    const QList<AppItemPtr> records = Feed::ReadIndexEntries(index, repositoryUrl, Feed::LanguageCode().toUtf8(),
+                                                             [](const AppItem&) { return true; });
+    QHash<QString, AppItemPtr> byId; // the first entry of each identifier, as the "packages" shape has it
+    byId.reserve(records.size());
+    for (const AppItemPtr& record : records) {
+        if (record && !byId.contains(record->Id))
+            byId.insert(record->Id, record);
+    }
+    for (const TrackedApp& app : group) {
+        if (app.Id.isNull())
+            continue;
+        const AppItemPtr record = byId.value(app.Id);
+        if (!record || !IsNewerVersion(app.InstalledVersion, record->Version))
+            continue;
+        UpdateableApp update;
+        update.Id = app.Id;
+        update.Name = app.Name;
+        update.InstalledVersion = app.InstalledVersion;
+        update.RepositoryUrl = app.RepositoryUrl;
+        update.NewVersion = record->Version;
+        // The update is installed from the folder's entry.json, so the folder must be a whole address: the one
+        // the entry's address was resolved to, not the raw "app_url" that may be relative to the repository.
+        update.AppUrl = record->EntryJsonUrl.isEmpty() ? record->AppUrl : Feed::AppFolder(record->EntryJsonUrl);
+        // An entry without an icon names none; the folder's usual icon stands for it, as in the "packages" shape.
+        const QString missingIcon = QString::fromLatin1(Feed::MissingIcon);
+        if (!record->Icon.isEmpty())
+            update.Icon = record->Icon;
+        else
+            update.Icon = update.AppUrl.isEmpty() ? missingIcon : Feed::CombineUrls(update.AppUrl, missingIcon);
+        result.append(std::move(update));
+    }
+}
+
+QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(RepositoryGroup group)
+{
+    UpdateList found;
+    try {
+        // A client of its own: Qt's network manager opens at most six connections to one server, and repositories
+        // often share a server; each repository read here is then as fast as the only one.
+        Platform::HttpClient client;
+        const QByteArray index = co_await client.GetUtf8Async(Feed::IndexUrl(group.Key));
+        CollectUpdates(index, group.Apps, found);
+    } catch (...) {
+        // this repository contributes what it gave before the failure
+    }
+    co_return found;
+}
+
 QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList<TrackedApp> trackedApps)
 {
-    co_return co_await CheckForUpdatesAsync(std::move(trackedApps), ClientForThisThread());
+    ProgressHandler none;
+    co_return co_await CheckForUpdatesAsync(std::move(trackedApps), std::move(none));
 }
 
 QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList<TrackedApp> trackedApps,
-                                                                         std::shared_ptr<HttpClient> client)
+                                                                         ProgressHandler progress)
 {
-    UpdateList result;
     const QList<RepositoryGroup> groups = GroupByRepository(trackedApps);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        try {
-            const QByteArray index = co_await client->GetUtf8Async(Feed::IndexUrl(groups[i].Key));
-            CollectUpdates(index, groups[i].Apps, result);
-        } catch (...) {
-            // this repository contributes what it gave before the failure; the next one is still asked
-        }
+    // Every repository is asked at once (a task runs up to its first wait when it is made); the answers are put
+    // together in the order of the groups, so the result is the one a check of one repository after another gives.
+    std::vector<QCoro::Task<UpdateList>> checks;
+    checks.reserve(std::size_t(groups.size()));
+    for (const RepositoryGroup& group : groups)
+        checks.push_back(CheckRepositoryAsync(group));
+    Arrivals arrivals{std::vector<std::optional<UpdateList>>(checks.size()), std::move(progress)};
+    if (arrivals.Progress) {
+        // Each repository's updates are handed on as soon as it has answered, slotted in among those that
+        // answered before at their final place, so a slow repository holds back only its own.
+        std::vector<QCoro::Task<>> waits;
+        waits.reserve(checks.size());
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            waits.push_back(AwaitArrivalAsync(std::move(checks[i]), i, &arrivals));
+        for (QCoro::Task<>& wait : waits)
+            co_await wait;
+    } else {
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            arrivals.Lists[i] = co_await checks[i];
     }
+    UpdateList result;
+    for (const std::optional<UpdateList>& updates : arrivals.Lists)
+        result.append(*updates);
     co_return result;
 }
 

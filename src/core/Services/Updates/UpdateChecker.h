@@ -2,19 +2,17 @@
 
 #include "Models/TrackedApp.h"
 #include "Models/UpdateableApp.h"
+#include "Platform/Json.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Velmora {
-
-namespace Platform {
-class HttpClient;
-}
 
 // Finds newer versions of the tracked applications: one index.json request per repository, however many of its
 // applications are tracked. Keeps the last list found in CachedUpdates.
@@ -23,13 +21,15 @@ class UpdateChecker
 public:
     using UpdateList = QList<UpdateableApp>;
 
+    // Called while a check runs, each time a repository has answered, with the updates found so far, in the
+    // order of the final result.
+    using ProgressHandler = std::function<void(const QList<UpdateableApp>& soFar)>;
+
     // The updates offered for these records, grouped by repository in order of first appearance, then in record
-    // order. Never fails: a repository that cannot be read or whose index has the wrong shape contributes what
-    // was found before the failure.
+    // order. Every repository is asked at once. Never fails: a repository that cannot be read or whose index has
+    // the wrong shape contributes what was found before the failure.
     static QCoro::Task<UpdateList> CheckForUpdatesAsync(QList<TrackedApp> trackedApps);
-    // The same with a given client (a worker thread brings its own, as network clients belong to one thread).
-    static QCoro::Task<UpdateList> CheckForUpdatesAsync(QList<TrackedApp> trackedApps,
-                                                        std::shared_ptr<Platform::HttpClient> client);
+    static QCoro::Task<UpdateList> CheckForUpdatesAsync(QList<TrackedApp> trackedApps, ProgressHandler progress);
 
     static bool IsNewerVersion(const QString& installed, const QString& offered);
 
@@ -52,7 +52,14 @@ public:
     static QList<RepositoryGroup> GroupByRepository(const QList<TrackedApp>& trackedApps);
     // Compares one repository's index (UTF-8 JSON) with its group and appends the updates to `result`. Throws
     // Json::JsonError where the index has a value of the wrong kind; updates appended before that stay.
+    // A "packages" index is looked up by member name and its "latest_version" offered; an index with only an
+    // "apps" list is read by the catalog's rules and each entry's version offered.
     static void CollectUpdates(const QByteArray& indexUtf8, const QList<TrackedApp>& group, UpdateList& result);
+
+private:
+    static void CollectAppsUpdates(const Json::Value& index, const QList<TrackedApp>& group, UpdateList& result);
+    // One repository's part of a check; never fails.
+    static QCoro::Task<UpdateList> CheckRepositoryAsync(RepositoryGroup group);
 };
 
 } // namespace Velmora

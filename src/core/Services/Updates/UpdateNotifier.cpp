@@ -8,10 +8,10 @@
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
 
-#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
-#include <QThread>
+#include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
 
@@ -19,82 +19,38 @@
 
 namespace Velmora {
 
-namespace {
-
-using Completion = std::shared_ptr<QPromise<void>>;
-
-void ShowAll(const UpdateChecker::UpdateList& updates)
+QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatcher)
 {
-    for (const UpdateableApp& update : updates)
-        UpdateNotifier::ShowSystemToastNotification(update.Name, update.NewVersion);
-}
-
-// The check itself, running in the worker thread's event loop. It ends the loop when it is done.
-QCoro::Task<> RunCheckAsync(QObject* dispatcher, Completion completion)
-{
-    bool handedOver = false;
+    // The check waits on the network only, so it runs as a coroutine on the calling (interface) thread: no thread
+    // of its own, and the notifications are raised where they belong. A dispatcher that is gone by the end means
+    // the interface is gone: the updates are still remembered, but nobody is told.
+    const QPointer<QObject> context(dispatcher);
+    const bool withContext = dispatcher != nullptr;
     try {
         QList<TrackedApp> apps = co_await LocalAppsManager::LoadAppsAsync();
-        if (!apps.isEmpty()) {
-            auto client = std::make_shared<Platform::HttpClient>();
-            UpdateChecker::UpdateList updates =
-                co_await UpdateChecker::CheckForUpdatesAsync(std::move(apps), std::move(client));
-            UpdateChecker::SetCachedUpdates(updates);
-            if (!updates.isEmpty()) {
-                // Asking the notification service what it reads waits for its answer; ask it here, on the worker,
-                // so that the notifications shown from the interface thread find the answer already known.
-                (void)Platform::ToastNotificationManager::CreateToastNotifier();
-                if (dispatcher) {
-                    // The loop runs on the dispatcher's thread; it completes the check once it has run. Should the
-                    // dispatcher go away first, the dropped call releases the completion and the check still ends.
-                    QMetaObject::invokeMethod(
-                        dispatcher,
-                        [updates, completion] {
-                            ShowAll(updates);
-                            completion->finish();
-                        },
-                        Qt::QueuedConnection);
-                    handedOver = true;
-                } else {
-                    ShowAll(updates);
-                }
-            }
-        }
+        if (apps.isEmpty())
+            co_return;
+        UpdateChecker::UpdateList updates = co_await UpdateChecker::CheckForUpdatesAsync(std::move(apps));
+        UpdateChecker::SetCachedUpdates(updates);
+        if (updates.isEmpty() || (withContext && !context))
+            co_return;
+        // Asking the notification service what it reads waits for its answer: ask it on a worker, so that the
+        // notifications raised here find the answer already known and the interface does not wait.
+        auto asked = std::make_shared<QPromise<void>>();
+        const QFuture<void> answered = asked->future();
+        asked->start();
+        QThreadPool::globalInstance()->start([asked] {
+            (void)Platform::ToastNotificationManager::CreateToastNotifier();
+            asked->finish();
+        });
+        co_await answered;
+        if (withContext && !context)
+            co_return;
+        for (const UpdateableApp& update : updates)
+            ShowSystemToastNotification(update.Name, update.NewVersion);
     } catch (...) {
         // the background check ends silently whatever went wrong
     }
-    if (!handedOver)
-        completion->finish();
-    QThread::currentThread()->quit();
-}
-
-} // namespace
-
-QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatcher)
-{
-    auto completion = std::make_shared<QPromise<void>>();
-    completion->start();
-    QFuture<void> done = completion->future();
-
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("UpdateCheck"));
-    auto* anchor = new QObject; // the worker thread's context for starting the check
-    anchor->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, anchor, [dispatcher, completion] {
-        [[maybe_unused]] auto running = RunCheckAsync(dispatcher, completion); // ends on its own
-    });
-    QObject::connect(thread, &QThread::finished, anchor, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        // A check still waiting on the network when the application quits is left where it is; its thread ends.
-        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [thread] {
-            thread->quit();
-            thread->wait();
-        });
-    }
-    thread->start();
-    completion.reset();
-    co_await done;
 }
 
 void UpdateNotifier::ShowSystemToastNotification(const QString& appName, const QString& newVersion)

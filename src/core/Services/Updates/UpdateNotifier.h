@@ -12,13 +12,11 @@ namespace Velmora {
 class UpdateNotifier
 {
 public:
-    // Starts the check on a worker thread of its own (with its own event loop and network client) and returns at
-    // once; the task completes on the calling thread when the check has ended and its notifications were raised.
-    // Nothing needs to await it, and it never fails. The check reads the tracked applications; when there are
-    // none it stops and leaves CachedUpdates alone; otherwise it replaces CachedUpdates with the updates found and
-    // raises one notification per update, in order: on `dispatcher`'s thread through a queued call when a
-    // dispatcher is given (the interface thread's object, which must outlive the check), else on the worker.
-    // When the application quits, a check still running is stopped.
+    // Runs the check on the calling thread, reading every repository at once; nothing needs to await it, and it
+    // never fails. The check reads the tracked applications; when there are none it stops and leaves CachedUpdates
+    // alone; otherwise it replaces CachedUpdates with the updates found and raises one notification per update, in
+    // order, on the calling thread. `dispatcher`, when given, is the interface's object: once it is gone, no
+    // notification is raised.
     static QCoro::Task<> CheckForUpdatesInBackgroundAsync(QObject* dispatcher);
 
     // Shows one toast for an update; never fails: any failure (no notification service, a malformed message
