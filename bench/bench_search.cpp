@@ -1,10 +1,13 @@
 // Search over a cached 10,000-application catalog, against a plain scan of the same lower-cased text.
 //
 //   bench_search [APPS] [ROUNDS]
+//   bench_search --typing [APPS]      (default 100,000 applications)
 //
 // The catalog is generated here (names, summaries, Markdown descriptions of a few hundred characters), served once
 // from a loopback server and read into the service's cache. For each query length from 1 to 10, hits and misses,
 // it times SearchAppsAsync and a plain scan: every record's already lower-cased text searched for the query.
+// With --typing, it reads the catalog, times the first keystroke right after, then types phrases one character at
+// a time as a person would (each phrase from an empty field) and prints the median and worst time per query length.
 
 #include "Platform/Async.h"
 #include "Platform/Json.h"
@@ -132,11 +135,73 @@ double Ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+// Phrases typed one character at a time; the last ones are found nowhere from some length on.
+const char* const TypedPhrases[] = {"photo editor", "music player", "chess board", "weather radar", "budget money",
+                                    "travel map offline", "night mode", "garden plant", "space planet", "podcast audio",
+                                    "retro pixel arcade", "the best of", "calendar task", "quick fox jumps",
+                                    "zebra crossing"};
+
+int Typing(int count)
+{
+    QTemporaryDir folder;
+    Platform::LocalFolder::SetPath(folder.path());
+    Platform::LocalSettings::Reload();
+
+    TestServer server;
+    const QByteArray index = GenerateIndex(count);
+    server.RouteJson(QStringLiteral("/bench/index.json"), index);
+    DataService::SetDefaultRepoUrl(server.BaseUrl() + QStringLiteral("/bench"));
+    DataService& service = DataService::GetInstance();
+    Platform::WaitFor(service.InitializeAsync());
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<AppItemPtr> apps = Platform::WaitFor(service.GetAppsFromRepositoryAsync(DataService::DEFAULT_REPO_URL()));
+    const qint64 readNs = timer.nsecsElapsed();
+    timer.restart();
+    Platform::WaitFor(service.SearchAppsAsync(QStringLiteral("p")));
+    const qint64 firstNs = timer.nsecsElapsed();
+
+    std::vector<std::vector<qint64>> byLength(11);
+    bool mismatch = false;
+    for (const char* phrase : TypedPhrases) {
+        const QString text = QString::fromLatin1(phrase);
+        for (qsizetype length = 1; length <= std::min<qsizetype>(10, text.size()); ++length) {
+            const QString query = text.left(length);
+            timer.restart();
+            const QList<AppItemPtr> result = Platform::WaitFor(service.SearchAppsAsync(query));
+            byLength[std::size_t(length)].push_back(timer.nsecsElapsed());
+            if (length == std::min<qsizetype>(10, text.size())) {
+                // The last step against a plain scan of every record.
+                qsizetype expected = 0;
+                for (const AppItemPtr& a : apps)
+                    expected += LowerText(*a).contains(query);
+                if (expected != result.size()) {
+                    mismatch = true;
+                    std::printf("MISMATCH for \"%s\": search %lld, scan %lld\n", qPrintable(query),
+                                qlonglong(result.size()), qlonglong(expected));
+                }
+            }
+        }
+    }
+    std::printf("catalog: %lld applications, index %.1f MB; read (loopback) %.1f ms\n", qlonglong(apps.size()),
+                double(index.size()) / 1e6, Ms(readNs));
+    for (int length = 1; length <= 10; ++length) {
+        std::vector<qint64>& times = byLength[std::size_t(length)];
+        std::printf("keystroke %d: median %.2f ms, worst %.2f ms\n", length, Ms(Median(times)),
+                    Ms(*std::max_element(times.begin(), times.end())));
+    }
+    std::printf("first keystroke after load: %.2f ms\n", Ms(firstNs));
+    return mismatch ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--typing")
+        return Typing(argc > 2 ? std::max(1, atoi(argv[2])) : 100000);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 

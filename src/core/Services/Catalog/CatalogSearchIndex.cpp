@@ -1,6 +1,8 @@
 #include "Services/Catalog/CatalogSearchIndex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,16 +26,15 @@ const QString& FieldOf(const AppItem& app, int field)
     }
 }
 
-constexpr qsizetype TextBlockSize = 256 * 1024;
+constexpr qsizetype TextBlockSize = 512 * 1024; // bytes
 
-// Writes `field` lower-cased as QString::toLower would if it is ASCII, and returns the end; returns null when it
-// is not ASCII (what was written is then to be overwritten). Eight characters at a time where the processor
-// offers it: most feed texts are ASCII, and lower-casing them one character at a time was most of building an
-// index.
-QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
+// Writes `field` lower-cased as QString::toLower would, one byte a character, if it is ASCII, and returns the end;
+// returns null when it is not ASCII (what was written is then to be overwritten). Eight characters at a time where
+// the processor offers it: most feed texts are ASCII, and lower-casing them one character at a time was most of
+// building an index.
+char* WriteLowerAscii(char* out, const QString& field) noexcept
 {
     const char16_t* const in = reinterpret_cast<const char16_t*>(field.constData());
-    char16_t* const to = reinterpret_cast<char16_t*>(out);
     const qsizetype size = field.size();
     qsizetype i = 0;
     char16_t seen = 0;
@@ -47,7 +48,9 @@ QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         seenUnits = _mm_or_si128(seenUnits, units);
         const __m128i upper = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi16(units, _mm_and_si128(upper, step)));
+        const __m128i lowered = _mm_add_epi16(units, _mm_and_si128(upper, step));
+        // Packing saturates what is not ASCII, which the check below then refuses.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lowered, lowered));
     }
     const __m128i high = _mm_and_si128(seenUnits, _mm_set1_epi16(short(0xFF80)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
@@ -56,9 +59,43 @@ QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
     for (; i < size; ++i) {
         const char16_t unit = in[i];
         seen |= unit;
-        to[i] = char16_t(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));
+        out[i] = char(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));
     }
     return seen < 0x80 ? out + size : nullptr;
+}
+
+// Whether `needle` occurs in `text`, both bytes. A candidate is where the needle's first and last bytes both
+// match, sixteen places at a time where the processor offers it; only those are compared whole.
+bool ContainsBytes(const char* text, std::size_t size, const char* needle, std::size_t length) noexcept
+{
+    if (length == 0)
+        return true;
+    if (length > size)
+        return false;
+    if (length == 1)
+        return std::memchr(text, needle[0], size) != nullptr;
+    std::size_t i = 0;
+    const std::size_t last = length - 1;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i final = _mm_set1_epi8(needle[last]);
+    for (; i + last + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + last));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+        while (mask != 0) {
+            const std::size_t at = i + std::size_t(std::countr_zero(mask));
+            if (std::memcmp(text + at + 1, needle + 1, last - 1) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + last < size; ++i) {
+        if (text[i] == needle[0] && text[i + last] == needle[last] && std::memcmp(text + i + 1, needle + 1, last - 1) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -67,6 +104,14 @@ CatalogSearchIndex::CatalogSearchIndex(QList<AppItemPtr> apps) : _apps(std::move
 {
     _marks.resize(std::size_t(_apps.size()));
     _details.resize(std::size_t(_apps.size()));
+}
+
+void CatalogSearchIndex::BuildAll()
+{
+    for (qsizetype i = 0; i < _apps.size(); ++i) {
+        if (_apps.at(i))
+            Build(i);
+    }
 }
 
 bool CatalogSearchIndex::SameList(const QList<AppItemPtr>& a, const QList<AppItemPtr>& b) noexcept
@@ -79,43 +124,47 @@ void CatalogSearchIndex::Build(qsizetype index)
     const AppItem& app = *_apps.at(index);
     Mark& mark = _marks[std::size_t(index)];
     Detail& detail = _details[std::size_t(index)];
+    // A record amended since the previous query may now contain texts it did not: the next query looks at all.
+    if (mark.Built)
+        _hasLast = false;
     for (int field = 0; field < FieldCount; ++field) {
         detail.Held[field] = FieldOf(app, field);
         mark.Data[field] = detail.Held[field].constData();
         mark.Size[field] = std::uint32_t(detail.Held[field].size());
     }
     // Each field is lower-cased on its own: the text is exactly the lower-cased fields, one after another. ASCII
-    // (most feed texts) is lowered as it is written; anything else by Qt's full rules, which may change its
-    // length. Room is taken for the fields as they are, and the text is written again, with room for the lowered
-    // lengths, only when some field is not ASCII.
+    // (most feed texts) is lowered as it is written, a byte a character; anything else by Qt's full rules, which
+    // may change its length, in UTF-16. Room is taken for the fields as ASCII, and the text is written again, with
+    // room for the lowered lengths, only when some field is not ASCII.
     qsizetype total = 0;
     for (int field = 0; field < SearchedFields; ++field)
         total += FieldOf(app, field).size() + 1;
-    const qsizetype reserved = total;
-    QChar* start = TextSpace(reserved);
-    QChar* out = start;
+    char* start = TextSpace(total);
+    char* out = start;
     int field = 0;
     for (; field < SearchedFields; ++field) {
         out = WriteLowerAscii(out, FieldOf(app, field));
         if (!out)
             break;
         detail.FieldEnds[field] = out - start;
-        *out++ = Separator;
+        *out++ = '\0';
     }
-    if (field < SearchedFields) {
+    mark.Narrow = field == SearchedFields;
+    if (!mark.Narrow) {
         QString lowered[SearchedFields];
         total = 0;
         for (int f = 0; f < SearchedFields; ++f) {
             lowered[f] = FieldOf(app, f).toLower();
             total += lowered[f].size() + 1;
         }
-        _textUsed -= reserved; // the room just taken, at the end of the current block
-        start = TextSpace(total);
-        out = start;
+        _textUsed = start - _textBlocks.back().get(); // the room just taken, at the end of the current block
+        start = TextSpace(total * qsizetype(sizeof(QChar)));
+        QChar* wide = reinterpret_cast<QChar*>(start);
+        QChar* const wideStart = wide;
         for (int f = 0; f < SearchedFields; ++f) {
-            out = std::copy(lowered[f].cbegin(), lowered[f].cend(), out);
-            detail.FieldEnds[f] = out - start;
-            *out++ = Separator;
+            wide = std::copy(lowered[f].cbegin(), lowered[f].cend(), wide);
+            detail.FieldEnds[f] = wide - wideStart;
+            *wide++ = Separator;
         }
     }
     detail.LowerCategory = app.Category.toLower();
@@ -126,16 +175,18 @@ void CatalogSearchIndex::Build(qsizetype index)
     mark.Built = true;
 }
 
-QChar* CatalogSearchIndex::TextSpace(qsizetype size)
+char* CatalogSearchIndex::TextSpace(qsizetype bytes)
 {
-    if (_textBlocks.empty() || _textUsed + size > _textBlocks.back().size()) {
+    _textUsed += _textUsed & 1; // UTF-16 texts start on an even byte
+    if (_textBlocks.empty() || _textUsed + bytes > _blockSize) {
         // A text longer than a block gets a block of its own; the rest of the current one is left unused.
-        _textBlocks.emplace_back(std::max(size, TextBlockSize), Qt::Uninitialized);
+        _blockSize = std::max(bytes, TextBlockSize);
+        _textBlocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(_blockSize)));
         _textUsed = 0;
     }
-    // The block is never shared nor resized, so its characters stay where they are.
-    QChar* const space = _textBlocks.back().data() + _textUsed;
-    _textUsed += size;
+    // A block is never moved nor resized, so its characters stay where they are.
+    char* const space = _textBlocks.back().get() + _textUsed;
+    _textUsed += bytes;
     return space;
 }
 
@@ -151,7 +202,7 @@ void CatalogSearchIndex::Prefetch(qsizetype index, int first, int last) const no
     }
 }
 
-const CatalogSearchIndex::Mark& CatalogSearchIndex::MarkFor(qsizetype index, int first, int last)
+const CatalogSearchIndex::Mark& CatalogSearchIndex::MarkFor(qsizetype index, int first, int last, bool* rebuilt)
 {
     const Mark& mark = _marks[std::size_t(index)];
     const AppItem& app = *_apps.at(index);
@@ -160,23 +211,41 @@ const CatalogSearchIndex::Mark& CatalogSearchIndex::MarkFor(qsizetype index, int
         const QString& text = FieldOf(app, field);
         current = mark.Data[field] == text.constData() && mark.Size[field] == std::uint32_t(text.size());
     }
-    if (!current)
+    if (!current) {
         Build(index);
+        if (rebuilt)
+            *rebuilt = true;
+    }
     return mark;
 }
 
-bool CatalogSearchIndex::Contains(qsizetype index, QStringView lowerText, bool acrossSeparators) const
+bool CatalogSearchIndex::Contains(qsizetype index, const Needle& needle) const
 {
     const Mark& mark = _marks[std::size_t(index)];
-    const QStringView text(mark.Text, mark.TextSize);
-    if (!acrossSeparators)
-        return text.indexOf(lowerText) >= 0;
-    // The search text itself holds the separator: a hit must still lie within one field.
+    const qsizetype* const ends = _details[std::size_t(index)].FieldEnds;
+    if (mark.Narrow) {
+        // A lower-cased ASCII text holds no character that is not ASCII.
+        if (!needle.IsAscii)
+            return false;
+        const std::size_t length = std::size_t(needle.Narrow.size());
+        if (!needle.AcrossSeparators)
+            return ContainsBytes(mark.Text, std::size_t(mark.TextSize), needle.Narrow.constData(), length);
+        qsizetype start = 0;
+        for (int field = 0; field < SearchedFields; ++field) {
+            if (ContainsBytes(mark.Text + start, std::size_t(ends[field] - start), needle.Narrow.constData(), length))
+                return true;
+            start = ends[field] + 1;
+        }
+        return false;
+    }
+    const QStringView text(reinterpret_cast<const QChar*>(mark.Text), mark.TextSize);
+    if (!needle.AcrossSeparators)
+        return text.indexOf(needle.Wide) >= 0;
     qsizetype start = 0;
-    for (const qsizetype end : _details[std::size_t(index)].FieldEnds) {
-        if (text.sliced(start, end - start).indexOf(lowerText) >= 0)
+    for (int field = 0; field < SearchedFields; ++field) {
+        if (text.sliced(start, ends[field] - start).indexOf(needle.Wide) >= 0)
             return true;
-        start = end + 1;
+        start = ends[field] + 1;
     }
     return false;
 }
@@ -184,17 +253,40 @@ bool CatalogSearchIndex::Contains(qsizetype index, QStringView lowerText, bool a
 void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataService::AppTypeFilter& filter,
                                        QList<AppItemPtr>& out)
 {
-    const QStringView needle(lowerText);
-    const bool acrossSeparators = needle.contains(Separator);
-    out.reserve(out.size() + _apps.size());
+    Needle needle;
+    needle.Wide = QStringView(lowerText);
+    needle.AcrossSeparators = needle.Wide.contains(Separator);
+    needle.IsAscii = std::all_of(lowerText.cbegin(), lowerText.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (needle.IsAscii)
+        needle.Narrow = lowerText.toLatin1();
+    // A query that extends the previous one can only be contained where the previous one was: only those records
+    // are searched, and those rebuilt meanwhile. Every record is still checked for an amendment.
+    const bool narrowing = _hasLast && lowerText.startsWith(_lastQuery);
+    std::vector<std::uint32_t> hits;
+    hits.reserve(narrowing ? _lastHits.size() : std::size_t(_apps.size()));
+    std::size_t previous = 0; // the next of the previous hits
+    out.reserve(out.size() + (narrowing ? qsizetype(_lastHits.size()) : _apps.size()));
     for (qsizetype i = 0; i < _apps.size(); ++i) {
         Prefetch(i + PrefetchDistance, 0, SearchedFields);
         if (!_apps.at(i))
             continue;
-        const Mark& mark = MarkFor(i, 0, SearchedFields);
-        if (filter.Shows(mark.Type) && (needle.isEmpty() || Contains(i, needle, acrossSeparators)))
-            out.append(_apps.at(i));
+        bool rebuilt = false;
+        const Mark& mark = MarkFor(i, 0, SearchedFields, &rebuilt);
+        if (narrowing && !rebuilt) {
+            while (previous < _lastHits.size() && _lastHits[previous] < std::uint32_t(i))
+                ++previous;
+            if (previous == _lastHits.size() || _lastHits[previous] != std::uint32_t(i))
+                continue;
+        }
+        if (needle.Wide.isEmpty() || Contains(i, needle)) {
+            hits.push_back(std::uint32_t(i));
+            if (filter.Shows(mark.Type))
+                out.append(_apps.at(i));
+        }
     }
+    _lastQuery = lowerText;
+    _lastHits = std::move(hits);
+    _hasLast = true;
 }
 
 void CatalogSearchIndex::AppendCategory(const QString& categoryKey, const DataService::AppTypeFilter& filter,

@@ -6,14 +6,20 @@
 #include <QString>
 #include <QStringView>
 
+#include <QByteArray>
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Velmora {
 
 // The searchable text of one repository's cached application list, lower-cased once instead of on every
-// keystroke. Records are shared and the details page amends them, so each entry remembers which texts it was
-// built from and is rebuilt when its record no longer holds them.
+// keystroke: built as the list is read (BuildAll, on a worker) or, failing that, on first use. Records are shared and
+// the details page amends them, so each entry remembers which texts it was built from and is rebuilt when its record
+// no longer holds them. Texts that are ASCII once lower-cased (most feed texts) are kept one byte a character, so a
+// walk reads half the memory. A query that extends the previous one looks only at the previous hits (and at
+// records amended since): a longer text is contained only where a shorter one is.
 class CatalogSearchIndex
 {
 public:
@@ -21,6 +27,9 @@ public:
     // The marks point into the index's own texts.
     CatalogSearchIndex(const CatalogSearchIndex&) = delete;
     CatalogSearchIndex& operator=(const CatalogSearchIndex&) = delete;
+
+    // Builds the entry of every record now. Any thread may do it, while no other holds the records or the index.
+    void BuildAll();
 
     // True when the index was built for this very list (the cached list object, not merely an equal one).
     bool IsFor(const QList<AppItemPtr>& apps) const noexcept { return SameList(_apps, apps); }
@@ -44,11 +53,12 @@ private:
     {
         const QChar* Data[FieldCount] = {};
         std::uint32_t Size[FieldCount] = {};
-        const QChar* Text = nullptr; // in one of the index's text blocks
-        qsizetype TextSize = 0;
+        const char* Text = nullptr; // in one of the index's text blocks: bytes when Narrow, else UTF-16 units
+        qsizetype TextSize = 0;     // in characters
         DataService::AppTypeClass Type = DataService::AppTypeClass::Any;
         bool InVocabulary = false;
         bool Built = false;
+        bool Narrow = false; // the lower-cased text is ASCII, one byte a character
     };
     // What keeps a mark valid and what only some walks read. Holding the record's texts keeps their buffers alive
     // and shared, so a record that still holds a text at the same address still holds the same text: a change
@@ -60,14 +70,24 @@ private:
         QString LowerCategory;
     };
 
+    // The text searched for, in both forms a record's text may have.
+    struct Needle
+    {
+        QStringView Wide;
+        QByteArray Narrow; // the ASCII bytes; unset when the text is not ASCII
+        bool IsAscii = false;
+        bool AcrossSeparators = false; // the text holds the separator: a hit must still lie within one field
+    };
+
     static constexpr qsizetype PrefetchDistance = 4;
     void Prefetch(qsizetype index, int first, int last) const noexcept;
-    // The entry of a record, rebuilt first when any of the fields [first, last) changed since it was built.
-    const Mark& MarkFor(qsizetype index, int first, int last);
+    // The entry of a record, rebuilt first when any of the fields [first, last) changed since it was built (then
+    // `rebuilt` is set, when given).
+    const Mark& MarkFor(qsizetype index, int first, int last, bool* rebuilt = nullptr);
     void Build(qsizetype index);
-    bool Contains(qsizetype index, QStringView lowerText, bool acrossSeparators) const;
-    // Room for `size` characters of lower-cased text that stays where it is while the index lives.
-    QChar* TextSpace(qsizetype size);
+    bool Contains(qsizetype index, const Needle& needle) const;
+    // Room for `bytes` bytes of lower-cased text, aligned for UTF-16, that stays where it is while the index lives.
+    char* TextSpace(qsizetype bytes);
 
     QList<AppItemPtr> _apps;
     std::vector<Mark> _marks;
@@ -75,8 +95,14 @@ private:
     // The lower-cased searched texts of the records (each text followed by a NUL separator), written one after
     // another into large blocks instead of one allocation per record. The text of a record rebuilt after an
     // amendment is written anew; the old one stays until the index is dropped.
-    std::vector<QString> _textBlocks;
-    qsizetype _textUsed = 0; // characters written into the last block
+    std::vector<std::unique_ptr<char[]>> _textBlocks;
+    qsizetype _blockSize = 0; // bytes of the last block
+    qsizetype _textUsed = 0;  // bytes written into the last block
+
+    // The previous query and the records whose text contained it (whatever the type filter showed), ascending.
+    QString _lastQuery;
+    std::vector<std::uint32_t> _lastHits;
+    bool _hasLast = false;
 };
 
 } // namespace Velmora
