@@ -201,8 +201,10 @@ private Q_SLOTS:
                                         << false << u"Only"_qs << u"S"_qs << QString() << false << error;
         QTest::newRow("every type hidden") << J("{'packages':{'x':{'title':'Only','app_type':'uwp'}}}") << true
                                            << QString() << QString() << QString() << false << count;
+        // A repository that did not answer is not counted as connected, and is named.
         QTest::newRow("unreachable") << QByteArray() << false << QString() << QString() << QString() << false
-                                     << count;
+                                     << u"Repositories connected: 0\n"_qs + _server.BaseUrl()
+                                            + u"/r could not be reached"_qs;
     }
 
     void homeFeaturing()
@@ -227,6 +229,23 @@ private Q_SLOTS:
         QTEST(home->FeaturedBanner->IsVisible(), "banner");
         QTEST(home->RepoStatusText->Text(), "status");
         QVERIFY(!home->LoadingRing->IsActive());
+    }
+
+    // Each repository that could not be read is named on the status line, with why; the others are counted.
+    void homeNamesRepositoriesThatWereNotRead()
+    {
+        TestServer::Response huge;
+        huge.Body = "{}";
+        huge.DeclaredLength = 300LL * 1024 * 1024;
+        _server.Route(u"/huge/index.json"_qs, huge);
+        UseRegistry({_server.BaseUrl() + u"/huge"_qs, A(), _server.BaseUrl() + u"/none"_qs});
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QVERIFY(home->FeaturedApp());
+        QCOMPARE(home->RepoStatusText->Text(),
+                 u"Repositories connected: 1\n"_qs + _server.BaseUrl()
+                     + u"/huge is not shown: its index is 300 MiB, more than the 256 MiB Velmora reads\n"_qs
+                     + _server.BaseUrl() + u"/none could not be reached"_qs);
     }
 
     void homeBannerOpensTheFeaturedApplication()

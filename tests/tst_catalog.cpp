@@ -152,6 +152,90 @@ private Q_SLOTS:
         QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 1);
     }
 
+    // A search typed one keystroke after another (each query narrowing the previous one's hits where it extends it)
+    // finds exactly what a plain search of every record finds, at every step: typing, deleting, pasting, texts that
+    // are not ASCII, and a record amended between two keystrokes.
+    void typedQueriesMatchAPlainSearch_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // queries in order; "!amend" amends a record in between
+        const auto typed = [](const QString& text) {
+            QStringList steps;
+            for (qsizetype i = 1; i <= text.size(); ++i)
+                steps << text.left(i);
+            return steps;
+        };
+        QTest::newRow("typing") << typed(QStringLiteral("Chess board"));
+        QStringList deleting = typed(QStringLiteral("sudoku"));
+        for (qsizetype i = 5; i >= 0; --i)
+            deleting << QStringLiteral("sudoku").left(i);
+        QTest::newRow("deleting") << deleting;
+        QTest::newRow("pasting") << QStringList{QStringLiteral("c"), QStringLiteral("knightworks"), QStringLiteral("k"),
+                                                QStringLiteral("classic board"), QStringLiteral("classic boardq"),
+                                                QString(), QStringLiteral("UWP")};
+        QTest::newRow("not ASCII") << typed(QStringLiteral("Автор 1-1")) + typed(QStringLiteral("кратко 1-2"));
+        QTest::newRow("amended between keystrokes")
+            << QStringList{QStringLiteral("gr"), QStringLiteral("gra"), QStringLiteral("!amend"), QStringLiteral("gran"),
+                           QStringLiteral("grand"), QStringLiteral("!amend"), QStringLiteral("grandm")};
+    }
+    void typedQueriesMatchAPlainSearch()
+    {
+        QFETCH(QStringList, steps);
+        TestEnvironment env;
+        _server.RouteJson(QStringLiteral("/g/index.json"), GeneratedIndex(1, 30, false));
+        const QString G = _server.BaseUrl() + QStringLiteral("/g");
+        DataService& service = UseRegistry({A, B, G});
+        QList<AppItemPtr> all;
+        for (const QString& url : {A, B, G})
+            all += WaitFor(service.GetAppsFromRepositoryAsync(url));
+        int amendments = 0;
+        for (const QString& step : steps) {
+            if (step == QLatin1String("!amend")) {
+                // A record amended as the details page does it: the text is replaced, not changed in place.
+                all.at(2)->Description = amendments++ == 0 ? QStringLiteral("Grand puzzle") : QStringLiteral("Grandmaster");
+                continue;
+            }
+            const QString lower = step.toLower();
+            QStringList expected;
+            for (const AppItemPtr& app : all) {
+                const QString* const texts[] = {&app->Name, &app->Summary, &app->Description, &app->Publisher,
+                                                &app->AppType};
+                const bool found = std::any_of(std::begin(texts), std::end(texts),
+                                               [&lower](const QString* text) { return text->toLower().contains(lower); });
+                if (found && DataService::ShouldShowApp(app))
+                    expected << app->Name;
+            }
+            QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(step))), expected);
+        }
+    }
+
+    // How each repository's read went is kept for the pages and the command line; a repository that fails, or whose
+    // index is larger than Velmora reads, leaves the others' catalogs as they are.
+    void readStatusPerRepository()
+    {
+        using Outcome = DataService::ReadStatus::Outcome;
+        TestEnvironment env;
+        TestServer::Response huge;
+        huge.Body = "{}";
+        huge.DeclaredLength = 300LL * 1024 * 1024;
+        _server.Route(QStringLiteral("/huge/index.json"), huge);
+        _server.Route(QStringLiteral("/down/index.json"), TestServer::Answer(503, "down"));
+        const QString huge_ = _server.BaseUrl() + QStringLiteral("/huge");
+        const QString down = _server.BaseUrl() + QStringLiteral("/down");
+        DataService& service = UseRegistry({huge_, A, down});
+        QCOMPARE(service.RepositoryStatus(A).Result, Outcome::NotRead);
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))), (QStringList{"Chess", "Sudoku", "Calc", "Blank"}));
+        QCOMPARE(service.RepositoryStatus(A).Result, Outcome::Read);
+        const DataService::ReadStatus tooLarge = service.RepositoryStatus(huge_);
+        QCOMPARE(tooLarge.Result, Outcome::TooLarge);
+        QCOMPARE(tooLarge.DeclaredLength, 300LL * 1024 * 1024);
+        QCOMPARE(tooLarge.Message,
+                 huge_ + QStringLiteral("/index.json is 300 MiB, more than the 256 MiB Velmora reads"));
+        QCOMPARE(service.RepositoryStatus(down).Result, Outcome::Unreachable);
+        QVERIFY(!service.RepositoryStatus(down).Message.isEmpty());
+        service.ClearCache();
+        QCOMPARE(service.RepositoryStatus(huge_).Result, Outcome::NotRead);
+    }
+
     // The details page amends the records the caches hold; searches see the amended texts.
     void searchSeesAmendedRecords()
     {

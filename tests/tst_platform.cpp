@@ -123,8 +123,51 @@ private Q_SLOTS:
             GetText(server.BaseUrl() + QStringLiteral("/huge"));
             QFAIL("the read should have been cut off");
         } catch (const HttpError& e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("larger than")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("more than the 97 KiB Velmora reads")), qPrintable(e.Message()));
         }
+        HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
+    }
+
+    // A document whose declared length is past the limit is refused before any of its body is handed over; one
+    // that declares none is cut off at the limit. Either way the error says how large it is against the limit.
+    void tooLargeDocumentIsRefused_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("declared length") << true;
+        QTest::newRow("no declared length") << false;
+    }
+    void tooLargeDocumentIsRefused()
+    {
+        QFETCH(bool, declared);
+        TestServer server;
+        TestServer::Response huge;
+        huge.Body = QByteArray(400000, ' ');
+        huge.OmitLength = !declared;
+        huge.ChunkSize = 20000;
+        huge.ChunkDelayMs = 1;
+        server.Route(QStringLiteral("/huge/index.json"), huge);
+        HttpClient::SetMaxTextBytes(100000);
+        const QString url = server.BaseUrl() + QStringLiteral("/huge/index.json");
+        qint64 handedOver = 0;
+        QByteArray room(400000, '\0');
+        const HttpClient::DocumentSink sink{[&room, &handedOver](qint64 size, qint64) {
+                                                return size + handedOver <= room.size() ? room.data() + handedOver : nullptr;
+                                            },
+                                            [&handedOver](qint64 size) { handedOver += size; }};
+        try {
+            HttpClient client;
+            Platform::WaitFor(client.StreamDocumentAsync(url, sink));
+            QFAIL("the document should have been refused");
+        } catch (const DocumentTooLargeError& e) {
+            QCOMPARE(e.DeclaredLength(), declared ? 400000 : -1);
+            QCOMPARE(e.Limit(), 100000);
+            QCOMPARE(e.Message(), declared ? url + QStringLiteral(" is 390 KiB, more than the 97 KiB Velmora reads")
+                                           : url + QStringLiteral(" is more than the 97 KiB Velmora reads"));
+        }
+        if (declared)
+            QCOMPARE(handedOver, 0);
+        else
+            QVERIFY(handedOver <= 100000);
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
     }
 

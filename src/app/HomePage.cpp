@@ -1,6 +1,7 @@
 #include "HomePage.h"
 
 #include "PageTypes.h"
+#include "Platform/CompositeFormat.h"
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
@@ -12,6 +13,7 @@
 namespace Velmora {
 
 using namespace Platform;
+
 
 HomePage::HomePage()
     : Page(PageTypes::HomePage),
@@ -59,15 +61,43 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             }
             FeaturedBanner->SetIsVisible(true);
         }
-        RepoStatusText->SetText(
-            loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"),
-                                                         QString::number(dataService.Repositories().Count())));
+        RepoStatusText->SetText(RepositoriesStatusText(dataService));
     } catch (const std::exception&) {
         if (self)
             RepoStatusText->SetText(loader.GetString("RepoConnectionError"));
     }
     if (self)
         LoadingRing->SetIsActive(false);
+}
+
+QString HomePage::RepositoriesStatusText(DataService& dataService) const
+{
+    // Only the repositories that answered count as connected; each one that did not is named on a line of its own.
+    using Outcome = DataService::ReadStatus::Outcome;
+    qsizetype connected = 0;
+    QStringList problems;
+    const QList<RepositoryPtr> repositories = dataService.Repositories().Items();
+    for (const RepositoryPtr& repository : repositories) {
+        const DataService::ReadStatus status = dataService.RepositoryStatus(repository->Url);
+        const QString name = repository->Name.isEmpty() ? repository->Url : repository->Name;
+        switch (status.Result) {
+        case Outcome::Read: ++connected; break;
+        case Outcome::NotRead: break;
+        case Outcome::Unreachable:
+            problems << Text::FormatComposite(loader.GetString("RepoUnreachableFormat"), {name});
+            break;
+        case Outcome::TooLarge:
+            problems << (status.DeclaredLength >= 0
+                             ? Text::FormatComposite(loader.GetString("RepoTooLargeFormat"),
+                                                     {name, DataService::ReadStatus::SizeText(status.DeclaredLength), DataService::ReadStatus::SizeText(status.Limit)})
+                             : Text::FormatComposite(loader.GetString("RepoTooLargeUndeclaredFormat"),
+                                                     {name, DataService::ReadStatus::SizeText(status.Limit)}));
+            break;
+        }
+    }
+    QStringList lines{loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"), QString::number(connected))};
+    lines += problems;
+    return lines.join(QLatin1Char('\n'));
 }
 
 void HomePage::FeaturedBanner_Tapped()

@@ -8,6 +8,8 @@
 
 namespace Velmora {
 
+class DataService;
+
 // The first content page: one application of the merged catalog featured at random, and a status line about the
 // repositories.
 class HomePage : public Platform::Page
@@ -49,6 +51,9 @@ public:
     Platform::TextElement* repoStatusText() const { return RepoStatusText; }
 
 private:
+    // "Repositories connected: N" (those that answered), then a line naming each one that could not be read.
+    QString RepositoriesStatusText(DataService& dataService) const;
+
     Platform::ViewResourceLoader loader;
     AppItemPtr _featuredApp;
 };

@@ -48,6 +48,22 @@ void TellKeptAside()
         Err(QStringLiteral("velmora-cli: %1\n").arg(report));
 }
 
+// A repository whose index was too large to read is named on standard error, so that a catalog without it is not
+// taken for the whole one.
+void TellUnreadRepositories()
+{
+    DataService& service = DataService::GetInstance();
+    const QList<RepositoryPtr> repositories = service.Repositories().Items();
+    for (const RepositoryPtr& repository : repositories) {
+        const DataService::ReadStatus status = service.RepositoryStatus(repository->Url);
+        if (status.Result != DataService::ReadStatus::Outcome::TooLarge)
+            continue;
+        const QString name = repository->Name.isEmpty() ? repository->Url
+                                                        : QStringLiteral("%1 (%2)").arg(repository->Name, repository->Url);
+        Err(QStringLiteral("velmora-cli: %1: %2\n").arg(name, status.Message));
+    }
+}
+
 int Run(const CommandLine& line)
 {
     // Start as the application does: the data folder, the saved language, the registry.
@@ -59,7 +75,9 @@ int Run(const CommandLine& line)
     if (line.Command == QLatin1String("serve"))
         return Serve(line);
     Commands commands(line);
-    return Platform::WaitFor(commands.RunAsync());
+    const int status = Platform::WaitFor(commands.RunAsync());
+    TellUnreadRepositories();
+    return status;
 }
 
 } // namespace

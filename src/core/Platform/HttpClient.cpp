@@ -146,6 +146,22 @@ public:
     {
     }
 
+    // As soon as the headers are in: a success whose declared length is past the limit is refused before any of
+    // its body is read.
+    void CheckDeclaredLength()
+    {
+        if (!_reply || _tooLarge || _sized || IsRedirect(StatusOf(_reply)) || Failed(_reply))
+            return;
+        const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > _limit) {
+            _declared = declared.toLongLong();
+            _tooLarge = true; // nothing of the body is taken from here on
+            // Not from inside the reply's own signal: Qt goes on with the reply after it, and an abort there fails
+            // it a second time.
+            QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    }
+
     void Take()
     {
         if (!_reply || _tooLarge)
@@ -161,6 +177,11 @@ public:
             _sized = true;
             const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
             _declared = declared.isValid() ? declared.toLongLong() : -1;
+            if (_declared > _limit) {
+                _tooLarge = true; // should its headers not have been looked at on their own
+                _reply->abort();
+                return;
+            }
             if (!_sink.Room && _declared > 0 && _declared <= _limit) {
                 _bytes.reserve(qsizetype(_declared) + Spare);
                 Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
@@ -194,6 +215,8 @@ public:
     }
 
     bool TooLarge() const noexcept { return _tooLarge; }
+    // The length the server declared, when it was past the limit; -1 otherwise.
+    qint64 DeclaredTooLarge() const noexcept { return _declared > _limit ? _declared : -1; }
     QByteArray Release() { return std::move(_bytes); }
 
 private:
@@ -369,6 +392,26 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
 
 // ---- HttpClient
 
+DocumentTooLargeError::DocumentTooLargeError(const QString& url, qint64 declaredLength, qint64 limit)
+    : HttpError(declaredLength >= 0
+                    ? QStringLiteral("%1 is %2, more than the %3 Velmora reads")
+                          .arg(url, SizeText(declaredLength), SizeText(limit))
+                    : QStringLiteral("%1 is more than the %2 Velmora reads").arg(url, SizeText(limit))),
+      _declared(declaredLength), _limit(limit)
+{
+}
+
+QString DocumentTooLargeError::SizeText(qint64 bytes)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * KiB;
+    if (bytes >= MiB)
+        return QStringLiteral("%1 MiB").arg(bytes / MiB);
+    if (bytes >= KiB)
+        return QStringLiteral("%1 KiB").arg(bytes / KiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 HttpClient::HttpClient()
     // A transfer's coroutine resumes inside the reply's own signal and may end there, releasing the last owner of
     // the manager: deleting the manager (and with it the reply) at that point would pull the reply out from under
@@ -505,12 +548,13 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink 
         // is cut off rather than allowed to exhaust the memory.
         const qint64 limit = g_maxTextBytes.load();
         DocumentBody body(reply, limit, sink);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body] { body.CheckDeclaredLength(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
         co_await qCoro(reply).waitForFinished();
         body.Take();
         if (body.TooLarge()) {
             Release(reply);
-            throw HttpError(QStringLiteral("The document at %1 is larger than %2 MB.").arg(url).arg(limit / (1024 * 1024)));
+            throw DocumentTooLargeError(url, body.DeclaredTooLarge(), limit);
         }
         if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
             address = std::move(*next);

@@ -28,6 +28,22 @@ private:
     int _status;
 };
 
+// A document larger than the client reads (HttpClient::SetMaxTextBytes): refused as soon as its declared length
+// says so, before its body is read, or cut off at the limit when it declared none.
+class DocumentTooLargeError : public HttpError
+{
+public:
+    DocumentTooLargeError(const QString& url, qint64 declaredLength, qint64 limit);
+    qint64 DeclaredLength() const noexcept { return _declared; } // -1 when the server declared none
+    qint64 Limit() const noexcept { return _limit; }
+    // "300 MiB", "12 KiB", "800 bytes": a size as the messages give it.
+    static QString SizeText(qint64 bytes);
+
+private:
+    qint64 _declared;
+    qint64 _limit;
+};
+
 // A response whose status was a success; its body is read as a stream, chunk by chunk.
 class HttpResponse
 {

@@ -343,6 +343,18 @@
         <source>Could not load the repositories. Check the connection and try again.</source>
         <translation>Could not load the repositories. Check the connection and try again.</translation>
     </message>
+    <message id="RepoUnreachableFormat">
+        <source>{0} could not be reached</source>
+        <translation>{0} could not be reached</translation>
+    </message>
+    <message id="RepoTooLargeFormat">
+        <source>{0} is not shown: its index is {1}, more than the {2} Velmora reads</source>
+        <translation>{0} is not shown: its index is {1}, more than the {2} Velmora reads</translation>
+    </message>
+    <message id="RepoTooLargeUndeclaredFormat">
+        <source>{0} is not shown: its index is more than the {1} Velmora reads</source>
+        <translation>{0} is not shown: its index is more than the {1} Velmora reads</translation>
+    </message>
     <message id="FeaturedHeader">
         <source>Featured</source>
         <translation>Featured</translation>

@@ -343,6 +343,18 @@
         <source>Could not load the repositories. Check the connection and try again.</source>
         <translation>Не удалось загрузить репозитории. Проверьте подключение и попробуйте снова.</translation>
     </message>
+    <message id="RepoUnreachableFormat">
+        <source>{0} could not be reached</source>
+        <translation>{0}: не удалось подключиться</translation>
+    </message>
+    <message id="RepoTooLargeFormat">
+        <source>{0} is not shown: its index is {1}, more than the {2} Velmora reads</source>
+        <translation>{0} не показан: его индекс занимает {1}, а Velmora читает не больше {2}</translation>
+    </message>
+    <message id="RepoTooLargeUndeclaredFormat">
+        <source>{0} is not shown: its index is more than the {1} Velmora reads</source>
+        <translation>{0} не показан: его индекс больше {1}, которые читает Velmora</translation>
+    </message>
     <message id="FeaturedHeader">
         <source>Featured</source>
         <translation>Рекомендуем</translation>

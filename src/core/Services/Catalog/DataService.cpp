@@ -165,6 +165,24 @@ private:
     bool _failed = false;
 };
 
+// Builds the search text of a read's records on the reader thread, before anyone else holds them, so that the first
+// search typed into the catalog finds it made.
+QFuture<void> BuildSearchText(std::shared_ptr<CatalogSearchIndex> index)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    IndexReader().start([promise, index = std::move(index)] {
+        try {
+            index->BuildAll();
+        } catch (...) {
+            // out of memory: what is missing is built when a search needs it
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // Hands the memory freed by large reads (their bodies and parsed documents) back to the system a little after the
 // reads, once for all of them: doing it takes a walk over the whole heap, which the caller waiting for the records
 // should not pay, and a command that ends meanwhile returns all of its memory anyway.
@@ -248,6 +266,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     _pendingReads.insert(baseUrl, read);
     QList<AppItemPtr> apps;
     bool complete = false;
+    std::shared_ptr<CatalogSearchIndex> searchText;
+    ReadStatus status;
     const QString indexUrl = GetIndexUrl(baseUrl);
     try {
         // The settings the records are read under are taken here, on the caller's thread, as the read starts.
@@ -264,21 +284,31 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         if (records) {
             apps = std::move(*records);
             complete = true;
+            searchText = std::make_shared<CatalogSearchIndex>(apps);
+            const QFuture<void> built = BuildSearchText(searchText);
+            co_await built;
         }
         // The body and the parser's document of a large index are gone now; what they held goes back to the
         // system. The memory of small ones is left for the next reads to reuse.
         if (size >= LargeIndexBytes)
             ReturnFreeMemorySoon();
-    } catch (const std::exception&) {
+        status.Result = ReadStatus::Outcome::Read;
+    } catch (const Platform::DocumentTooLargeError& e) {
+        status = ReadStatus{ReadStatus::Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};
+    } catch (const Error& e) {
         // Unreachable or refused: this repository contributes nothing now and is asked again next time.
+        status = ReadStatus{ReadStatus::Outcome::Unreachable, e.Message()};
+    } catch (const std::exception&) {
+        status = ReadStatus{ReadStatus::Outcome::Unreachable, QString()};
     }
     // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
     // who waited for it, but not kept.
     const auto current = _pendingReads.constFind(baseUrl);
     if (current != _pendingReads.constEnd() && *current == read) {
         _pendingReads.erase(current);
+        _readStatus.insert(baseUrl, status);
         if (complete) {
-            _searchIndex.remove(baseUrl);
+            _searchIndex.insert(baseUrl, searchText);
             _appsCache.insert(baseUrl, apps);
         }
     }
@@ -411,6 +441,12 @@ void DataService::DropCached(const QString& baseUrl)
     _categoriesCache.remove(baseUrl);
     _searchIndex.remove(baseUrl);
     _pendingReads.remove(baseUrl);
+    _readStatus.remove(baseUrl);
+}
+
+QString DataService::ReadStatus::SizeText(qint64 bytes)
+{
+    return Platform::DocumentTooLargeError::SizeText(bytes);
 }
 
 void DataService::ClearCache()
@@ -419,6 +455,7 @@ void DataService::ClearCache()
     _categoriesCache.clear();
     _searchIndex.clear();
     _pendingReads.clear();
+    _readStatus.clear();
     Platform::HttpClient::ClearDiskCache();
 }
 

@@ -116,6 +116,25 @@ public:
     QCoro::Task<QList<CategoryData>> GetCategoriesAsync();
     void ClearCache();
 
+    // ---- How the last read of each repository's index went, for the pages and the command line to say. Kept
+    // until the repository is read again; forgotten with the caches.
+    struct ReadStatus
+    {
+        enum class Outcome {
+            NotRead,     // not asked yet, or forgotten since
+            Read,        // it answered (with a catalog or not)
+            Unreachable, // no answer: refused, unknown name, timed out, an error status
+            TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
+        };
+        Outcome Result = Outcome::NotRead;
+        QString Message;           // the failure in the network layer's words; empty when it was read
+        qint64 DeclaredLength = -1; // TooLarge: the length the server declared, -1 when it declared none
+        qint64 Limit = 0;           // TooLarge: the most Velmora reads
+        // "300 MiB": a size as the messages give it.
+        static QString SizeText(qint64 bytes);
+    };
+    ReadStatus RepositoryStatus(const QString& baseUrl) const { return _readStatus.value(baseUrl); }
+
     AppItemPtr CurrentApp() const { return _currentApp; }
     void SetCurrentApp(AppItemPtr app) { _currentApp = std::move(app); }
 
@@ -141,6 +160,7 @@ private:
     QHash<QString, QList<CategoryData>> _categoriesCache;
     QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
     QHash<QString, std::shared_ptr<PendingRead>> _pendingReads;
+    QHash<QString, ReadStatus> _readStatus;
     AppItemPtr _currentApp;
 };
 
