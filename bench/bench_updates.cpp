@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -71,7 +72,15 @@ int main(int argc, char** argv)
     const int delayMs = argc > 2 ? std::max(0, QByteArray(argv[2]).toInt()) : 0;
     QTextStream out(stdout);
 
-    TestServer server;
+    // The server answers on a thread of its own, as a distant one would, so that sending twenty bodies does not
+    // hold the thread whose check is timed.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverContext;
+    serverContext.moveToThread(&serverThread);
+    TestServer* served = nullptr;
+    QMetaObject::invokeMethod(&serverContext, [&served] { served = new TestServer; }, Qt::BlockingQueuedConnection);
+    TestServer& server = *served;
     QList<TrackedApp> tracked;
     qint64 indexBytes = 0;
     QRandomGenerator random(42);
@@ -155,6 +164,10 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    QMetaObject::invokeMethod(&serverContext, [served] { delete served; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
 
     const double parse = Median(parseMs);
     const double own = Median(ownMs);

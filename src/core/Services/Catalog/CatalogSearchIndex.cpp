@@ -262,8 +262,9 @@ void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataServi
     // A query that extends the previous one can only be contained where the previous one was: only those records
     // are searched, and those rebuilt meanwhile. Every record is still checked for an amendment.
     const bool narrowing = _hasLast && lowerText.startsWith(_lastQuery);
-    std::vector<std::uint32_t> hits;
-    hits.reserve(narrowing ? _lastHits.size() : std::size_t(_apps.size()));
+    // The hits are written into the buffer of the query before the last, whose memory is already in use.
+    std::vector<std::uint32_t> hits = std::move(_spareHits);
+    hits.clear();
     std::size_t previous = 0; // the next of the previous hits
     out.reserve(out.size() + (narrowing ? qsizetype(_lastHits.size()) : _apps.size()));
     for (qsizetype i = 0; i < _apps.size(); ++i) {
@@ -285,6 +286,7 @@ void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataServi
         }
     }
     _lastQuery = lowerText;
+    _spareHits = std::move(_lastHits);
     _lastHits = std::move(hits);
     _hasLast = true;
 }

@@ -102,6 +102,7 @@ private:
     // The previous query and the records whose text contained it (whatever the type filter showed), ascending.
     QString _lastQuery;
     std::vector<std::uint32_t> _lastHits;
+    std::vector<std::uint32_t> _spareHits;
     bool _hasLast = false;
 };
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The update check of velmora-cli against repositories that answer late, as distant servers do.
+
+    bench/slow_updates.py [VELMORA_CLI] [ROUNDS] [REPOSITORIES] [DELAY_MS]   (defaults: build/src/cli/velmora-cli 5 20 100)
+
+Serves REPOSITORIES "packages" indexes of 5,000 packages each on 127.0.0.1, every answer DELAY_MS late, tracks 100
+applications of each (half of them with an update) and times fresh `velmora-cli --json updates` processes: all
+repositories, then the first alone. Prints the medians, their ratio and the updates found."""
+import functools, http.server, json, os, statistics, subprocess, sys, tempfile, threading, time
+
+cli = sys.argv[1] if len(sys.argv) > 1 else "build/src/cli/velmora-cli"
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+count = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+delay = (int(sys.argv[4]) if len(sys.argv) > 4 else 100) / 1000
+work = tempfile.mkdtemp(prefix="velmora-slow-updates-")
+
+for r in range(count):
+    os.makedirs(os.path.join(work, "site", f"r{r}"))
+    packages = {f"com.bench.r{r}.app{p}": {"name": f"Application {p}", "latest_version": f"1.{p % 7}.{p % 13}.0",
+                                           "app_url": f"apps/{p}/", "icon": "icon.png"} for p in range(5000)}
+    with open(os.path.join(work, "site", f"r{r}", "index.json"), "w") as f:
+        json.dump({"repo_name": f"Slow {r}", "packages": packages}, f)
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        time.sleep(delay)
+        super().do_GET()
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=os.path.join(work, "site")))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = f"http://127.0.0.1:{server.server_address[1]}"
+
+def data_dir(name, repositories):
+    path = os.path.join(work, name)
+    os.makedirs(path)
+    tracked = [{"id": f"com.bench.r{r}.app{(i * 37) % 5000}", "name": f"Application {i}",
+                "version": "1.0" if i % 2 else "9.0", "repoUrl": f"{base}/r{r}/"}
+               for i in range(100) for r in repositories]
+    with open(os.path.join(path, "installed_apps.json"), "w") as f:
+        json.dump(tracked, f)
+    return path
+
+def run(path):
+    start = time.perf_counter()
+    out = subprocess.run([cli, "--data-dir", path, "--json", "updates"], check=True, capture_output=True).stdout
+    return (time.perf_counter() - start) * 1000, json.loads(out)
+
+everything, first = data_dir("all", range(count)), data_dir("one", [0])
+all_ms, one_ms = [], []
+for _ in range(rounds):
+    ms, found_all = run(everything); all_ms.append(ms)
+    ms, found_one = run(first); one_ms.append(ms)
+print(f"{count} repositories, answers {delay * 1000:.0f} ms late, {rounds} rounds (medians)")
+print(f"all: {statistics.median(all_ms):.0f} ms, {len(found_all)} updates")
+print(f"one: {statistics.median(one_ms):.0f} ms, {len(found_one)} updates")
+print(f"all / one: {statistics.median(all_ms) / statistics.median(one_ms):.2f}")
+print("same updates as the first repository's, in order:",
+      [u["Id"] if "Id" in u else u.get("id") for u in found_all[:len(found_one)]] ==
+      [u["Id"] if "Id" in u else u.get("id") for u in found_one])
+server.shutdown()
