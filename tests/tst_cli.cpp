@@ -403,6 +403,26 @@ private Q_SLOTS:
         QVERIFY(!ReadFile(_data->filePath(QStringLiteral("repositories.json"))).contains("apps-shape"));
     }
 
+    // A repository whose index declares more than Velmora reads is refused unread and named on standard error; the
+    // other repositories are listed as ever.
+    void tooLargeRepositoryIsNamed()
+    {
+        TestServer::Response huge;
+        huge.Body = "{}";
+        huge.DeclaredLength = 300LL * 1024 * 1024;
+        _server->Route(QStringLiteral("/huge/index.json"), huge);
+        const QString url = _base + QStringLiteral("/huge");
+        QFile registry(_data->filePath(QStringLiteral("repositories.json")));
+        QVERIFY(registry.open(QIODevice::WriteOnly));
+        registry.write("[{\"url\":\"" + _base.toUtf8() + "\"},{\"url\":\"" + url.toUtf8() + "\",\"name\":\"Huge\"}]");
+        registry.close();
+        const Result result = Cli({QStringLiteral("--json"), QStringLiteral("categories")});
+        QCOMPARE(result.Exit, 0);
+        QVERIFY(Json::Parse(result.Out).GetArray().Size() > 0);
+        QCOMPARE(result.Err, QStringLiteral("velmora-cli: Huge (%1): %1/index.json is 300 MiB, more than the 256 MiB "
+                                            "Velmora reads\n").arg(url));
+    }
+
     // Names from a repository reach the terminal without their control characters.
     void terminalSafeText()
     {
