@@ -323,7 +323,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("withDispatcher");
         QTest::newRow("through the dispatcher") << true;
-        QTest::newRow("on the worker") << false;
+        QTest::newRow("without a dispatcher") << false;
     }
     void backgroundCheckNotifiesEachUpdate()
     {

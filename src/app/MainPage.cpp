@@ -234,8 +234,8 @@ void MainPage::StartBackgroundUpdateCheck()
         Starter()();
         return;
     }
-    // On a worker thread of its own; nobody waits for it. Its notifications are raised on the interface thread
-    // through the application object, which outlives the check.
+    // A coroutine on the interface thread that waits on the network only; nobody waits for it. The application
+    // object, which outlives the check, stands for the interface its notifications are raised in.
     UpdateNotifier::CheckForUpdatesInBackgroundAsync(QCoreApplication::instance());
 }
 

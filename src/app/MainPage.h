@@ -54,7 +54,8 @@ public:
     void UpdateBackButtonVisibility();
     void MainPage_BackRequested(Platform::BackRequestedEventArgs* e);
 
-    // How the background update check is started: on a worker thread, not awaited. Replaceable for tests.
+    // How the background update check is started: a coroutine on the interface thread, not awaited. Replaceable
+    // for tests.
     using BackgroundCheckStarter = std::function<void()>;
     static void SetBackgroundCheckStarter(BackgroundCheckStarter starter);
     static void StartBackgroundUpdateCheck();
