@@ -811,6 +811,56 @@ private Q_SLOTS:
         QCOMPARE(_dialogs->Shown.size(), 1);
     }
 
+    // A pinned repository's refused documents are said where they would have shown: the home page's status and
+    // the details page; its page shows the key's id.
+    void signedRepositoryPages()
+    {
+        auto fixture = [](const QString& name) {
+            QFile file(u"" VELMORA_FIXTURES "/signed/"_qs + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString url = _server.BaseUrl() + u"/s"_qs;
+        const QByteArray keyFile = fixture(u"key.pub"_qs);
+        for (const QString& name : {u"index.json"_qs, u"index.json.minisig"_qs, u"apps/notes/entry.json.minisig"_qs})
+            _server.Route(u"/s/"_qs + name, TestServer::Answer(200, fixture(u"repo/"_qs + name)));
+        _server.Route(u"/s/apps/notes/entry.json"_qs,
+                      TestServer::Answer(200, fixture(u"repo/apps/notes/entry.json"_qs).replace("Signed", "Evil!!")));
+        LocalFolder::WriteText(u"repositories.json"_qs,
+                               "[{\"url\":\"" + url.toUtf8() + "\",\"name\":\"S\",\"creator\":\"c\",\"lastUpdated\":\"d\","
+                               "\"publicKey\":\"" + keyFile.split('\n').at(1) + "\"}]");
+        WaitFor(DataService::GetInstance().InitializeAsync());
+        DataService::GetInstance().ClearCache();
+
+        // the details: the changed entry.json is refused and nothing of it shows
+        const QList<AppItemPtr> apps = WaitFor(DataService::GetInstance().GetAppsFromRepositoryAsync(url));
+        QCOMPARE(apps.size(), 1);
+        DataService::GetInstance().SetCurrentApp(apps.first());
+        auto* details = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(details);
+        QVERIFY2(details->SignatureRefusalText->Text().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
+                 qPrintable(details->SignatureRefusalText->Text()));
+        QVERIFY(!details->DescriptionText->PlainText().contains(u"Evil"_qs));
+
+        // the home page: a changed index.json is refused, and the status says so under the count
+        _server.Route(u"/s/index.json"_qs,
+                      TestServer::Answer(200, fixture(u"repo/index.json"_qs).replace("Notes", "Evil!")));
+        DataService::GetInstance().ClearCache();
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QVERIFY(!home->FeaturedBanner->IsVisible());
+        const QStringList status = home->RepoStatusText->Text().split(u'\n');
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status.at(0), u"Repositories connected: 1"_qs);
+        QVERIFY2(status.at(1).startsWith(url + u"/index.json was refused: "_qs), qPrintable(status.at(1)));
+
+        // the repository's page
+        _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().first()));
+        auto* props = ContentOf<RepoPropsPage>(_frame.get());
+        QVERIFY(props && WaitIdle(props));
+        QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
+        QCOMPARE(props->KeyIdTextBlock->Text().size(), 16);
+    }
+
     void detailsImageAddresses_data()
     {
         QTest::addColumn<QString>("text");

@@ -4,6 +4,7 @@
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -59,9 +60,12 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             }
             FeaturedBanner->SetIsVisible(true);
         }
-        RepoStatusText->SetText(
-            loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"),
-                                                         QString::number(dataService.Repositories().Count())));
+        QString status = loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"),
+                                                                      QString::number(dataService.Repositories().Count()));
+        // A signed repository's document that did not verify was left out: the status says which and why.
+        for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
+            status += QLatin1Char('\n') + refusal;
+        RepoStatusText->SetText(status);
     } catch (const std::exception&) {
         if (self)
             RepoStatusText->SetText(loader.GetString("RepoConnectionError"));

@@ -4,6 +4,7 @@
 #include "Platform/Json.h"
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -250,7 +251,8 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList
     const QList<RepositoryGroup> groups = GroupByRepository(trackedApps);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         try {
-            const QByteArray index = co_await client->GetUtf8Async(Feed::IndexUrl(groups[i].Key));
+            const QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
+                *client, groups[i].Key, Feed::IndexUrl(groups[i].Key), Feed::SignedDocuments::Kind::Index);
             CollectUpdates(index, groups[i].Apps, result);
         } catch (...) {
             // this repository contributes what it gave before the failure; the next one is still asked
