@@ -825,11 +825,26 @@ private Q_SLOTS:
             _server.Route(u"/s/"_qs + name, TestServer::Answer(200, fixture(u"repo/"_qs + name)));
         _server.Route(u"/s/apps/notes/entry.json"_qs,
                       TestServer::Answer(200, fixture(u"repo/apps/notes/entry.json"_qs).replace("Signed", "Evil!!")));
-        LocalFolder::WriteText(u"repositories.json"_qs,
-                               "[{\"url\":\"" + url.toUtf8() + "\",\"name\":\"S\",\"creator\":\"c\",\"lastUpdated\":\"d\","
-                               "\"publicKey\":\"" + keyFile.split('\n').at(1) + "\"}]");
-        WaitFor(DataService::GetInstance().InitializeAsync());
-        DataService::GetInstance().ClearCache();
+        UseRegistry({System()});
+
+        // the settings page adds it only when its index verifies with the key it names, and pins that key
+        _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.other.minisig"_qs)));
+        auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(settings);
+        settings->RepositoryUrlTextBox->SetText(url);
+        settings->addRepositoryButtonClick();
+        QVERIFY(WaitIdle(settings));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+        QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"another key"_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QCOMPARE(RegistryUrls(), QStringList{System()});
+        _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.minisig"_qs)));
+        settings->RepositoryUrlTextBox->SetText(url);
+        settings->addRepositoryButtonClick();
+        QVERIFY(WaitIdle(settings));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+        QCOMPARE(RegistryUrls(), (QStringList{System(), url}));
+        QCOMPARE(DataService::GetInstance().Repositories().Items().last()->PublicKey,
+                 QString::fromLatin1(keyFile.split('\n').at(1)));
 
         // the details: the changed entry.json is refused and nothing of it shows
         const QList<AppItemPtr> apps = WaitFor(DataService::GetInstance().GetAppsFromRepositoryAsync(url));
@@ -850,11 +865,11 @@ private Q_SLOTS:
         QVERIFY(!home->FeaturedBanner->IsVisible());
         const QStringList status = home->RepoStatusText->Text().split(u'\n');
         QCOMPARE(status.size(), 2);
-        QCOMPARE(status.at(0), u"Repositories connected: 1"_qs);
+        QCOMPARE(status.at(0), u"Repositories connected: 2"_qs);
         QVERIFY2(status.at(1).startsWith(url + u"/index.json was refused: "_qs), qPrintable(status.at(1)));
 
         // the repository's page
-        _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().first()));
+        _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().last()));
         auto* props = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(props && WaitIdle(props));
         QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
