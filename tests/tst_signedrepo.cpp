@@ -9,6 +9,7 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include "RegistryFixture.h"
 #include "TestEnvironment.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 using namespace Velmora;
 using Feed::SignedDocuments;
@@ -264,6 +266,50 @@ private Q_SLOTS:
         QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
         // another key starts its own mark
         QCOMPARE(SignedDocuments::NewestAccepted(base, QStringLiteral("0000000000000000")), std::nullopt);
+    }
+
+    // The update check reads the same pinned index: a changed one offers nothing and is said, on the check's
+    // own thread too.
+    void updateCheckReadsOnlyVerifiedIndexes_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("onWorkerThread");
+        QTest::newRow("as signed") << false << false;
+        QTest::newRow("changed") << true << false;
+        QTest::newRow("changed, background check") << true << true;
+    }
+    void updateCheckReadsOnlyVerifiedIndexes()
+    {
+        QFETCH(bool, changed);
+        QFETCH(bool, onWorkerThread);
+        const QString base = _server->BaseUrl();
+        QCOMPARE(AddFailure(base, QString()), QString());
+        if (changed)
+            _server->Route(QStringLiteral("/index.json"),
+                           TestServer::Answer(200, Fixture(QStringLiteral("repo/index.json")).replace("1.1", "9.9")));
+        TrackedApp notes;
+        notes.Id = QStringLiteral("com.example.notes");
+        notes.InstalledVersion = QStringLiteral("1.0");
+        notes.RepositoryUrl = base;
+        notes.AppUrl = base + QStringLiteral("/apps/notes");
+        UpdateChecker::UpdateList updates;
+        if (onWorkerThread) {
+            QThread* worker = QThread::create([&updates, notes] {
+                updates = WaitFor(UpdateChecker::CheckForUpdatesAsync({notes}));
+            });
+            worker->start();
+            QVERIFY(QTest::qWaitFor([worker] { return worker->isFinished(); }, 30000));
+            delete worker;
+        } else {
+            updates = WaitFor(UpdateChecker::CheckForUpdatesAsync({notes}));
+        }
+        QCOMPARE(updates.size(), changed ? 0 : 1);
+        if (!changed)
+            QCOMPARE(updates.first().NewVersion, QStringLiteral("1.1"));
+        const QStringList refusals = SignedDocuments::TakeRefusals();
+        QCOMPARE(refusals.size(), changed ? 1 : 0);
+        if (changed)
+            QVERIFY2(refusals.first().contains(QStringLiteral("does not match")), qPrintable(refusals.first()));
     }
 
 private:
