@@ -17,7 +17,8 @@ QList<QStringList> Snapshot(Velmora::RepositoryCollection& repositories)
 {
     QList<QStringList> records;
     for (const Velmora::RepositoryPtr& repository : repositories.Items())
-        records.append({repository->Url, repository->Name, repository->Creator, repository->LastUpdated});
+        records.append({repository->Url, repository->Name, repository->Creator, repository->LastUpdated,
+                        repository->PublicKey});
     return records;
 }
 

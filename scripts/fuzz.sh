@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(fuzz_index fuzz_entry fuzz_markdown fuzz_registry fuzz_localapps fuzz_versions)
+[ "${#targets[@]}" -gt 0 ] || targets=(fuzz_index fuzz_entry fuzz_markdown fuzz_registry fuzz_localapps fuzz_versions fuzz_signature)
 build=build-fuzz
 
 # The project's own packages, plus clang and its fuzzing runtime, which only this script needs.
@@ -34,6 +34,7 @@ for target in "${targets[@]}"; do
   case "$target" in
     fuzz_markdown) dict=fuzz/dict/markdown.dict ;;
     fuzz_versions) dict=fuzz/dict/versions.dict ;;
+    fuzz_signature) dict=fuzz/dict/signature.dict ;;
     *) dict=fuzz/dict/json.dict ;;
   esac
   (

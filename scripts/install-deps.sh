@@ -16,6 +16,8 @@ packages=(
   man-db desktop-file-utils appstream  # the manual pages are checked; the desktop files are validated
   qml6-module-qt-labs-folderlistmodel  # the folder dialog's own implementation (where the desktop has none)
   qt6-translations-l10n  # Qt's own texts (the folder dialog's buttons) in Russian
+  libsodium-dev  # checks the signatures of signed repositories
+  minisign  # signs the test repositories (tests/fixtures/signed/make.sh)
 )
 
 missing=()

@@ -830,6 +830,74 @@ private Q_SLOTS:
         QCOMPARE(_dialogs->Shown.size(), 1);
     }
 
+    // A pinned repository's refused documents are said where they would have shown: the home page's status and
+    // the details page; its page shows the key's id.
+    void signedRepositoryPages()
+    {
+        auto fixture = [](const QString& name) {
+            QFile file(u"" VELMORA_FIXTURES "/signed/"_qs + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString url = _server.BaseUrl() + u"/s"_qs;
+        const QByteArray keyFile = fixture(u"key.pub"_qs);
+        for (const QString& name : {u"index.json"_qs, u"index.json.minisig"_qs, u"apps/notes/entry.json.minisig"_qs})
+            _server.Route(u"/s/"_qs + name, TestServer::Answer(200, fixture(u"repo/"_qs + name)));
+        _server.Route(u"/s/apps/notes/entry.json"_qs,
+                      TestServer::Answer(200, fixture(u"repo/apps/notes/entry.json"_qs).replace("Signed", "Evil!!")));
+        UseRegistry({System()});
+
+        // the settings page adds it only when its index verifies with the key it names, and pins that key
+        _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.other.minisig"_qs)));
+        auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(settings);
+        settings->RepositoryUrlTextBox->SetText(url);
+        settings->addRepositoryButtonClick();
+        QVERIFY(WaitIdle(settings));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+        QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"another key"_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QCOMPARE(RegistryUrls(), QStringList{System()});
+        _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.minisig"_qs)));
+        settings->RepositoryUrlTextBox->SetText(url);
+        settings->addRepositoryButtonClick();
+        QVERIFY(WaitIdle(settings));
+        QCOMPARE(_dialogs->Shown.size(), 1);
+        QCOMPARE(RegistryUrls(), (QStringList{System(), url}));
+        QCOMPARE(DataService::GetInstance().Repositories().Items().last()->PublicKey,
+                 QString::fromLatin1(keyFile.split('\n').at(1)));
+
+        // the details: the changed entry.json is refused and nothing of it shows
+        const QList<AppItemPtr> apps = WaitFor(DataService::GetInstance().GetAppsFromRepositoryAsync(url));
+        QCOMPARE(apps.size(), 1);
+        DataService::GetInstance().SetCurrentApp(apps.first());
+        auto* details = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(details);
+        QVERIFY2(details->SignatureRefusalText->Text().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
+                 qPrintable(details->SignatureRefusalText->Text()));
+        QVERIFY(!details->DescriptionText->PlainText().contains(u"Evil"_qs));
+
+        // the home page: a changed index.json is refused, and the status says so under the count
+        _server.Route(u"/s/index.json"_qs,
+                      TestServer::Answer(200, fixture(u"repo/index.json"_qs).replace("Notes", "Evil!")));
+        DataService::GetInstance().ClearCache();
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QVERIFY(!home->FeaturedBanner->IsVisible());
+        const QStringList status = home->RepoStatusText->Text().split(u'\n');
+        // only answering, verified repositories count as connected; the unreachable system repository and the
+        // refused one are each named
+        QVERIFY2(status.size() == 3, qPrintable(status.join(u'|')));
+        QCOMPARE(status.at(0), u"Repositories connected: 0"_qs);
+        QCOMPARE(status.at(1), System() + u" could not be reached"_qs);
+        QVERIFY2(status.at(2).startsWith(url + u"/index.json was refused: "_qs), qPrintable(status.at(2)));
+
+        // the repository's page
+        _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().last()));
+        auto* props = ContentOf<RepoPropsPage>(_frame.get());
+        QVERIFY(props && WaitIdle(props));
+        QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
+        QCOMPARE(props->KeyIdTextBlock->Text().size(), 16);
+    }
+
     void detailsImageAddresses_data()
     {
         QTest::addColumn<QString>("text");

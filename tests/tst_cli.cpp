@@ -736,6 +736,48 @@ private Q_SLOTS:
         QCOMPARE(Cli({QStringLiteral("markdown"), _data->filePath(QStringLiteral("missing.md"))}).Exit, 1);
     }
 
+    // A signed repository: pinned when added (to the key it names, or refused for another key), its key id shown,
+    // and what it serves unsigned or changed afterwards refused and said on standard error.
+    void signedRepository()
+    {
+        TestServer signedServer;
+        signedServer.SetRoot(QStringLiteral(VELMORA_FIXTURES "/signed/repo"));
+        const QString url = signedServer.BaseUrl();
+        const QString other = QString::fromLatin1(ReadFile(QStringLiteral(VELMORA_FIXTURES "/signed/other.pub")).split('\n').at(1));
+        const QString keyId = QString::fromLatin1(ReadFile(QStringLiteral(VELMORA_FIXTURES "/signed/key.pub")).split('\n').at(0)).section(QLatin1Char(' '), -1);
+
+        Result result = Cli({QStringLiteral("repo"), QStringLiteral("add"), url, QStringLiteral("--key"), other});
+        QCOMPARE(result.Exit, 1);
+        QVERIFY2(result.Err.contains(QStringLiteral("another key")), qPrintable(result.Err));
+        QVERIFY(!ReadFile(_data->filePath(QStringLiteral("repositories.json"))).contains(url.toUtf8()));
+
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), url}).Exit, 0);
+        result = Cli({QStringLiteral("repo"), QStringLiteral("info"), url});
+        QCOMPARE(result.Exit, 0);
+        QVERIFY2(QString::fromUtf8(result.Out).contains(keyId), result.Out.constData());
+        const QStringList show{QStringLiteral("show"), QStringLiteral("com.example.notes"), QStringLiteral("--repo"), url};
+        result = Cli(show);
+        QCOMPARE(result.Exit, 0);
+        QVERIFY(result.Out.contains("Signed notes."));
+        QVERIFY2(result.Err.isEmpty(), qPrintable(result.Err));
+
+        // a changed entry.json: the details come from the index alone, and the refusal is said
+        signedServer.Route(QStringLiteral("/apps/notes/entry.json"),
+                           TestServer::Answer(200, ReadFile(QStringLiteral(VELMORA_FIXTURES "/signed/repo/apps/notes/entry.json"))
+                                                       .replace("Signed notes.", "Evil notes.")));
+        result = Cli(show);
+        QCOMPARE(result.Exit, 0);
+        QVERIFY(!result.Out.contains("Evil notes.") && !result.Out.contains("Signed notes."));
+        QVERIFY2(result.Err.contains(url + QStringLiteral("/apps/notes/entry.json was refused")), qPrintable(result.Err));
+
+        // an unsigned index: the repository contributes nothing
+        signedServer.Route(QStringLiteral("/index.json.minisig"), TestServer::Answer(404, "Not Found"));
+        result = Cli(show);
+        QCOMPARE(result.Exit, 1);
+        QVERIFY2(result.Err.contains(url + QStringLiteral("/index.json was refused: it has no signature")),
+                 qPrintable(result.Err));
+    }
+
     // serve: the folder's files with their content types, and nothing outside it.
     void repoLint()
     {

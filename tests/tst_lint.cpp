@@ -119,7 +119,9 @@ private Q_SLOTS:
 
     void everyRuleHasAFixtureOrATest()
     {
-        const QSet<QString> testedBelow = {QStringLiteral("index-too-large"), QStringLiteral("too-many-entries")};
+        const QSet<QString> testedBelow = {QStringLiteral("index-too-large"), QStringLiteral("too-many-entries"),
+                                           QStringLiteral("public-key-unreadable"), QStringLiteral("signature-missing"),
+                                           QStringLiteral("signature-invalid"), QStringLiteral("signature-no-timestamp")};
         for (const LintRule& rule : Rules()) {
             const QString id = QString::fromLatin1(rule.Id.data(), qsizetype(rule.Id.size()));
             QVERIFY2(QFileInfo(Fixture(id)).isDir() || testedBelow.contains(id), rule.Id.data());
@@ -168,6 +170,77 @@ private Q_SLOTS:
         server.SetRoot(Fixture(QStringLiteral("index-unreadable")));
         report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl()));
         QCOMPARE(RulesOf(report), QSet<QString>{QStringLiteral("index-unreadable")});
+    }
+
+    // A repository whose index names its key: every signature is checked (the signed fixture is made by the
+    // minisign tool, see fixtures/signed/make.sh), from a folder and served.
+    void signaturesAreChecked_data()
+    {
+        QTest::addColumn<QString>("change"); // file: what is done to it
+        QTest::addColumn<QStringList>("rules"); // the signature rules found, with where
+        QTest::newRow("signed") << "" << QStringList();
+        QTest::newRow("entry changed") << "apps/notes/entry.json:append"
+                                       << QStringList{QStringLiteral("signature-invalid @ apps/notes/entry.json")};
+        QTest::newRow("entry unsigned") << "apps/notes/entry.json.minisig:remove"
+                                        << QStringList{QStringLiteral("signature-missing @ apps/notes/entry.json")};
+        QTest::newRow("index unsigned") << "index.json.minisig:remove"
+                                        << QStringList{QStringLiteral("signature-missing @ index.json")};
+        QTest::newRow("index by another key") << "index.json.minisig:index.json.other.minisig"
+                                              << QStringList{QStringLiteral("signature-invalid @ index.json")};
+        QTest::newRow("no timestamp") << "index.json.minisig:index.json.untimed.minisig"
+                                      << QStringList{QStringLiteral("signature-no-timestamp @ index.json")};
+        QTest::newRow("unreadable key") << "index.json:badkey"
+                                        << QStringList{QStringLiteral("public-key-unreadable @ index.json: public_key")};
+    }
+    void signaturesAreChecked()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, rules);
+        QTemporaryDir copy;
+        const QString source = QStringLiteral(VELMORA_FIXTURES "/signed/repo");
+        QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString target = copy.filePath(QDir(source).relativeFilePath(file));
+            QDir().mkpath(QFileInfo(target).path());
+            QVERIFY(QFile::copy(file, target));
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        if (!change.isEmpty()) {
+            const QString file = copy.filePath(change.section(QLatin1Char(':'), 0, 0));
+            const QString what = change.section(QLatin1Char(':'), 1);
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QByteArray bytes = in.readAll();
+            in.close();
+            if (what == u"remove") {
+                QVERIFY(QFile::remove(file));
+            } else {
+                if (what == u"append")
+                    bytes += ' ';
+                else if (what == u"badkey")
+                    bytes.replace(bytes.indexOf("\"public_key\": \"") + 15, 4, "!!!!");
+                else { // another signature file of the fixture
+                    QFile other(copy.filePath(what));
+                    QVERIFY(other.open(QIODevice::ReadOnly));
+                    bytes = other.readAll();
+                }
+                QVERIFY(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                in.write(bytes);
+            }
+        }
+        TestServer server;
+        server.SetRoot(copy.path());
+        for (const QString& target : {copy.path(), server.BaseUrl()}) {
+            const LintReport report = WaitFor(RepositoryLinter::LintAsync(target));
+            QStringList found;
+            for (const Finding& finding : report.Findings) {
+                if (finding.Rule.startsWith(u"signature") || finding.Rule.startsWith(u"public-key"))
+                    found << finding.Rule + QStringLiteral(" @ ")
+                                 + QString(finding.Where).remove(server.BaseUrl() + QLatin1Char('/'));
+            }
+            QVERIFY2(found == rules, qPrintable(Describe(report)));
+        }
     }
 
     void indexPastTheEntryLimitIsReported()

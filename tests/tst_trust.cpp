@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        HttpClient::SetHostResolver({});
         _server.reset();
         _env.reset();
     }
@@ -311,6 +313,65 @@ private Q_SLOTS:
         }
         if (!followed)
             QVERIFY(!QFile::exists(QDir(LocalFolder::PackagesPath()).filePath(QStringLiteral("fetched"))));
+    }
+
+    // Nor can it do so by a name: a redirect from a public address to a name that resolves to this machine or a
+    // private network is refused like the address itself. The names resolve through the test's own table, and the
+    // test server stands in for every host as a proxy.
+    void redirectsToNames_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        const QString publicHost = QStringLiteral("http://repo.invalid");
+        QTest::newRow("to a private address") << publicHost << "http://intranet.invalid/pkg.appx" << false;
+        QTest::newRow("to a loopback address") << publicHost << "http://loop.invalid:1/pkg.appx" << false;
+        QTest::newRow("to the metadata service") << publicHost << "http://metadata.invalid/pkg.appx" << false;
+        QTest::newRow("to IPv6 loopback") << publicHost << "http://loop6.invalid/pkg.appx" << false;
+        QTest::newRow("one private address among public ones") << publicHost << "http://mixed.invalid/pkg.appx" << false;
+        QTest::newRow("from a public address") << "http://93.184.216.34" << "http://intranet.invalid/pkg.appx" << false;
+        QTest::newRow("to a public address") << publicHost << "http://mirror.invalid/pkg.appx" << true;
+        QTest::newRow("to a name that does not resolve") << publicHost << "http://nowhere.invalid/pkg.appx" << true;
+        QTest::newRow("within a private network") << "http://lan.invalid" << "http://intranet.invalid/pkg.appx" << true;
+    }
+    void redirectsToNames()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        HttpClient::SetHostResolver([](const QString& host) {
+            static const QHash<QString, QStringList> table = {
+                {QStringLiteral("repo.invalid"), {QStringLiteral("93.184.216.34")}},
+                {QStringLiteral("mirror.invalid"), {QStringLiteral("93.184.216.36")}},
+                {QStringLiteral("intranet.invalid"), {QStringLiteral("10.1.2.3")}},
+                {QStringLiteral("loop.invalid"), {QStringLiteral("127.0.0.1")}},
+                {QStringLiteral("loop6.invalid"), {QStringLiteral("::1")}},
+                {QStringLiteral("metadata.invalid"), {QStringLiteral("169.254.169.254")}},
+                {QStringLiteral("mixed.invalid"), {QStringLiteral("93.184.216.35"), QStringLiteral("192.168.1.9")}},
+                {QStringLiteral("lan.invalid"), {QStringLiteral("192.168.1.2")}},
+            };
+            QList<QHostAddress> addresses;
+            for (const QString& address : table.value(host))
+                addresses.append(QHostAddress(address));
+            return addresses;
+        });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), _server->Port()));
+        const QString start = original + QStringLiteral("/start.appx");
+        TestServer::Response redirect = TestServer::Answer(302, QByteArray());
+        redirect.Location = target.toUtf8();
+        _server->Route(start, redirect);
+        _server->Route(target, TestServer::Answer(200, ZipBytes()));
+
+        for (const bool download : {false, true}) {
+            const QString failure = FetchFailure(start, download);
+            if (followed) {
+                QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            } else {
+                QVERIFY2(failure.contains(QLatin1String("refused")), qPrintable(failure));
+                QVERIFY2(failure.contains(QUrl(target).host()), qPrintable(failure));
+            }
+        }
+        QCOMPARE(_server->RequestCount(target), followed ? 2 : 0);
     }
 
     // No request runs forever: a document has a deadline for the whole of it, a download a minimum rate; a

@@ -42,7 +42,8 @@ AppPage::AppPage()
       ScreenshotsScrollViewer(new Element(QStringLiteral("ScreenshotsScrollViewer"), this)),
       ScreenshotsListView(new ListElement(QStringLiteral("ScreenshotsListView"), this)),
       DownloadButton(new TextElement(QStringLiteral("DownloadButton"), this)),
-      DownloadProgressBar(new ProgressBarElement(QStringLiteral("DownloadProgressBar"), this))
+      DownloadProgressBar(new ProgressBarElement(QStringLiteral("DownloadProgressBar"), this)),
+      SignatureRefusalText(new TextElement(QStringLiteral("SignatureRefusalText"), this))
 {
     // What the markup shows before the application's data arrives.
     ToggleDescriptionButton->SetIsVisible(false);
@@ -82,7 +83,10 @@ QCoro::Task<> AppPage::LoadEntryJsonAsync(AppItemPtr app)
 {
     // The merge is the catalog's own (shared with the command line); it never fails, and the arrival shows the
     // record afterwards whether it was completed or not.
-    co_await EntryDetails::LoadEntryJsonAsync(std::move(app));
+    QPointer<AppPage> self(this);
+    const QString refusal = co_await EntryDetails::LoadEntryJsonAsync(std::move(app));
+    if (self)
+        SignatureRefusalText->SetText(refusal);
 }
 
 QString AppPage::ImageAddress(const QString& text)

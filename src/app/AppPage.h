@@ -34,6 +34,7 @@ class AppPage : public Platform::Page
     Q_PROPERTY(Velmora::Platform::ListElement* screenshotsListView READ screenshotsListView CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* downloadButton READ downloadButton CONSTANT)
     Q_PROPERTY(Velmora::Platform::ProgressBarElement* downloadProgressBar READ downloadProgressBar CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* signatureRefusalText READ signatureRefusalText CONSTANT)
 public:
     // Descriptions longer than this are rendered only up to it (a note says so): the rendered tree takes many
     // times the text's size, and no real description comes near it.
@@ -60,6 +61,8 @@ public:
     Platform::ListElement* const ScreenshotsListView;
     Platform::TextElement* const DownloadButton;
     Platform::ProgressBarElement* const DownloadProgressBar;
+    // Why the application's entry.json was refused (a signed repository's document that did not verify), or empty.
+    Platform::TextElement* const SignatureRefusalText;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
@@ -100,6 +103,7 @@ public:
     Platform::ImageElement* appIcon() const { return AppIcon; }
     Platform::ImageElement* appBannerImage() const { return AppBannerImage; }
     Platform::TextElement* summaryText() const { return SummaryText; }
+    Platform::TextElement* signatureRefusalText() const { return SignatureRefusalText; }
     Platform::RichTextElement* descriptionText() const { return DescriptionText; }
     Platform::TextElement* descriptionCutText() const { return DescriptionCutText; }
     Platform::TextElement* toggleDescriptionButton() const { return ToggleDescriptionButton; }

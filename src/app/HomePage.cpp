@@ -5,6 +5,7 @@
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -61,7 +62,11 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             }
             FeaturedBanner->SetIsVisible(true);
         }
-        RepoStatusText->SetText(RepositoriesStatusText(dataService));
+        QString status = RepositoriesStatusText(dataService);
+        // A signed repository's document that did not verify was left out: the status says which and why.
+        for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
+            status += QLatin1Char('\n') + refusal;
+        RepoStatusText->SetText(status);
     } catch (const std::exception&) {
         if (self)
             RepoStatusText->SetText(loader.GetString("RepoConnectionError"));
@@ -83,6 +88,7 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
         switch (status.Result) {
         case Outcome::Read: ++connected; break;
         case Outcome::NotRead: break;
+        case Outcome::Refused: break; // named with the refusals
         case Outcome::Unreachable:
             problems << Text::FormatComposite(loader.GetString("RepoUnreachableFormat"), {name});
             break;

@@ -16,6 +16,7 @@ RepoPropsPage::RepoPropsPage()
       RepositoryUrlTextBlock(new TextElement(QStringLiteral("RepositoryUrlTextBlock"), this)),
       CreatorTextBlock(new TextElement(QStringLiteral("CreatorTextBlock"), this)),
       LastUpdatedTextBlock(new TextElement(QStringLiteral("LastUpdatedTextBlock"), this)),
+      KeyIdTextBlock(new TextElement(QStringLiteral("KeyIdTextBlock"), this)),
       DeleteRepoButton(new Element(QStringLiteral("DeleteRepoButton"), this))
 {
 }
@@ -31,6 +32,7 @@ void RepoPropsPage::Show(const RepositoryInfo& info)
     RepositoryUrlTextBlock->SetText(info.Url);
     CreatorTextBlock->SetText(info.Creator);
     LastUpdatedTextBlock->SetText(info.LastUpdated);
+    KeyIdTextBlock->SetText(info.KeyId);
 }
 
 QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)

@@ -14,6 +14,7 @@ class RepoPropsPage : public Platform::Page
     Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBlock READ repositoryUrlTextBlock CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* creatorTextBlock READ creatorTextBlock CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* lastUpdatedTextBlock READ lastUpdatedTextBlock CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* keyIdTextBlock READ keyIdTextBlock CONSTANT)
     Q_PROPERTY(Velmora::Platform::Element* deleteRepoButton READ deleteRepoButton CONSTANT)
 public:
     RepoPropsPage();
@@ -21,6 +22,8 @@ public:
     Platform::TextElement* const RepositoryUrlTextBlock;
     Platform::TextElement* const CreatorTextBlock;
     Platform::TextElement* const LastUpdatedTextBlock;
+    // The id of the key the repository is pinned to; empty (and hidden) for an unsigned repository.
+    Platform::TextElement* const KeyIdTextBlock;
     Platform::Element* const DeleteRepoButton;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
@@ -34,6 +37,7 @@ public:
     Platform::TextElement* repositoryUrlTextBlock() const { return RepositoryUrlTextBlock; }
     Platform::TextElement* creatorTextBlock() const { return CreatorTextBlock; }
     Platform::TextElement* lastUpdatedTextBlock() const { return LastUpdatedTextBlock; }
+    Platform::TextElement* keyIdTextBlock() const { return KeyIdTextBlock; }
     Platform::Element* deleteRepoButton() const { return DeleteRepoButton; }
 
 private:

@@ -19,7 +19,7 @@ const QList<CommandShape>& Shapes()
 {
     static const QList<CommandShape> shapes = {
         {QStringLiteral("repos"), 0, {}},
-        {QStringLiteral("repo add"), 1, {}},
+        {QStringLiteral("repo add"), 1, {QStringLiteral("key")}},
         {QStringLiteral("repo remove"), 1, {}},
         {QStringLiteral("repo info"), 1, {}},
         {QStringLiteral("repo lint"), 1, {}},
@@ -59,7 +59,8 @@ QString CommandLine::Usage()
         "\n"
         "Commands:\n"
         "  repos                         list the registered repositories\n"
-        "  repo add URL                  register a repository\n"
+        "  repo add URL [--key KEY]      register a repository; a signed one is pinned to its key, or to KEY\n"
+        "                                (the second line of a minisign.pub), which must have signed its index\n"
         "  repo remove URL               remove a repository (not the system repository)\n"
         "  repo info URL                 a registered repository's address, creator and last update, refreshed\n"
         "  repo lint DIR|URL             check a repository folder or served repository as Velmora reads it\n"

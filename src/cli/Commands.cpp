@@ -207,7 +207,7 @@ QCoro::Task<int> Commands::Repos()
 
 QCoro::Task<int> Commands::RepoAdd()
 {
-    co_await RepositoryActions::AddRepositoryAsync(_line.Arguments.at(0));
+    co_await RepositoryActions::AddRepositoryAsync(_line.Arguments.at(0), _line.Option(QStringLiteral("key")));
     co_return PrintRegistry();
 }
 
@@ -241,6 +241,8 @@ QCoro::Task<int> Commands::RepoInfo()
         fields.Add(Label(QStringLiteral("Url")), info.Url);
         fields.Add(Label(QStringLiteral("Creator")), info.Creator);
         fields.Add(Label(QStringLiteral("LastUpdated")), info.LastUpdated);
+        if (!info.KeyId.isEmpty())
+            fields.Add(Label(QStringLiteral("KeyId")), info.KeyId);
         Out(fields.ToText());
     }
     co_return 0;
@@ -299,7 +301,10 @@ QCoro::Task<AppItemPtr> Commands::FindAppAsync(QString id)
         for (const AppItemPtr& app : apps) {
             if (app->Id == id) {
                 service.SetCurrentApp(app);
-                co_await EntryDetails::LoadEntryJsonAsync(app);
+                // A signed repository's entry.json that was refused: the details are the index's, and why is said.
+                const QString refusal = co_await EntryDetails::LoadEntryJsonAsync(app);
+                if (!refusal.isEmpty())
+                    Err(QStringLiteral("velmora-cli: %1\n").arg(refusal));
                 co_return app;
             }
         }

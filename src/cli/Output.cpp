@@ -150,6 +150,8 @@ void WriteJson(Json::Writer& writer, const RepositoryInfo& info)
     Text(writer, "Url", info.Url);
     Text(writer, "Creator", info.Creator);
     Text(writer, "LastUpdated", info.LastUpdated);
+    if (!info.KeyId.isEmpty())
+        Text(writer, "KeyId", info.KeyId); // a signed repository only: the shape of the others stays as it was
     writer.EndObject();
 }
 

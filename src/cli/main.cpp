@@ -9,6 +9,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/Memory.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/SignedDocuments.h"
 #include "Services/Settings/Preferences.h"
 
 #include <QCoreApplication>
@@ -41,11 +42,14 @@ int Serve(const CommandLine& line)
     return QCoreApplication::exec();
 }
 
-// A damaged state file that was kept aside is told once, on standard error; the exit status is the command's own.
+// A damaged state file that was kept aside, and a signed repository's document that was refused, are told once, on
+// standard error; the exit status is the command's own.
 void TellKeptAside()
 {
     for (const QString& report : Platform::LocalFolder::TakeKeptAsideReports())
         Err(QStringLiteral("velmora-cli: %1\n").arg(report));
+    for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
+        Err(QStringLiteral("velmora-cli: %1\n").arg(refusal));
 }
 
 // A repository whose index was too large to read is named on standard error, so that a catalog without it is not

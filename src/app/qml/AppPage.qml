@@ -89,6 +89,18 @@ Page {
             }
 
             Label {
+                objectName: "SignatureRefusalText"
+                text: view.page.signatureRefusalText.text
+                visible: text !== ""
+                font.bold: true
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            Label {
                 objectName: "SummaryText"
                 text: view.page.summaryText.text
                 visible: text !== ""

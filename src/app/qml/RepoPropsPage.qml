@@ -45,6 +45,18 @@ Page {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
+            SectionHeader {
+                text: Strings.get("RepoKeyIdLabel")
+                visible: view.page.keyIdTextBlock.text !== ""
+            }
+            Label {
+                objectName: "KeyIdTextBlock"
+                text: view.page.keyIdTextBlock.text
+                visible: text !== ""
+                font.pixelSize: 15
+                font.family: "monospace"
+                Layout.fillWidth: true
+            }
             Button {
                 objectName: "DeleteRepoButton"
                 text: Strings.get("DeleteRepoButton")

@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QHostInfo>
+#include <QMutex>
+#include <QPromise>
 #include <QNetworkDiskCache>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
@@ -266,6 +270,69 @@ std::optional<QString> RedirectRefusal(const QUrl& original, const QUrl& from, c
     return std::nullopt;
 }
 
+QMutex g_resolverMutex;
+HttpClient::HostResolver g_resolver; // empty: QHostInfo
+
+// The addresses a host name stands for; none when it does not resolve. `context` lives on this thread until then.
+QCoro::Task<QList<QHostAddress>> ResolveAsync(QString host, QObject* context)
+{
+    HttpClient::HostResolver resolver;
+    {
+        QMutexLocker lock(&g_resolverMutex);
+        resolver = g_resolver;
+    }
+    if (resolver)
+        co_return resolver(host);
+    // The answer is kept beside the promise: a lookup that never answers (its context gone) ends with none.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto addresses = std::make_shared<QList<QHostAddress>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QHostInfo::lookupHost(host, context, [promise, addresses](const QHostInfo& info) {
+        if (info.error() == QHostInfo::NoError)
+            *addresses = info.addresses();
+        promise->finish();
+    });
+    co_await future;
+    co_return *addresses;
+}
+
+// The first of `addresses` that is local or private, if any.
+std::optional<QHostAddress> FirstLocal(const QList<QHostAddress>& addresses)
+{
+    for (const QHostAddress& address : addresses) {
+        if (HttpClient::IsLocalHost(address.toString()))
+            return address;
+    }
+    return std::nullopt;
+}
+
+// A redirect from a public address to a host name is followed only when the name does not resolve to an address of
+// this machine or of a private network (any of its addresses): a name is no way around the rule for literal
+// addresses. A repository that is itself on such a network (reached by a name that resolves into it) may redirect
+// within it. A name that does not resolve is left to the request, which fails on its own.
+QCoro::Task<void> CheckRedirectNameAsync(QUrl original, QUrl from, QUrl to, QObject* context)
+{
+    const QString host = to.host();
+    QHostAddress literal;
+    if (host.isEmpty() || literal.setAddress(host) || HttpClient::IsLocalHost(host) || HttpClient::IsLocalHost(original.host()))
+        co_return; // literal addresses and local names are judged by RedirectRefusal already
+    const QList<QHostAddress> targets = co_await ResolveAsync(host, context);
+    const std::optional<QHostAddress> local = FirstLocal(targets);
+    if (!local)
+        co_return;
+    const QString originalHost = original.host();
+    QHostAddress originalAddress;
+    if (!originalAddress.setAddress(originalHost)) {
+        const QList<QHostAddress> origins = co_await ResolveAsync(originalHost, context);
+        if (FirstLocal(origins))
+            co_return;
+    }
+    throw HttpError(QStringLiteral("%1 redirected to %2, whose name %3 leads to the local or private address %4; the "
+                                   "redirect was refused.")
+                        .arg(from.toDisplayString(), to.toDisplayString(), host, local->toString()));
+}
+
 // Where a reply redirects to, when it is a redirect with a target.
 std::optional<QUrl> RedirectTarget(const QNetworkReply* reply)
 {
@@ -468,6 +535,12 @@ void HttpClient::SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::mill
     g_rateWindowMs.store(window.count());
 }
 
+void HttpClient::SetHostResolver(HostResolver resolver)
+{
+    QMutexLocker lock(&g_resolverMutex);
+    g_resolver = std::move(resolver);
+}
+
 bool HttpClient::IsLocalHost(const QString& host)
 {
     QString name = host.toLower();
@@ -526,6 +599,11 @@ QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
     co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), DocumentSink()));
 }
 
+QCoro::Task<QByteArray> HttpClient::GetBytesAsync(QString url)
+{
+    co_return co_await ReadDocumentAsync(std::move(url), DocumentSink());
+}
+
 QCoro::Task<void> HttpClient::StreamDocumentAsync(QString url, DocumentSink sink)
 {
     co_await ReadDocumentAsync(std::move(url), std::move(sink));
@@ -557,6 +635,7 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink 
             throw DocumentTooLargeError(url, body.DeclaredTooLarge(), limit);
         }
         if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
+            co_await CheckRedirectNameAsync(original, QUrl(address), QUrl(*next), manager.get());
             address = std::move(*next);
             continue;
         }
@@ -586,6 +665,7 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
         while (!reply->isFinished() && reply->bytesAvailable() == 0)
             co_await ReplyActivity(reply);
         if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
+            co_await CheckRedirectNameAsync(original, QUrl(address), QUrl(*next), manager.get());
             address = std::move(*next);
             continue;
         }

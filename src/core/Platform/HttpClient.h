@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QHostAddress;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -69,8 +71,9 @@ private:
 };
 
 // HTTP GET over Qt's network stack, for http and https addresses only (any other address fails). Redirects are
-// followed, but never from https to http, and never from a public address to a loopback, private or link-local one
-// (a repository must not steer the client at the machine's or the network's own services). A transfer that
+// followed, but never from https to http, and never from a public address to a loopback, private or link-local one,
+// whether the target is such an address or a name that resolves to one (a repository must not steer the client at
+// the machine's or the network's own services). A transfer that
 // receives nothing for the timeout (default 30 seconds) fails; a document that has not arrived whole by the
 // document deadline (default 60 seconds) fails; a body read through GetAsync that averages less than the minimum
 // rate over a window fails. Use an instance on the thread that created it.
@@ -99,6 +102,10 @@ public:
     // True for an address of this machine, of a private network or of a link (and names that stand for this
     // machine, such as "localhost").
     static bool IsLocalHost(const QString& host);
+    // How host names are turned into addresses before a redirect to a name is followed. Empty: the system's
+    // resolver (QHostInfo). Tests set a table of their own, so that no name has to lead anywhere real.
+    using HostResolver = std::function<QList<QHostAddress>(const QString& host)>;
+    static void SetHostResolver(HostResolver resolver);
     // The User-Agent header, "Velmora/<version>".
     static QByteArray UserAgent();
 
@@ -112,6 +119,9 @@ public:
 
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
+    // The whole body exactly as it was sent, with GetUtf8Async's limits, redirects and failures: a signed document
+    // is checked byte for byte.
+    QCoro::Task<QByteArray> GetBytesAsync(QString url);
     // Takes a document's body piece by piece as it arrives, on this client's thread: the pieces of the one
     // successful response, in order, each read straight into the memory Room gives for it, with the length the
     // server declared (-1 when it declared none); Written follows once it is there. A Room of nothing drops the

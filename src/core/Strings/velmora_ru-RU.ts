@@ -267,6 +267,10 @@
         <source>Creator</source>
         <translation>Автор</translation>
     </message>
+    <message id="CliField_KeyId">
+        <source>Signing key</source>
+        <translation>Ключ подписи</translation>
+    </message>
     <message id="CliField_LastUpdated">
         <source>Last updated</source>
         <translation>Обновлён</translation>
@@ -378,6 +382,10 @@
     <message id="RepoCreatorLabel">
         <source>Creator</source>
         <translation>Автор</translation>
+    </message>
+    <message id="RepoKeyIdLabel">
+        <source>Signing key</source>
+        <translation>Ключ подписи</translation>
     </message>
     <message id="RepoLastUpdatedLabel">
         <source>Last updated</source>

@@ -7,6 +7,7 @@
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/IndexStream.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -274,13 +275,23 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         auto reading = std::make_shared<IndexReading>(baseUrl, GetCurrentLanguageCode().toUtf8(),
                                                       AppTypeFilter::Current());
         Platform::HttpClient client;
+        // A pinned repository's index is checked as it arrives; its records are taken only once it verified.
+        auto check = std::make_shared<Feed::SignedDocuments::Check>(co_await Feed::SignedDocuments::BeginAsync(
+            client, baseUrl, indexUrl, Feed::SignedDocuments::Kind::Index));
+        auto room = std::make_shared<char*>(nullptr);
         const Platform::HttpClient::DocumentSink sink{
-            [reading](qint64 size, qint64 declaredLength) { return reading->Room(size, declaredLength); },
-            [reading](qint64 size) { reading->Written(size); }};
+            [reading, room](qint64 size, qint64 declaredLength) {
+                return *room = reading->Room(size, declaredLength);
+            },
+            [reading, room, check](qint64 size) {
+                check->Update(QByteArrayView(*room, size));
+                reading->Written(size);
+            }};
         co_await client.StreamDocumentAsync(indexUrl, sink);
         const qint64 size = reading->Received();
         const QFuture<IndexRecords> parsing = reading->Finish();
         IndexRecords records = co_await parsing;
+        check->Finish();
         if (records) {
             apps = std::move(*records);
             complete = true;
@@ -295,6 +306,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         status.Result = ReadStatus::Outcome::Read;
     } catch (const Platform::DocumentTooLargeError& e) {
         status = ReadStatus{ReadStatus::Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};
+    } catch (const Feed::RefusedDocument& e) {
+        status = ReadStatus{ReadStatus::Outcome::Refused, e.Message()};
     } catch (const Error& e) {
         // Unreachable or refused: this repository contributes nothing now and is asked again next time.
         status = ReadStatus{ReadStatus::Outcome::Unreachable, e.Message()};

@@ -100,8 +100,10 @@ public:
     QCoro::Task<> LoadRepositoriesAsync();
     QCoro::Task<> SaveRepositoriesAsync();
     QCoro::Task<> InitializeAsync();
-    // Throws Error with the message a page shows.
-    QCoro::Task<> AddRepositoryAsync(QString url);
+    // Throws Error with the message a page shows. An index that names a "public_key" is added only when its
+    // signature verifies with that key, which is then pinned; a given `publicKey` (the base64 line of a
+    // `minisign.pub`) is pinned instead, and the index must be signed by it.
+    QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString());
     QCoro::Task<> RemoveRepositoryAsync(QString url);
     static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
     static QString EscapeJson(const QString& text);
@@ -125,6 +127,7 @@ public:
             Read,        // it answered (with a catalog or not)
             Unreachable, // no answer: refused, unknown name, timed out, an error status
             TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
+            Refused,     // it answered, but its pinned key did not verify the index (said with the refusals)
         };
         Outcome Result = Outcome::NotRead;
         QString Message;           // the failure in the network layer's words; empty when it was read
@@ -154,6 +157,8 @@ private:
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
     // False when it could not be moved.
     static bool KeepAsideUnreadableRegistry();
+    // Tells the signed-document check which keys the registry pins now.
+    void PublishPinnedKeys() const;
 
     RepositoryCollection* _repositories; // owned; lives as long as the process
     QHash<QString, QList<AppItemPtr>> _appsCache;

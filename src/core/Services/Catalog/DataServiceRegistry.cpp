@@ -5,7 +5,10 @@
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/Signature.h"
+#include "Platform/Text.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QFile>
 #include <QMutex>
@@ -32,6 +35,7 @@ RepositoryPtr ReadRecord(const Json::Object& object)
     repository->Name = DataService::GetJsonString(object, "name");
     repository->Creator = DataService::GetJsonString(object, "creator");
     repository->LastUpdated = DataService::GetJsonString(object, "lastUpdated");
+    repository->PublicKey = DataService::GetJsonString(object, "publicKey");
     return repository;
 }
 
@@ -110,13 +114,24 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     const bool same = std::equal(records.begin(), records.end(), current.begin(), current.end(),
                                  [](const RepositoryPtr& a, const RepositoryPtr& b) {
                                      return a->Url == b->Url && a->Name == b->Name && a->Creator == b->Creator
-                                         && a->LastUpdated == b->LastUpdated;
+                                         && a->LastUpdated == b->LastUpdated && a->PublicKey == b->PublicKey;
                                  });
-    if (same)
-        co_return;
-    _repositories->Clear();
-    for (RepositoryPtr& record : records)
-        _repositories->Append(std::move(record));
+    if (!same) {
+        _repositories->Clear();
+        for (RepositoryPtr& record : records)
+            _repositories->Append(std::move(record));
+    }
+    PublishPinnedKeys();
+}
+
+void DataService::PublishPinnedKeys() const
+{
+    QHash<QString, QString> keys;
+    for (const RepositoryPtr& repository : _repositories->Items()) {
+        if (!repository->PublicKey.isEmpty() && !keys.contains(repository->Url))
+            keys.insert(repository->Url, repository->PublicKey);
+    }
+    Feed::SignedDocuments::SetPinnedKeys(keys);
 }
 
 QCoro::Task<> DataService::SaveRepositoriesAsync()
@@ -128,10 +143,13 @@ QCoro::Task<> DataService::SaveRepositoriesAsync()
             .Key(std::string_view("url")).String(repository->Url)
             .Key(std::string_view("name")).String(repository->Name)
             .Key(std::string_view("creator")).String(repository->Creator)
-            .Key(std::string_view("lastUpdated")).String(repository->LastUpdated)
-            .EndObject();
+            .Key(std::string_view("lastUpdated")).String(repository->LastUpdated);
+        if (!repository->PublicKey.isEmpty())
+            writer.Key(std::string_view("publicKey")).String(repository->PublicKey);
+        writer.EndObject();
     }
     writer.EndArray();
+    PublishPinnedKeys();
     try {
         // Replaced atomically: an interrupted save leaves the previous registry, never a partial one.
         Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
@@ -157,7 +175,7 @@ QCoro::Task<> DataService::InitializeAsync()
     co_await SaveRepositoriesAsync();
 }
 
-QCoro::Task<> DataService::AddRepositoryAsync(QString url)
+QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
 {
     const QString normalized = NormalizeRepositoryRootUrl(url);
     auto registered = [this](const QString& address) {
@@ -170,12 +188,20 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
 
     const QString indexUrl = GetIndexUrl(normalized);
     try {
+        // A given key is checked before anything is asked of the network.
+        std::optional<Platform::Signature::PublicKey> key;
+        if (!publicKey.trimmed().isEmpty()) {
+            key = Platform::Signature::PublicKey::Parse(publicKey.toUtf8());
+            if (!key)
+                throw Error(QStringLiteral("\"%1\" is not a public key.").arg(publicKey.trimmed()));
+        }
         Platform::HttpClient client;
-        QByteArray body = co_await client.GetUtf8Async(indexUrl);
-        const Json::Object index = Json::Parse(std::move(body)).GetObject();
+        // Read as sent: a signature covers the bytes themselves.
+        const QByteArray raw = co_await client.GetBytesAsync(indexUrl);
+        const Json::Object index = Json::Parse(Text::FromUtf8Lossy(raw)).GetObject();
         using namespace Feed::IndexKey;
-        for (const std::string_view key : {RepoName, Creator, LastUpdated}) {
-            if (!index.Has(key))
+        for (const std::string_view required : {RepoName, Creator, LastUpdated}) {
+            if (!index.Has(required))
                 throw Error(QStringLiteral("JSON не содержит обязательных полей: repo_name, creator, last_updated"));
         }
         const QString name = index.Get(RepoName).GetString();
@@ -183,6 +209,22 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         const QString lastUpdated = index.Get(LastUpdated).GetString();
         if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
             throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
+
+        // A repository that names its key is pinned to it, and only when its index is signed by it.
+        if (!key) {
+            if (const auto named = index.TryGet(Feed::IndexKey::PublicKey); named && !named->IsNull()) {
+                if (named->IsString())
+                    key = Platform::Signature::PublicKey::Parse(named->GetString().toUtf8());
+                if (!key)
+                    throw Error(QStringLiteral("The repository's public key cannot be read."));
+            }
+        }
+        if (key) {
+            Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginWithKeyAsync(
+                client, *key, normalized, indexUrl, Feed::SignedDocuments::Kind::Index, false);
+            check.Update(raw);
+            check.Finish();
+        }
 
         // Another program may have changed the registry meanwhile: the addition is made to the file as it is now,
         // under its lock, so that neither change is lost.
@@ -196,6 +238,8 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         repository->Name = name;
         repository->Creator = creator;
         repository->LastUpdated = lastUpdated;
+        if (key)
+            repository->PublicKey = key->Encoded();
         _repositories->Append(std::move(repository));
         DropCached(normalized);
         co_await SaveRepositoriesAsync();

@@ -5,6 +5,8 @@
 #include "Platform/ResourceLoader.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/SignedDocuments.h"
+#include "Platform/Signature.h"
 
 namespace Velmora {
 
@@ -19,7 +21,7 @@ QString RepositoryActions::MissingValueText()
     return QStringLiteral("Не указано");
 }
 
-QCoro::Task<> RepositoryActions::AddRepositoryAsync(QString enteredText)
+QCoro::Task<> RepositoryActions::AddRepositoryAsync(QString enteredText, QString publicKey)
 {
     const QString url = enteredText.trimmed();
     if (url.isEmpty())
@@ -27,7 +29,7 @@ QCoro::Task<> RepositoryActions::AddRepositoryAsync(QString enteredText)
     if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
         throw NoticeError(Notice::FromResource(AddTitle, QStringLiteral("RepoUrlError")));
     try {
-        co_await DataService::GetInstance().AddRepositoryAsync(url);
+        co_await DataService::GetInstance().AddRepositoryAsync(url, publicKey);
     } catch (const Error& error) {
         throw NoticeError(Notice::FromResource(AddTitle, QStringLiteral("ErrorText"), error.Message()));
     }
@@ -52,8 +54,13 @@ QCoro::Task<> RepositoryActions::RemoveRepositoryAsync(QString url)
 
 RepositoryInfo RepositoryActions::ShownInfo(const Repository& repository)
 {
+    QString keyId;
+    if (!repository.PublicKey.isEmpty()) {
+        const auto key = Platform::Signature::PublicKey::Parse(repository.PublicKey.toUtf8());
+        keyId = key ? key->KeyIdText() : QStringLiteral("?");
+    }
     return RepositoryInfo{repository.Url, repository.Creator.isEmpty() ? MissingValueText() : repository.Creator,
-                          repository.LastUpdated.isEmpty() ? MissingValueText() : repository.LastUpdated};
+                          repository.LastUpdated.isEmpty() ? MissingValueText() : repository.LastUpdated, keyId};
 }
 
 QCoro::Task<RepositoryInfo> RepositoryActions::LoadRepositoryPropertiesAsync(RepositoryInfo shown)
@@ -62,7 +69,8 @@ QCoro::Task<RepositoryInfo> RepositoryActions::LoadRepositoryPropertiesAsync(Rep
         Platform::HttpClient client;
         // A fresh query each time, so that no cache answers in the repository's place.
         const QString address = Feed::UncachedAddress(Feed::IndexUrl(shown.Url));
-        const Json::Value root = Json::Parse(co_await client.GetUtf8Async(address));
+        const Json::Value root = Json::Parse(co_await Feed::SignedDocuments::GetCheckedAsync(
+            client, shown.Url, address, Feed::SignedDocuments::Kind::Index));
         const Json::Object index = root.GetObject();
         if (const auto creator = index.TryGet(Feed::IndexKey::Creator); creator && creator->IsString())
             shown.Creator = creator->GetString();

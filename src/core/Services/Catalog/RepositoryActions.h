@@ -14,6 +14,8 @@ struct RepositoryInfo
     QString Url;
     QString Creator;
     QString LastUpdated;
+    // The id of the key the repository is pinned to (as `minisign` prints it), or empty for an unsigned one.
+    QString KeyId = QString();
 };
 
 // The registry actions of the settings page (adding a repository) and of the repository properties page
@@ -25,8 +27,9 @@ public:
     static QString MissingValueText();
 
     // The settings page's add action: the entered text trimmed, refused when empty or without an "http://" or
-    // "https://" scheme (exact letter case), then added by the catalog service. Throws NoticeError.
-    static QCoro::Task<> AddRepositoryAsync(QString enteredText);
+    // "https://" scheme (exact letter case), then added by the catalog service (pinned to `publicKey` when one is
+    // given, see DataService::AddRepositoryAsync). Throws NoticeError.
+    static QCoro::Task<> AddRepositoryAsync(QString enteredText, QString publicKey = QString());
 
     // True for the system repository's address, also when it ends with "/properties.json".
     static bool IsSystemRepository(const QString& url);

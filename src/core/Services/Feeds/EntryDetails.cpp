@@ -4,6 +4,7 @@
 #include "Services/Catalog/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 namespace Velmora {
 
@@ -92,17 +93,21 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
     }
 }
 
-QCoro::Task<> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
+QCoro::Task<QString> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
 {
     if (!app || app->EntryJsonUrl.isEmpty())
-        co_return;
+        co_return QString();
     try {
         Platform::HttpClient client;
-        const Json::Value root = Json::Parse(co_await client.GetUtf8Async(app->EntryJsonUrl));
+        const Json::Value root = Json::Parse(co_await Feed::SignedDocuments::GetCheckedAsync(
+            client, app->BaseUrl, app->EntryJsonUrl, Feed::SignedDocuments::Kind::Entry, false));
         Merge(*app, root.GetObject());
+    } catch (const Feed::RefusedDocument& refusal) {
+        co_return refusal.Message();
     } catch (const Error&) {
         // the page shows what the catalog gave
     }
+    co_return QString();
 }
 
 } // namespace Velmora

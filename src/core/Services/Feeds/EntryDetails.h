@@ -20,8 +20,10 @@ public:
     static void Merge(AppItem& app, const Json::Object& entry);
 
     // The details page's arrival: fetches the record's EntryJsonUrl (when it has one) and merges the document into
-    // the record. Never fails: a failed fetch or a document that is not an object leaves the record as it was.
-    static QCoro::Task<> LoadEntryJsonAsync(AppItemPtr app);
+    // the record. Never fails: a failed fetch or a document that is not an object leaves the record as it was. The
+    // entry of a signed repository that does not verify is refused and leaves the record as it was too; the result
+    // is then the refusal, for the page to say (else it is empty).
+    static QCoro::Task<QString> LoadEntryJsonAsync(AppItemPtr app);
 };
 
 } // namespace Velmora

@@ -24,6 +24,9 @@ namespace IndexKey {
 inline constexpr std::string_view RepoName = "repo_name";
 inline constexpr std::string_view Creator = "creator";
 inline constexpr std::string_view LastUpdated = "last_updated";
+// The repository's signing key (optional): the base64 line of a `minisign.pub`. A repository that names one signs
+// its index.json and every entry.json, each in a file of the document's address with ".minisig" added.
+inline constexpr std::string_view PublicKey = "public_key";
 // The applications: an array of entries ("apps"), else an object of entries by identifier ("packages").
 inline constexpr std::string_view Apps = "apps";
 inline constexpr std::string_view Packages = "packages";

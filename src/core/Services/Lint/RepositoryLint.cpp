@@ -8,6 +8,8 @@
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/SignedDocuments.h"
+#include "Platform/Signature.h"
 #include "Services/Markdown/MarkdownRenderer.h"
 
 #include <QDir>
@@ -59,6 +61,11 @@ constexpr LintRule RuleTable[] = {
     // Descriptions
     {"markdown-unclosed-code", Severity::Warning, "a ``` code block is never closed: the rest of the description shows as code"},
     {"link-without-target", Severity::Warning, "the details page shows this link but it opens nothing (only http, https and mailto open)"},
+    // Signatures (a repository whose index names a "public_key")
+    {"public-key-unreadable", Severity::Error, "\"public_key\" is not a minisign public key, so no signature of this repository can be checked"},
+    {"signature-missing", Severity::Error, "the document has no signature beside it (its name with \".minisig\"); Velmora refuses it once the key is pinned"},
+    {"signature-invalid", Severity::Error, "the document's signature does not verify with the index's public_key; Velmora refuses it once the key is pinned"},
+    {"signature-no-timestamp", Severity::Warning, "the index's trusted comment has no \"timestamp:\", so an older copy of the index cannot be told from a newer one"},
     // Sizes
     {"index-too-large", Severity::Error, "index.json is larger than Velmora reads"},
     {"too-many-entries", Severity::Error, "index.json lists more entries than Velmora reads; the rest are ignored"},
@@ -158,6 +165,8 @@ private:
     QCoro::Task<> LintEntryAsync(QString where, Json::Value entry, std::optional<QString> explicitId);
     // The addresses of a record, each checked once per entry (`seen`).
     QCoro::Task<> CheckRecordAddressesAsync(QString where, AppItem app, QSet<QString>* seen);
+    // The signature beside a document of a repository that names its key, checked as Velmora checks it.
+    QCoro::Task<> CheckSignatureAsync(QString where, QString address, QByteArray body, bool index);
 
     LintReport& _report;
     bool _served = false;
@@ -167,7 +176,31 @@ private:
     HttpClient _http;
     QHash<QString, Probe> _probed;
     QHash<QString, QString> _ids; // id -> where first seen
+    std::optional<Platform::Signature::PublicKey> _key; // the index's "public_key", when it names one
 };
+
+QCoro::Task<> Linter::CheckSignatureAsync(QString where, QString address, QByteArray body, bool index)
+{
+    if (!_key)
+        co_return;
+    const QString signatureAddress = Feed::SignedDocuments::SignatureUrl(address);
+    const Probe probe = co_await FetchAsync(signatureAddress, true);
+    if (!probe.Found) {
+        Add("signature-missing", where, Describe(signatureAddress) + QStringLiteral(": ") + probe.Problem);
+        co_return;
+    }
+    const auto signature = Platform::Signature::SignatureFile::Parse(probe.Body);
+    if (!signature) {
+        Add("signature-invalid", where, Describe(signatureAddress) + QStringLiteral(" is not a signature file"));
+        co_return;
+    }
+    if (const std::optional<QString> failure = Platform::Signature::Verify(*_key, *signature, body)) {
+        Add("signature-invalid", where, *failure);
+        co_return;
+    }
+    if (index && !signature->Timestamp())
+        Add("signature-no-timestamp", where, QString::fromUtf8(signature->TrustedComment));
+}
 
 void Linter::Add(std::string_view rule, const QString& where, const QString& detail)
 {
@@ -530,16 +563,19 @@ QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::opti
             Add("entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
         else if (probe.TooLarge)
             Add("entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
-        else if (const auto parsed = ParseDocument(document, probe.Body)) {
-            if (!parsed->IsObject())
-                Add("wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
-            else {
-                const Json::Object details = parsed->GetObject();
-                CheckKinds(document, details.AsRef());
-                CheckTranslations(document, details.AsRef());
-                CheckDescriptions(document, details.AsRef());
-                EntryDetails::Merge(*app, details);
-                entryWhere = document;
+        else {
+            co_await CheckSignatureAsync(document, app->EntryJsonUrl, probe.Body, false);
+            if (const auto parsed = ParseDocument(document, probe.Body)) {
+                if (!parsed->IsObject())
+                    Add("wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
+                else {
+                    const Json::Object details = parsed->GetObject();
+                    CheckKinds(document, details.AsRef());
+                    CheckTranslations(document, details.AsRef());
+                    CheckDescriptions(document, details.AsRef());
+                    EntryDetails::Merge(*app, details);
+                    entryWhere = document;
+                }
             }
         }
     }
@@ -626,6 +662,13 @@ QCoro::Task<> Linter::RunAsync(QString target)
         co_return;
     }
     const Json::Object root = document->GetObject();
+    if (const auto key = root.TryGet(Feed::IndexKey::PublicKey); key && !key->IsNull()) {
+        if (key->IsString())
+            _key = Platform::Signature::PublicKey::Parse(key->GetString().toUtf8());
+        if (!_key)
+            Add("public-key-unreadable", indexName + QStringLiteral(": public_key"));
+        co_await CheckSignatureAsync(indexName, DataService::GetIndexUrl(_base), index.Body, true);
+    }
     const std::optional<Json::Value> apps = root.TryGet(Feed::IndexKey::Apps);
     const std::optional<Json::Value> packages = root.TryGet(Feed::IndexKey::Packages);
     if (apps && packages)

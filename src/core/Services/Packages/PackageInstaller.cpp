@@ -6,6 +6,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/SignedDocuments.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
 
@@ -300,8 +301,9 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
 
     try {
         HttpClient client;
-        const QByteArray entry =
-            co_await client.GetUtf8Async(Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)));
+        const QByteArray entry = co_await Feed::SignedDocuments::GetCheckedAsync(
+            client, update.RepositoryUrl, Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)),
+            Feed::SignedDocuments::Kind::Entry, false); // a refusal is this update's failure, said by its dialog
         const QString fileName = PackageFileFor(entry, update.NewVersion);
         if (fileName.isEmpty())
             throw PackageError::Make(PackageError::Kind::PackagePathMissing);

@@ -5,6 +5,7 @@
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
+#include "Services/Feeds/SignedDocuments.h"
 
 #include <QHash>
 
@@ -300,7 +301,8 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(Repos
         // A client of its own: Qt's network manager opens at most six connections to one server, and repositories
         // often share a server; each repository read here is then as fast as the only one.
         Platform::HttpClient client;
-        const QByteArray index = co_await client.GetUtf8Async(Feed::IndexUrl(group.Key));
+        const QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
+            client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
         CollectUpdates(index, group.Apps, found);
     } catch (...) {
         // this repository contributes what it gave before the failure
