@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Velmora {
 
 namespace {
@@ -27,33 +23,15 @@ const QString& FieldOf(const AppItem& app, int field)
 constexpr qsizetype TextBlockSize = 256 * 1024;
 
 // Writes `field` lower-cased as QString::toLower would if it is ASCII, and returns the end; returns null when it
-// is not ASCII (what was written is then to be overwritten). Eight characters at a time where the processor
-// offers it: most feed texts are ASCII, and lower-casing them one character at a time was most of building an
-// index.
+// is not ASCII (what was written is then to be overwritten). Most feed texts are ASCII; the loop has no branch on
+// the text, so the compiler can widen it.
 QChar* WriteLowerAscii(QChar* out, const QString& field) noexcept
 {
     const char16_t* const in = reinterpret_cast<const char16_t*>(field.constData());
     char16_t* const to = reinterpret_cast<char16_t*>(out);
     const qsizetype size = field.size();
-    qsizetype i = 0;
     char16_t seen = 0;
-#if defined(__SSE2__)
-    // A unit is an upper-case letter when unit - 'A' < 26 unsigned; shifted by 0x8000 that is a signed compare.
-    const __m128i shift = _mm_set1_epi16(short(0x8000 - u'A'));
-    const __m128i limit = _mm_set1_epi16(short(-0x8000 + 26));
-    const __m128i step = _mm_set1_epi16(short(u'a' - u'A'));
-    __m128i seenUnits = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        seenUnits = _mm_or_si128(seenUnits, units);
-        const __m128i upper = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_add_epi16(units, _mm_and_si128(upper, step)));
-    }
-    const __m128i high = _mm_and_si128(seenUnits, _mm_set1_epi16(short(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-        return nullptr;
-#endif
-    for (; i < size; ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = in[i];
         seen |= unit;
         to[i] = char16_t(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));

@@ -54,15 +54,6 @@ QString DataService::SystemRepositoryCreator()
     return QStringLiteral(VELMORA_SYSTEM_REPO_CREATOR);
 }
 
-QString DataService::EscapeJson(const QString& text)
-{
-    // The registry file is written by the shared JSON writer; this is its escaping of one text, without the
-    // quotation marks around it. Control characters come out as escapes the reader turns back into them.
-    QByteArray quoted;
-    Json::Writer::AppendEscaped(quoted, text);
-    return QString::fromUtf8(quoted.constData() + 1, quoted.size() - 2);
-}
-
 bool DataService::KeepAsideUnreadableRegistry()
 {
     return Platform::LocalFolder::KeepAside(RegistryFileName(), QStringLiteral("not a list of repositories"));
