@@ -69,20 +69,28 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
-// A repository's index body read into records under the settings taken when the read started. The body is let go
-// once parsed, before the records are made.
-IndexRecords ReadIndex(QByteArray body, const QString& baseUrl, const QByteArray& languageCode,
-                       DataService::AppTypeFilter filter)
+// A repository's index body read into records under the settings taken when the read started. Run once; the body
+// is the read's alone and is let go once parsed, before the records are made (an argument of QtConcurrent::run
+// would be held by the call until it returns, next to the records).
+struct IndexRead
 {
-    try {
-        const Json::Value index = Json::ParseReceived(std::move(body));
-        return Feed::ReadIndexEntries(index, baseUrl, languageCode, [&filter](const AppItem& app) {
-            return filter.Shows(DataService::ClassifyAppType(app.AppType));
-        });
-    } catch (const std::exception&) {
-        return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
+    QByteArray Body;
+    QString BaseUrl;
+    QByteArray LanguageCode;
+    DataService::AppTypeFilter Filter;
+
+    IndexRecords operator()()
+    {
+        try {
+            const Json::Value index = Json::ParseReceived(std::move(Body));
+            return Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [this](const AppItem& app) {
+                return Filter.Shows(DataService::ClassifyAppType(app.AppType));
+            });
+        } catch (const std::exception&) {
+            return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
+        }
     }
-}
+};
 
 } // namespace
 
@@ -130,8 +138,9 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         const AppTypeFilter filter = AppTypeFilter::Current();
         Platform::HttpClient client;
         QByteArray body = co_await client.GetDocumentAsync(GetIndexUrl(baseUrl));
-        IndexRecords records =
-            co_await QtConcurrent::run(&IndexReader(), ReadIndex, std::move(body), baseUrl, languageCode, filter);
+        const QFuture<IndexRecords> reading =
+            QtConcurrent::run(&IndexReader(), IndexRead{std::move(body), baseUrl, languageCode, filter});
+        IndexRecords records = co_await reading;
         if (records) {
             apps = std::move(*records);
             complete = true;
