@@ -13,12 +13,10 @@
 #include "Platform/LocalSettings.h"
 #include "Platform/Text.h"
 #include "Services/Catalog/DataService.h"
-#include "Services/Feeds/IndexStream.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <simdjson.h>
 
@@ -26,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,46 +152,19 @@ int main(int argc, char** argv)
         }
         return MillisecondsSince(start);
     }, {}});
-    measures.push_back({"Json::Parse + DataService::ReadIndexApps", [&] {
+    measures.push_back({"Json::ParseReceived + ReadIndexApps", [&] {
         QByteArray body(bytes.constData(), bytes.size());
         QList<AppItemPtr> apps;
         const auto start = Clock::now();
         {
-            const Json::Value root = Json::Parse(std::move(body));
+            // As the catalog reads a body on its worker: parsed, let go, then read into records.
+            const Json::Value root = Json::ParseReceived(std::move(body));
             apps = DataService::ReadIndexApps(root, baseUrl);
         }
         const double ms = MillisecondsSince(start);
         appsRead = apps.size();
         return ms; // the records are released outside the timing: the catalog keeps them in its cache
     }, {}});
-
-    // The body read as it arrives, in the pieces the network gives (about a megabyte): on one thread, and as the
-    // catalog does it, the entries prepared in batches on three more.
-    QThreadPool preparers;
-    preparers.setMaxThreadCount(3);
-    const auto readAsItArrives = [&](bool threads) {
-        std::vector<QByteArray> pieces;
-        for (qsizetype at = 0; at < bytes.size(); at += 1024 * 1024)
-            pieces.push_back(QByteArray(bytes.constData() + at, std::min<qsizetype>(1024 * 1024, bytes.size() - at)));
-        std::optional<QList<AppItemPtr>> apps;
-        Feed::IndexStream::Runner run;
-        if (threads)
-            run = [&preparers](std::function<void()> work) { preparers.start(std::move(work)); };
-        const auto start = Clock::now();
-        {
-            Feed::IndexStream stream(baseUrl, QByteArrayLiteral("en"), [](const AppItem&) { return true; }, run);
-            for (const QByteArray& piece : pieces)
-                stream.Append(piece, bytes.size());
-            apps = stream.Finish();
-        }
-        const double ms = MillisecondsSince(start);
-        if (!apps || (appsRead > 0 && apps->size() != appsRead))
-            Fail("the read as it arrives differs from the whole read");
-        appsRead = apps->size();
-        return ms;
-    };
-    measures.push_back({"Feed::IndexStream, 1 MiB pieces", [&] { return readAsItArrives(false); }, {}});
-    measures.push_back({"the same, batches on 3 threads", [&] { return readAsItArrives(true); }, {}});
 
     if (only >= 0) {
         if (std::size_t(only) >= measures.size())

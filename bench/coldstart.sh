@@ -1,36 +1,37 @@
 #!/usr/bin/env bash
-# The catalog as a person meets it: fresh velmora-cli processes against a real HTTP server on 127.0.0.1, every
-# figure a ratio of runs made side by side on this machine (the machine is shared and noisy; absolute times say
-# little, ratios measured in one run do).
+# The catalog as a person meets it: fresh velmora-cli processes against a real HTTP server on 127.0.0.1, each
+# measured against a fresh process of a reference made of the same steps: curl fetching the index, piped into a
+# small simdjson program (bench/walk_index.cpp, built here from libsimdjson-dev with glibc's default heap) that
+# parses it and visits every entry. The runs interleave, and every figure is a ratio of runs of the same round; every
+# run is printed, not only the medians, so that the noise of this shared machine shows.
 #
-#   cold read        (categories on the 10,000-application index - the same on a one-application index
-#                     - (curl of the large index - of the small one)) / simdjson's raw DOM parse of the large index
-#   first search     (search zzzznomatch - categories, both on the large index) / simdjson's raw parse
-#   memory           peak resident memory of the search run / size of the large index
+#   cold read        categories on the 10,000-application index / the reference on the same index
+#   first search     search zzzznomatch on the same index / the reference
+#   memory           peak resident memory of the search run / size of the index
 #   ten repositories categories over ten 1.2 MB indexes, each answered after 100 ms / the same with one of them
 #   second start     index bytes the server sent to a second categories run with the indexes unchanged
 #   Markdown output  --json markdown of a 2 MB description / of a 1 MB one
 #
 # Usage: bench/coldstart.sh [BUILD_DIR] [ROUNDS]
-#   BUILD_DIR defaults to build (velmora-cli and bench_catalog are taken from it); VELMORA_CLI=/path/to/velmora-cli
-#   measures another build of the command line against the same data. ROUNDS (default 5): each figure is the
-#   median of that many runs, interleaved.
+#   BUILD_DIR defaults to build (velmora-cli is taken from it); VELMORA_CLI=/path/to/velmora-cli measures another
+#   build of the command line against the same data. ROUNDS (default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-rounds="${2:-5}"
+rounds="${2:-7}"
 cli="${VELMORA_CLI:-$build/src/cli/velmora-cli}"
-catalog_bench="$build/bench/bench_catalog"
-for tool in "$cli" "$catalog_bench"; do
-    [[ -x "$tool" ]] || { echo "coldstart: $tool is missing (build it first)" >&2; exit 1; }
-done
+[[ -x "$cli" ]] || { echo "coldstart: $cli is missing (build it first)" >&2; exit 1; }
 command -v curl >/dev/null || { echo "coldstart: curl is missing" >&2; exit 1; }
+pkg-config --exists simdjson || { echo "coldstart: libsimdjson-dev is missing" >&2; exit 1; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/velmora-coldstart-XXXXXX")"
+# shellcheck disable=SC2046
+g++ -std=c++20 -O2 -o "$work/walk_index" bench/walk_index.cpp $(pkg-config --cflags --libs simdjson)
 
-exec python3 - "$cli" "$catalog_bench" "$rounds" "$PWD/bench/generate_index.py" <<'PYTHON'
-import functools, http.server, json, os, shutil, statistics, subprocess, sys, tempfile, threading, time
+exec python3 - "$cli" "$work" "$rounds" "$PWD/bench/generate_index.py" <<'PYTHON'
+import functools, http.server, os, shutil, statistics, subprocess, sys, threading, time
 
-cli, catalog_bench, rounds, generator = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-work = tempfile.mkdtemp(prefix="velmora-coldstart-")
+cli, work, rounds, generator = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+walker = os.path.join(work, "walk_index")
 site = os.path.join(work, "site")
 
 # ---- data
@@ -42,7 +43,6 @@ def generate(folder, count, seed):
     return path
 
 large = generate("large", 10000, 1)
-generate("small", 1, 1)
 ten = [f"slow/r{i}" for i in range(10)]
 for i, folder in enumerate(ten):
     generate(folder, 440, 100 + i)  # about 1.2 MB each
@@ -109,18 +109,15 @@ def fresh(name):
     os.makedirs(path)
     return path
 
-def curl(url):
-    out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", url], check=True,
-                         capture_output=True, text=True).stdout
-    return float(out)
-
-def parse_ms():
-    out = subprocess.run([catalog_bench, "--only", "0", "--runs", "21", large], check=True, capture_output=True,
-                         text=True).stdout
-    for line in out.splitlines():
-        if line.startswith("simdjson DOM parse"):
-            return float(line[46:].split()[0]) / 1000
-    sys.exit("coldstart: no reference figure from bench_catalog")
+def reference(url):
+    """Seconds of one fresh `curl URL | walk_index`, from the start of curl to the end of both."""
+    start = time.perf_counter()
+    fetch = subprocess.Popen(["curl", "-s", url], stdout=subprocess.PIPE)
+    walk = subprocess.Popen([walker], stdin=fetch.stdout, stdout=subprocess.DEVNULL)
+    fetch.stdout.close()
+    if walk.wait() != 0 or fetch.wait() != 0:
+        sys.exit(f"coldstart: the reference failed on {url}")
+    return time.perf_counter() - start
 
 # Ten registered repositories: the first is the system repository, the others are added once; each timed run gets
 # a copy of that registry in a fresh folder.
@@ -136,24 +133,28 @@ def ten_repositories():
     shutil.copytree(registry, data)
     return run(["categories"], data, f"{base}/{ten[0]}/")[0]
 
-samples = {k: [] for k in ("cat_large", "cat_small", "search", "rss", "curl_large", "curl_small", "ten", "one",
-                           "md1", "md2", "parse")}
-# The reference parse is timed before the rounds, not among them: a process that has just freed a few hundred
-# megabytes leaves the next one to fault its memory in afresh on a virtual machine, which would charge the next
-# timed run for the reference's memory.
-for _ in range(rounds):
-    samples["parse"].append(parse_ms())
-for _ in range(rounds):
-    samples["curl_large"].append(curl(f"{base}/large/index.json"))
-    samples["curl_small"].append(curl(f"{base}/small/index.json"))
-    # The small run first: it stands between the large run and the previous round's Markdown runs, whose freed
-    # memory the next process would otherwise fault in afresh (see the reference parse above).
-    samples["cat_small"].append(run(["categories"], fresh("b"), f"{base}/small/")[0])
-    samples["cat_large"].append(run(["categories"], fresh("a"), f"{base}/large/")[0])
-    seconds, rss, _ = run(["search", "zzzznomatch"], fresh("c"), f"{base}/large/")
-    samples["search"].append(seconds); samples["rss"].append(rss)
+samples = {k: [] for k in ("reference", "cat_large", "search", "rss", "ten", "one", "md1", "md2")}
+ratios = {k: [] for k in ("cold read", "first search", "ten repositories")}
+for i in range(rounds):
+    # Each round runs its processes in another order, so that none always follows the same one (a process pays for
+    # the memory its predecessor freed on a virtual machine).
+    steps = [
+        ("reference", lambda: reference(f"{base}/large/index.json")),
+        ("cat_large", lambda: run(["categories"], fresh("a"), f"{base}/large/")[0]),
+        ("search", lambda: run(["search", "zzzznomatch"], fresh("c"), f"{base}/large/")),
+    ]
+    steps = steps[i % 3:] + steps[:i % 3]
+    for key, step in steps:
+        value = step()
+        if key == "search":
+            samples["search"].append(value[0]); samples["rss"].append(value[1])
+        else:
+            samples[key].append(value)
     samples["ten"].append(ten_repositories())
     samples["one"].append(run(["categories"], fresh("d"), f"{base}/{ten[0]}/")[0])
+    ratios["cold read"].append(samples["cat_large"][-1] / samples["reference"][-1])
+    ratios["first search"].append(samples["search"][-1] / samples["reference"][-1])
+    ratios["ten repositories"].append(samples["ten"][-1] / samples["one"][-1])
 # The Markdown runs in rounds of their own, each size following the other as often as it leads: a run pays for
 # the memory its predecessor freed, and a catalog run before the first of them would charge that one alone.
 for i in range(rounds):
@@ -167,26 +168,34 @@ with sent_lock: sent.clear()
 _, _, second_out = run(["categories"], second, f"{base}/large/")
 with sent_lock: second_bytes = sum(v for k, v in sent.items() if k.endswith("index.json"))
 
-m = {k: statistics.median(v) for k, v in samples.items()}
 size = os.path.getsize(large)
-figures = [
-    ("cold read", (m["cat_large"] - m["cat_small"] - (m["curl_large"] - m["curl_small"])) / m["parse"], "<= 4"),
-    ("first search", (m["search"] - m["cat_large"]) / m["parse"], "<= 3"),
-    ("memory", m["rss"] * 1024 / size, "<= 4"),
-    ("ten repositories", m["ten"] / m["one"], "<= 1.5"),
-    ("second start", second_bytes, "0"),
-    ("Markdown output", m["md2"] / m["md1"], "<= 2.2"),
-]
-print(f"velmora-cli: {cli}; index {size / 1e6:.1f} MB; medians of {rounds} rounds")
-print(f"  categories large {m['cat_large'] * 1e3:.0f} ms, small {m['cat_small'] * 1e3:.0f} ms; curl large "
-      f"{m['curl_large'] * 1e3:.0f} ms, small {m['curl_small'] * 1e3:.0f} ms; simdjson parse {m['parse'] * 1e3:.1f} ms")
-print(f"  search {m['search'] * 1e3:.0f} ms, peak {m['rss'] / 1024:.0f} MB; ten repositories {m['ten'] * 1e3:.0f} ms,"
-      f" one {m['one'] * 1e3:.0f} ms; markdown 1 MB {m['md1'] * 1e3:.0f} ms, 2 MB {m['md2'] * 1e3:.0f} ms")
+print(f"velmora-cli: {cli}; index {size / 1e6:.1f} MB; {rounds} rounds, every run in ms (ratios per round)")
+def row(name, values, unit="ms"):
+    scale = 1e3 if unit == "ms" else 1
+    print(f"  {name:<26} " + " ".join(f"{v * scale:7.0f}" if unit == "ms" else f"{v:7.2f}" for v in values))
+row("reference (curl|simdjson)", samples["reference"])
+row("categories", samples["cat_large"])
+row("search zzzznomatch", samples["search"])
+row("ten repositories", samples["ten"])
+row("one repository", samples["one"])
+row("markdown 1 MB", samples["md1"])
+row("markdown 2 MB", samples["md2"])
+row("search peak, x index", [r * 1024 / size for r in samples["rss"]], "x")
+for name, values in ratios.items():
+    row(name + ", ratio", values, "x")
 print(f"  second start: {second_bytes} index bytes sent, same output: {first_out == second_out}")
-print(f"{'figure':<18} {'value':>10}  target")
+figures = [
+    ("cold read", statistics.median(ratios["cold read"]), "<= 1.0"),
+    ("first search", statistics.median(ratios["first search"]), "-"),
+    ("memory", max(samples["rss"]) * 1024 / size, "<= 3"),
+    ("ten repositories", statistics.median(ratios["ten repositories"]), "<= 1.5"),
+    ("second start", second_bytes, "0"),
+    ("Markdown output", statistics.median(samples["md2"]) / statistics.median(samples["md1"]), "<= 2.2"),
+]
+print(f"{'figure (median ratio; memory: the highest peak)':<48} {'value':>10}  target")
 for name, value, target in figures:
     text = f"{value:d} B" if isinstance(value, int) else f"{value:.2f}"
-    print(f"{name:<18} {text:>10}  {target}")
+    print(f"{name:<48} {text:>10}  {target}")
 server.shutdown()
 shutil.rmtree(work, ignore_errors=True)
 PYTHON

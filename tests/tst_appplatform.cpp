@@ -9,6 +9,8 @@
 #include "Services/Catalog/DataService.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QRawFont>
 #include <QTest>
@@ -30,6 +32,18 @@ public:
     }
     NavigationEventArgs Reached;
     int Arrivals = 0;
+
+    // A handler whose operation fails after a wait, with a message or with something that is no std::exception.
+    void FailingHandler(bool withMessage) { Run(Fail(withMessage)); }
+
+private:
+    static QCoro::Task<> Fail(bool withMessage)
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (withMessage)
+            throw Error(QStringLiteral("the repository went away"));
+        throw 42;
+    }
 };
 
 ProbePage* Probe(Frame& frame)
@@ -106,6 +120,25 @@ private Q_SLOTS:
         QCOMPARE(failures, QStringList{QStringLiteral("Missing")});
         QCOMPARE(frame.SourcePageType(), QStringLiteral("First"));
         QVERIFY(!frame.CanGoBack());
+    }
+
+    // A failure that escapes a handler is logged with the handler's name, and the page is no longer busy.
+    void escapedFailureIsLogged_data()
+    {
+        QTest::addColumn<bool>("withMessage");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("error") << true << QStringLiteral("FailingHandler.* failed: the repository went away$");
+        QTest::newRow("other") << false << QStringLiteral("FailingHandler.* failed: an exception that is not a");
+    }
+    void escapedFailureIsLogged()
+    {
+        QFETCH(bool, withMessage);
+        QFETCH(QString, logged);
+        ProbePage page(QStringLiteral("First"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        page.FailingHandler(withMessage);
+        QVERIFY(page.IsBusy());
+        QTRY_VERIFY(!page.IsBusy());
     }
 
     void dialogHostShowsOneDialogAtATime()

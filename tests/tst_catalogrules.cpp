@@ -53,12 +53,6 @@ AppItemPtr ReadRichRecord()
     return apps.value(0);
 }
 
-// The block of memory a text views (null for a static or unset text); a copy shares it.
-const void* BlockOf(QString text)
-{
-    return text.data_ptr().d_ptr();
-}
-
 // Every text field of a record, its versions' and screenshots' included.
 QList<QString*> RecordTexts(AppItem& app)
 {
@@ -499,12 +493,6 @@ private Q_SLOTS:
             DirtyTheHeap();
             const AppItemPtr app = ReadRichRecord();
             const QList<QString*> texts = RecordTexts(*app);
-            if (i == 0) { // else this test proves nothing
-                const void* block = BlockOf(*texts[0]);
-                QVERIFY(std::count_if(texts.begin(), texts.end(),
-                                      [block](const QString* t) { return BlockOf(*t) == block; })
-                        > 10);
-            }
             QStringList before;
             for (const QString* text : texts)
                 before << QString(text->constData(), text->size()); // deep copies
@@ -518,7 +506,7 @@ private Q_SLOTS:
         }
     }
 
-    // A text taken out of a record lives on after the record, alone or with another text of its block.
+    // A text taken out of a record lives on after the record, alone or with another text.
     void recordTextsOutliveTheRecord()
     {
         TestEnvironment env;
@@ -527,7 +515,6 @@ private Q_SLOTS:
         QString description = app->Description;
         const QString idText(id.constData(), id.size());
         const QString descriptionText(description.constData(), description.size());
-        QCOMPARE(BlockOf(id), BlockOf(description));
         app.reset();
         id.append(u'!'); // the block is still shared with the description
         QCOMPARE(id, idText + u'!');
@@ -539,8 +526,9 @@ private Q_SLOTS:
         QCOMPARE(description.utf16()[description.size()], u'\0');
     }
 
-    // A record whose every text is shared with the other records, empty or unset has no block of its own.
-    void recordOfSharedTextsHasNoBlock()
+    // The short texts that repeat across the records of an index are one shared text, as are the empty and unset
+    // ones and the repository's address: two records of the same texts hold the same characters.
+    void repeatedTextsAreShared()
     {
         TestEnvironment env;
         const QList<AppItemPtr> apps = DataService::ReadIndexApps(
@@ -551,7 +539,7 @@ private Q_SLOTS:
         const QList<QString*> first = RecordTexts(*apps[0]);
         const QList<QString*> second = RecordTexts(*apps[1]);
         for (qsizetype i = 0; i < first.size(); ++i) {
-            QVERIFY2(!BlockOf(*first[i]) || BlockOf(*first[i]) == BlockOf(*second[i]),
+            QVERIFY2(first[i]->constData() == second[i]->constData(),
                      qPrintable(QStringLiteral("text %1: %2").arg(i).arg(*first[i])));
         }
         QCOMPARE(apps[0]->Category, QStringLiteral("games"));

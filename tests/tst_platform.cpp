@@ -128,8 +128,8 @@ private Q_SLOTS:
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
     }
 
-    // A document whose declared length is past the limit is refused before any of its body is handed over; one
-    // that declares none is cut off at the limit. Either way the error says how large it is against the limit.
+    // A document whose declared length is past the limit is refused as soon as its headers are in; one that
+    // declares none is cut off at the limit. Either way the error says how large it is against the limit.
     void tooLargeDocumentIsRefused_data()
     {
         QTest::addColumn<bool>("declared");
@@ -148,15 +148,9 @@ private Q_SLOTS:
         server.Route(QStringLiteral("/huge/index.json"), huge);
         HttpClient::SetMaxTextBytes(100000);
         const QString url = server.BaseUrl() + QStringLiteral("/huge/index.json");
-        qint64 handedOver = 0;
-        QByteArray room(400000, '\0');
-        const HttpClient::DocumentSink sink{[&room, &handedOver](qint64 size, qint64) {
-                                                return size + handedOver <= room.size() ? room.data() + handedOver : nullptr;
-                                            },
-                                            [&handedOver](qint64 size) { handedOver += size; }};
         try {
             HttpClient client;
-            Platform::WaitFor(client.StreamDocumentAsync(url, sink));
+            Platform::WaitFor(client.GetDocumentAsync(url));
             QFAIL("the document should have been refused");
         } catch (const DocumentTooLargeError& e) {
             QCOMPARE(e.DeclaredLength(), declared ? 400000 : -1);
@@ -164,10 +158,6 @@ private Q_SLOTS:
             QCOMPARE(e.Message(), declared ? url + QStringLiteral(" is 390 KiB, more than the 97 KiB Velmora reads")
                                            : url + QStringLiteral(" is more than the 97 KiB Velmora reads"));
         }
-        if (declared)
-            QCOMPARE(handedOver, 0);
-        else
-            QVERIFY(handedOver <= 100000);
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
     }
 

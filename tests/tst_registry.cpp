@@ -186,7 +186,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, escaped);
-        const QString result = DataService::EscapeJson(text);
+        // The registry file is written by the shared JSON writer: its escaping of one text, without the quotation
+        // marks around it.
+        QByteArray quoted;
+        Json::Writer::AppendEscaped(quoted, text);
+        const QString result = QString::fromUtf8(quoted.constData() + 1, quoted.size() - 2);
         QCOMPARE(result, escaped);
         QVERIFY(!result.isNull());
     }

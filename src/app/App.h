@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
@@ -23,6 +24,8 @@ struct LaunchActivatedEventArgs
 class App : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::Frame* rootFrame READ RootFrame NOTIFY RootFrameChanged)
     Q_PROPERTY(bool windowActivated READ WindowActivated NOTIFY WindowActivatedChanged)
 public:

@@ -7,6 +7,7 @@
 #include "Services/Packages/PackageInstaller.h"
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
@@ -14,9 +15,11 @@ class DataService;
 
 // The details page: one application of the catalog in full (the record handed over in CurrentApp, completed from
 // its entry.json), with the download button behind which the package pipeline runs.
-class AppPage : public Platform::Page
+class AppPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::TextElement* appNameText READ appNameText CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* publisherText READ publisherText CONSTANT)
     Q_PROPERTY(Velmora::Platform::ImageElement* appIcon READ appIcon CONSTANT)

@@ -5,15 +5,18 @@
 #include "Shell/Page.h"
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
 class DataService;
 
 // The applications of one category, narrowed by name as the user types.
-class CategoryPage : public Platform::Page
+class CategoryPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CategoryPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* appsListView READ appsListView CONSTANT)
     Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)

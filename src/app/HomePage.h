@@ -5,6 +5,7 @@
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
@@ -12,9 +13,11 @@ class DataService;
 
 // The first content page: one application of the merged catalog featured at random, and a status line about the
 // repositories.
-class HomePage : public Platform::Page
+class HomePage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomePageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)
     Q_PROPERTY(Velmora::Platform::Element* featuredBanner READ featuredBanner CONSTANT)
     Q_PROPERTY(Velmora::Platform::ImageElement* featuredAppIcon READ featuredAppIcon CONSTANT)

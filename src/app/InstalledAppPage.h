@@ -9,14 +9,17 @@
 #include <QColor>
 #include <QList>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
 // The installed applications page: what Velmora handed to the installer, the updates found for it, a check for
 // updates, installing one update, opening an application's details and forgetting an application.
-class InstalledAppPage : public Platform::Page
+class InstalledAppPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(InstalledAppPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::ListElement* updatesListView READ updatesListView CONSTANT)
     Q_PROPERTY(Velmora::Platform::Element* checkUpdatesButton READ checkUpdatesButton CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* installedListView READ installedListView CONSTANT)

@@ -7,6 +7,7 @@
 #include "Shell/ViewResourceLoader.h"
 
 #include <QMetaObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -16,9 +17,11 @@ class DataService;
 
 // The navigation shell: a split view whose pane holds the fixed lists and the category list, and a content frame
 // that shows every other page. It keeps the title and the back button up to date and routes back requests.
-class MainPage : public Platform::Page
+class MainPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(MainPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::SplitViewElement* rootSplitView READ rootSplitView CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* systemNavigationListView READ systemNavigationListView CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* settingsNavigationListView READ settingsNavigationListView CONSTANT)

@@ -4,7 +4,6 @@
 #include "Shell/DialogHost.h"
 #include "Platform/Error.h"
 #include "Shell/IconFont.h"
-#include "Platform/Memory.h"
 #include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
 #include "QmlTypes.h"
@@ -23,7 +22,6 @@ using namespace Velmora;
 
 int main(int argc, char** argv)
 {
-    Velmora::Platform::Memory::TuneAllocator();
     {
         // Asked for help: answered before the window system is needed, so that it works without a display too.
         // Arguments this reading does not know (Qt's own, like -platform) are judged after the application starts.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Services/Catalog/RepositoryCollection.h"
+
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 
 namespace Velmora {
 
@@ -9,13 +13,33 @@ namespace Velmora {
 class ResourceTexts : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Strings)
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE QString get(const QString& key) const;
 };
 
-// Registers the view-model and element types and the singletons (Icons, Strings, SystemNavigation) under the
-// import "Velmora.Native". Call once before a QML engine loads the views.
+// The registry's list model, which the catalog service makes, as the views know it.
+struct RepositoryCollectionForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Velmora::RepositoryCollection)
+    QML_NAMED_ELEMENT(RepositoryCollection)
+    QML_UNCREATABLE("made by the application")
+};
+
+// The item models' base, which the views meet as the type of list elements' items (Qt's own description of QML
+// types leaves it out).
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
+// Registers the view-model and element types and the singletons (Icons, Strings, FolderPicker, SystemNavigation)
+// of the import "Velmora.Native", as they are declared. Call before a QML engine loads the views.
 void RegisterQmlTypes();
 
 // The address of a page type's view, "<name>.qml" in the views' folder.

@@ -4,13 +4,16 @@
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Services/Catalog/RepositoryActions.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
 // One registered repository: its address, creator and last update (fetched afresh), and its removal.
-class RepoPropsPage : public Platform::Page
+class RepoPropsPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RepoPropsPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBlock READ repositoryUrlTextBlock CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* creatorTextBlock READ creatorTextBlock CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* lastUpdatedTextBlock READ lastUpdatedTextBlock CONSTANT)

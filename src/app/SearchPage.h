@@ -2,15 +2,18 @@
 
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
 class DataService;
 
 // A text search over every application of every repository.
-class SearchPage : public Platform::Page
+class SearchPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SearchPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* searchResultsList READ searchResultsList CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* noResultsText READ noResultsText CONSTANT)

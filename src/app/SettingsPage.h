@@ -5,6 +5,7 @@
 #include "Shell/ViewResourceLoader.h"
 
 #include <QMetaObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
 
@@ -12,9 +13,11 @@ class DataService;
 
 // The repositories, the package-type filter, the interface language, the background check, the catalog caches and
 // the application's version.
-class SettingsPage : public Platform::Page
+class SettingsPage : public Velmora::Platform::Page
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SettingsPageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(Velmora::Platform::ListElement* repositoriesListBox READ repositoriesListBox CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBox READ repositoryUrlTextBox CONSTANT)
     Q_PROPERTY(Velmora::Platform::Element* addRepositoryButton READ addRepositoryButton CONSTANT)

@@ -7,7 +7,6 @@
 
 #include "Platform/Async.h"
 #include "Platform/LocalFolder.h"
-#include "Platform/Memory.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/SignedDocuments.h"
 #include "Services/Settings/Preferences.h"
@@ -88,7 +87,6 @@ int Run(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    Velmora::Platform::Memory::TuneAllocator();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora::Platform {
 
@@ -59,6 +60,8 @@ Q_SIGNALS:
 class QueuedDialogHost : public QObject, public DialogHost
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(DialogHost)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isOpen READ IsOpen NOTIFY CurrentChanged)
     Q_PROPERTY(QString title READ Title NOTIFY CurrentChanged)
     Q_PROPERTY(QString content READ Content NOTIFY CurrentChanged)

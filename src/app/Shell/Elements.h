@@ -12,12 +12,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora::Platform {
 
 class Element : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(bool isEnabled READ IsEnabled WRITE SetIsEnabled NOTIFY IsEnabledChanged)
 public:
@@ -38,9 +41,11 @@ private:
 };
 
 // A text block or a text box.
-class TextElement : public Element
+class TextElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY TextChanged)
 public:
     using Element::Element;
@@ -55,9 +60,11 @@ private:
 };
 
 // A progress ring: spinning while active.
-class RingElement : public Element
+class RingElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isActive READ IsActive WRITE SetIsActive NOTIFY IsActiveChanged)
 public:
     using Element::Element;
@@ -72,9 +79,11 @@ private:
 };
 
 // A check box or an on/off switch. Toggled follows every change of the check mark.
-class ToggleElement : public Element
+class ToggleElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isChecked READ IsChecked WRITE SetIsChecked NOTIFY Toggled)
 public:
     using Element::Element;
@@ -89,9 +98,11 @@ private:
 };
 
 // An image shown from an address.
-class ImageElement : public Element
+class ImageElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString source READ Source WRITE SetSource NOTIFY SourceChanged)
 public:
     using Element::Element;
@@ -106,9 +117,11 @@ private:
 };
 
 // A progress bar: a value from 0 to 100, or indeterminate (moving without a value).
-class ProgressBarElement : public Element
+class ProgressBarElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isIndeterminate READ IsIndeterminate WRITE SetIsIndeterminate NOTIFY IsIndeterminateChanged)
     Q_PROPERTY(double value READ Value WRITE SetValue NOTIFY ValueChanged)
 public:
@@ -129,9 +142,11 @@ private:
 
 // A rich-text block: the paragraphs of a rich-text document, as the view draws them (see RichTextView), and the
 // number of lines it shows at most.
-class RichTextElement : public Element
+class RichTextElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantList paragraphs READ Paragraphs NOTIFY ParagraphsChanged)
     Q_PROPERTY(int maxLines READ MaxLines WRITE SetMaxLines NOTIFY MaxLinesChanged)
     Q_PROPERTY(QString plainText READ PlainText NOTIFY ParagraphsChanged)
@@ -157,9 +172,11 @@ private:
 };
 
 // A split view whose pane opens over the content.
-class SplitViewElement : public Element
+class SplitViewElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool isPaneOpen READ IsPaneOpen WRITE SetIsPaneOpen NOTIFY IsPaneOpenChanged)
 public:
     using Element::Element;
@@ -196,9 +213,11 @@ private:
 
 // A list (or a selector) with an items source and a selection. The items source is either a list of records
 // (SetItems) or a live model that stays owned by someone else (SetItemsSource, for the repository registry).
-class ListElement : public Element
+class ListElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QAbstractItemModel* itemsSource READ ItemsSource NOTIFY ItemsSourceChanged)
     Q_PROPERTY(int count READ Count NOTIFY ItemsSourceChanged)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectionChanged)
@@ -244,9 +263,11 @@ private:
 };
 
 // A selector whose entries carry a value (the tag) beside their label.
-class SelectorElement : public Element
+class SelectorElement : public Velmora::Platform::Element
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QStringList labels READ Labels CONSTANT)
     Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectionChanged)
 public:

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QQmlEngine>
 #include <QStandardPaths>
 
 namespace Velmora::Platform {
@@ -22,6 +23,13 @@ FolderPicker& FolderPicker::Instance()
 {
     static FolderPicker picker;
     return picker;
+}
+
+FolderPicker* FolderPicker::create(QQmlEngine*, QJSEngine*)
+{
+    // Kept by the application: no engine may delete it.
+    QQmlEngine::setObjectOwnership(&Instance(), QQmlEngine::CppOwnership);
+    return &Instance();
 }
 
 QCoro::Task<QString> FolderPicker::PickSingleFolderAsync()

@@ -4,8 +4,12 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace Velmora::Platform {
 
@@ -15,6 +19,8 @@ namespace Velmora::Platform {
 class FolderPicker : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool isOpen READ IsOpen NOTIFY IsOpenChanged)
     Q_PROPERTY(QUrl suggestedFolder READ SuggestedFolder CONSTANT)
 public:
@@ -25,8 +31,9 @@ public:
     // Replaces the picker; an empty handler restores the interface's dialog.
     static void SetHandler(Handler handler);
 
-    // The object the interface's folder dialog talks to.
+    // The object the interface's folder dialog talks to; the views' singleton is this one.
     static FolderPicker& Instance();
+    static FolderPicker* create(QQmlEngine* engine, QJSEngine* script);
 
     bool IsOpen() const noexcept { return _isOpen; }
     // The user's Downloads folder, where the dialog starts.

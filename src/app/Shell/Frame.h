@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -26,7 +27,9 @@ struct PageStackEntry
 class Frame : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* content READ ContentObject NOTIFY ContentChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(Velmora::Platform::Page* content READ Content NOTIFY ContentChanged)
     Q_PROPERTY(QString sourcePageType READ SourcePageType NOTIFY ContentChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CanGoBackChanged)
 public:
@@ -50,7 +53,6 @@ public:
     void ClearBackStack();
 
     Page* Content() const { return _content; }
-    QObject* ContentObject() const { return _content; }
     QString SourcePageType() const { return _content ? _content->PageType() : QString(); }
     QVariant CurrentParameter() const { return _parameter; }
 

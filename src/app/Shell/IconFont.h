@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace Velmora::Platform {
 
@@ -11,6 +12,8 @@ namespace Velmora::Platform {
 class IconFont : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Icons)
+    QML_SINGLETON
     Q_PROPERTY(QString family READ Family CONSTANT)
 public:
     // Code points the interface itself uses besides the catalog's.

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <source_location>
 
 namespace Velmora::Platform {
 
@@ -26,6 +29,8 @@ struct NavigationEventArgs
 class Page : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PageModel)
+    QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString pageType READ PageType CONSTANT)
     Q_PROPERTY(bool isBusy READ IsBusy NOTIFY IsBusyChanged)
 public:
@@ -51,13 +56,13 @@ Q_SIGNALS:
     void IsBusyChanged();
 
 protected:
-    // Runs an operation started by an event handler to its end without anyone waiting for it. A failure that
-    // escapes it is dropped: handlers catch what they show.
-    void Run(QCoro::Task<> task);
+    // Runs an operation started by an event handler to its end without anyone waiting for it. Handlers catch what
+    // they show; a failure that still escapes is logged with qWarning, naming the handler (where Run was called).
+    void Run(QCoro::Task<> task, std::source_location handler = std::source_location::current());
 
 private:
     friend class Frame;
-    static QCoro::Task<> Track(QPointer<Page> page, QCoro::Task<> task);
+    static QCoro::Task<> Track(QPointer<Page> page, QCoro::Task<> task, QString handler);
     void OperationFinished();
 
     QString _pageType;

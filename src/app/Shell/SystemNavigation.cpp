@@ -1,11 +1,20 @@
 #include "SystemNavigation.h"
 
+#include <QQmlEngine>
+
 namespace Velmora::Platform {
 
 SystemNavigationManager& SystemNavigationManager::GetForCurrentView()
 {
     static SystemNavigationManager* manager = new SystemNavigationManager;
     return *manager;
+}
+
+SystemNavigationManager* SystemNavigationManager::create(QQmlEngine*, QJSEngine*)
+{
+    // Kept by the application: no engine may delete it.
+    QQmlEngine::setObjectOwnership(&GetForCurrentView(), QQmlEngine::CppOwnership);
+    return &GetForCurrentView();
 }
 
 void SystemNavigationManager::SetAppViewBackButtonVisible(bool visible)

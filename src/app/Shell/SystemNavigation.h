@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace Velmora::Platform {
 
@@ -15,9 +19,13 @@ struct BackRequestedEventArgs
 class SystemNavigationManager : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SystemNavigation)
+    QML_SINGLETON
     Q_PROPERTY(bool appViewBackButtonVisible READ AppViewBackButtonVisible NOTIFY AppViewBackButtonVisibleChanged)
 public:
     static SystemNavigationManager& GetForCurrentView();
+    // The views' singleton: the one of GetForCurrentView.
+    static SystemNavigationManager* create(QQmlEngine* engine, QJSEngine* script);
 
     bool AppViewBackButtonVisible() const noexcept { return _backButtonVisible; }
     void SetAppViewBackButtonVisible(bool visible);

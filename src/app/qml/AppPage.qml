@@ -233,7 +233,7 @@ Page {
                         border.color: view.Universal.accent
                     }
                     onClicked: {
-                        if (contentItem.status === Image.Ready)
+                        if ((contentItem as AppImage).status === Image.Ready)
                             view.page.screenshotTapped(shot.image);
                     }
                 }

@@ -138,17 +138,13 @@ void Release(QNetworkReply* reply)
 
 // The body of a document, taken out of the reply as it arrives: gathered into one buffer, sized from the declared
 // length when there is one, so that a large document is neither copied through Qt's buffers into a growing array
-// nor held twice at its end (a little room is left past the end, where a parser may read ahead without copying);
-// or handed piece by piece to a sink.
+// nor held twice at its end (a little room is left past the end, where a parser may read ahead without copying).
 class DocumentBody
 {
 public:
     static constexpr qsizetype Spare = 64;
 
-    DocumentBody(QNetworkReply* reply, qint64 limit, HttpClient::DocumentSink sink = {})
-        : _reply(reply), _limit(limit), _sink(std::move(sink))
-    {
-    }
+    DocumentBody(QNetworkReply* reply, qint64 limit) : _reply(reply), _limit(limit) {}
 
     // As soon as the headers are in: a success whose declared length is past the limit is refused before any of
     // its body is read.
@@ -186,7 +182,7 @@ public:
                 _reply->abort();
                 return;
             }
-            if (!_sink.Room && _declared > 0 && _declared <= _limit) {
+            if (_declared > 0 && _declared <= _limit) {
                 _bytes.reserve(qsizetype(_declared) + Spare);
                 Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
             }
@@ -194,18 +190,6 @@ public:
         if (_received + available > _limit) {
             _tooLarge = true;
             _reply->abort();
-            return;
-        }
-        if (_sink.Room) {
-            // Read straight into the reader's memory: no piece of its own, no second copy.
-            char* const room = _sink.Room(available, _declared <= _limit ? _declared : -1);
-            if (!room) {
-                _received += _reply->skip(available);
-                return;
-            }
-            const qint64 read = std::max<qint64>(_reply->read(room, available), 0);
-            _received += read;
-            _sink.Written(read);
             return;
         }
         const qsizetype start = _bytes.size();
@@ -226,7 +210,6 @@ public:
 private:
     QPointer<QNetworkReply> _reply;
     qint64 _limit;
-    HttpClient::DocumentSink _sink;
     QByteArray _bytes;
     qint64 _received = 0;
     qint64 _declared = -1;
@@ -596,20 +579,15 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), DocumentSink()));
+    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url)));
 }
 
-QCoro::Task<QByteArray> HttpClient::GetBytesAsync(QString url)
+QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
 {
-    co_return co_await ReadDocumentAsync(std::move(url), DocumentSink());
+    return ReadDocumentAsync(std::move(url));
 }
 
-QCoro::Task<void> HttpClient::StreamDocumentAsync(QString url, DocumentSink sink)
-{
-    co_await ReadDocumentAsync(std::move(url), std::move(sink));
-}
-
-QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink sink)
+QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url)
 {
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
@@ -625,7 +603,7 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink 
         // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
         // is cut off rather than allowed to exhaust the memory.
         const qint64 limit = g_maxTextBytes.load();
-        DocumentBody body(reply, limit, sink);
+        DocumentBody body(reply, limit);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body] { body.CheckDeclaredLength(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
         co_await qCoro(reply).waitForFinished();

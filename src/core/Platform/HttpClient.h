@@ -10,7 +10,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,22 +118,10 @@ public:
 
     // The whole body as valid UTF-8 text: a byte-order mark dropped, invalid sequences as U+FFFD.
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
-    // The whole body exactly as it was sent, with GetUtf8Async's limits, redirects and failures: a signed document
-    // is checked byte for byte.
-    QCoro::Task<QByteArray> GetBytesAsync(QString url);
-    // Takes a document's body piece by piece as it arrives, on this client's thread: the pieces of the one
-    // successful response, in order, each read straight into the memory Room gives for it, with the length the
-    // server declared (-1 when it declared none); Written follows once it is there. A Room of nothing drops the
-    // piece.
-    struct DocumentSink
-    {
-        std::function<char*(qint64 size, qint64 declaredLength)> Room;
-        std::function<void(qint64 size)> Written;
-    };
-    // The document as GetUtf8Async reads it (the same limits, redirects and failures), handed to `sink` as it was
-    // sent and as it arrives instead of gathered and checked, for a reader that works on it meanwhile. When it
-    // fails, some pieces may have been handed over already.
-    QCoro::Task<void> StreamDocumentAsync(QString url, DocumentSink sink);
+    // The document as GetUtf8Async reads it (the same limits, redirects and failures), but its bytes as they were
+    // sent: for a reader that checks the text itself off the interface thread (Json::ParseReceived), and for a
+    // signed document, which is checked byte for byte.
+    QCoro::Task<QByteArray> GetDocumentAsync(QString url);
     QCoro::Task<QString> GetStringAsync(QString url);
     // The response once its headers have arrived with a success status; the body is read from it.
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
@@ -142,8 +129,7 @@ public:
 private:
     enum class UseDiskCache { No, Yes };
     QNetworkReply* Start(const QString& url, UseDiskCache cache);
-    // Gathers the body and returns it, or hands it to `sink` when there is one (and returns nothing).
-    QCoro::Task<QByteArray> ReadDocumentAsync(QString url, DocumentSink sink);
+    QCoro::Task<QByteArray> ReadDocumentAsync(QString url);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;
 };

@@ -205,12 +205,6 @@ std::optional<Value> ParseBytes(const char* data, std::size_t length, bool padde
         AdviseHugePages(fresh.doc.string_buf.get(), strings);
         if (fresh.implementation)
             AdviseHugePages(fresh.implementation->structural_indexes.get(), (length + 2) * sizeof(std::uint32_t));
-        // The parse writes the strings (about the document's size at most) and the tape (about a fifth of it for
-        // catalogs): spare cores fault those in meanwhile, ahead of the parse, instead of the parse zeroing each
-        // page as it first writes it.
-        using Platform::Memory::PrefaultInBackground;
-        PrefaultInBackground(fresh.doc.string_buf.get(), std::min(length, strings));
-        PrefaultInBackground(fresh.doc.tape.get(), length / 5);
     }
     Element root;
     const auto outcome = holder->parser->parse(data, length, !padded).get(root);
@@ -254,33 +248,6 @@ std::optional<Value> TryParse(QByteArray utf8)
     auto value = ParseImpl(utf8, nullptr);
     utf8 = QByteArray();
     return value;
-}
-
-static_assert(Padding >= simdjson::SIMDJSON_PADDING);
-
-std::optional<Value> TryParseInPlace(std::string_view bytes)
-{
-    return ParseBytes(bytes.data(), bytes.size(), true, nullptr, nullptr);
-}
-
-struct InPlaceParser::State
-{
-    simdjson::dom::parser Parser;
-};
-
-InPlaceParser::InPlaceParser() : _state(new State) {}
-InPlaceParser::~InPlaceParser() = default;
-
-std::optional<Ref> InPlaceParser::Parse(std::string_view bytes)
-{
-    // The buffers grow to the largest document parsed; one far larger than the usual is not kept for the next.
-    constexpr std::size_t KeptCapacity = 1024 * 1024;
-    if (_state->Parser.capacity() > KeptCapacity && bytes.size() <= KeptCapacity)
-        _state = std::make_unique<State>();
-    Element root;
-    if (_state->Parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
-        return std::nullopt;
-    return Access::MakeRef(root);
 }
 
 Value ParseReceived(QByteArray bytes)

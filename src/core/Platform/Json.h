@@ -237,30 +237,6 @@ std::optional<Value> TryParse(QByteArray utf8);
 // Parses a document as a server sent it, read as HttpClient::GetUtf8Async would give it: a leading byte-order mark
 // is dropped and an invalid UTF-8 sequence reads as U+FFFD. Throws JsonError when it is not JSON.
 Value ParseReceived(QByteArray bytes);
-// How many bytes past its end a document parsed in place may be read (they are not interpreted).
-inline constexpr std::size_t Padding = 64;
-// Non-failing parse of bytes that are followed by at least Padding readable bytes, which spares the copy of a
-// part of a larger text. Nothing for malformed input.
-std::optional<Value> TryParseInPlace(std::string_view bytes);
-
-// A parser of its own for many small documents parsed in place one after another on one thread, which then costs
-// no allocation per document: a parse's value is valid until the next parse or the parser's end.
-class InPlaceParser
-{
-public:
-    InPlaceParser();
-    ~InPlaceParser();
-    InPlaceParser(const InPlaceParser&) = delete;
-    InPlaceParser& operator=(const InPlaceParser&) = delete;
-
-    // The value of `bytes`, which are followed by at least Padding readable bytes; nothing for malformed input.
-    std::optional<Ref> Parse(std::string_view bytes);
-
-private:
-    struct State;
-    std::unique_ptr<State> _state;
-};
-
 // Writes compact JSON. Members are written in the order they are added; texts are escaped as JSON requires
 // (quotation mark, reverse solidus and every control character), other characters written as UTF-8.
 class Writer

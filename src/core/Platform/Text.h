@@ -12,7 +12,8 @@ QByteArray FromUtf8Lossy(QByteArray bytes);
 // True when the bytes are valid UTF-8.
 bool IsValidUtf8(const char* data, qsizetype size);
 
-// QString::trimmed() but keeping a null text null, for places where "unset" and "empty" differ on output.
+// The text, or the empty text for a null one: for places where "unset" and "empty" differ on output and the text
+// is never unset.
 QString NeverNull(const QString& text);
 
 } // namespace Velmora::Text

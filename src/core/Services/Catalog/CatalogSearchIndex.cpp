@@ -1,12 +1,7 @@
 #include "Services/Catalog/CatalogSearchIndex.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Velmora {
 
@@ -29,34 +24,14 @@ const QString& FieldOf(const AppItem& app, int field)
 constexpr qsizetype TextBlockSize = 512 * 1024; // bytes
 
 // Writes `field` lower-cased as QString::toLower would, one byte a character, if it is ASCII, and returns the end;
-// returns null when it is not ASCII (what was written is then to be overwritten). Eight characters at a time where
-// the processor offers it: most feed texts are ASCII, and lower-casing them one character at a time was most of
-// building an index.
+// returns null when it is not ASCII (what was written is then to be overwritten). Most feed texts are ASCII; the
+// loop has no branch on the text, so the compiler can widen it.
 char* WriteLowerAscii(char* out, const QString& field) noexcept
 {
     const char16_t* const in = reinterpret_cast<const char16_t*>(field.constData());
     const qsizetype size = field.size();
-    qsizetype i = 0;
     char16_t seen = 0;
-#if defined(__SSE2__)
-    // A unit is an upper-case letter when unit - 'A' < 26 unsigned; shifted by 0x8000 that is a signed compare.
-    const __m128i shift = _mm_set1_epi16(short(0x8000 - u'A'));
-    const __m128i limit = _mm_set1_epi16(short(-0x8000 + 26));
-    const __m128i step = _mm_set1_epi16(short(u'a' - u'A'));
-    __m128i seenUnits = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        seenUnits = _mm_or_si128(seenUnits, units);
-        const __m128i upper = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
-        const __m128i lowered = _mm_add_epi16(units, _mm_and_si128(upper, step));
-        // Packing saturates what is not ASCII, which the check below then refuses.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lowered, lowered));
-    }
-    const __m128i high = _mm_and_si128(seenUnits, _mm_set1_epi16(short(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-        return nullptr;
-#endif
-    for (; i < size; ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = in[i];
         seen |= unit;
         out[i] = char(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));
@@ -64,38 +39,11 @@ char* WriteLowerAscii(char* out, const QString& field) noexcept
     return seen < 0x80 ? out + size : nullptr;
 }
 
-// Whether `needle` occurs in `text`, both bytes. A candidate is where the needle's first and last bytes both
-// match, sixteen places at a time where the processor offers it; only those are compared whole.
+// Whether `needle` occurs in `text`, both bytes: the C library's substring search, which is already tuned for
+// the processor it runs on.
 bool ContainsBytes(const char* text, std::size_t size, const char* needle, std::size_t length) noexcept
 {
-    if (length == 0)
-        return true;
-    if (length > size)
-        return false;
-    if (length == 1)
-        return std::memchr(text, needle[0], size) != nullptr;
-    std::size_t i = 0;
-    const std::size_t last = length - 1;
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i final = _mm_set1_epi8(needle[last]);
-    for (; i + last + 16 <= size; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + last));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
-        while (mask != 0) {
-            const std::size_t at = i + std::size_t(std::countr_zero(mask));
-            if (std::memcmp(text + at + 1, needle + 1, last - 1) == 0)
-                return true;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i + last < size; ++i) {
-        if (text[i] == needle[0] && text[i + last] == needle[last] && std::memcmp(text + i + 1, needle + 1, last - 1) == 0)
-            return true;
-    }
-    return false;
+    return length == 0 || ::memmem(text, size, needle, length) != nullptr;
 }
 
 } // namespace

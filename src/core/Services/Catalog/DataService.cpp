@@ -3,33 +3,46 @@
 #include "Services/Catalog/DataService.h"
 
 #include "Platform/HttpClient.h"
-#include "Platform/Memory.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Feeds/FeedReader.h"
-#include "Services/Feeds/IndexStream.h"
 #include "Services/Feeds/SignedDocuments.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QFuture>
+#include <QCoro/QCoroSignal>
 #include <QPointer>
-#include <QPromise>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
-#include <coroutine>
 #include <mutex>
 #include <vector>
 
 namespace Velmora {
 
-namespace {
+// A read of one repository's index in progress: whoever asks for the same repository meanwhile waits for its end
+// instead of reading it again.
+class PendingIndexRead : public QObject
+{
+    Q_OBJECT
+public:
+    bool Done = false;
+    QList<AppItemPtr> Apps;
 
-constexpr qsizetype LargeIndexBytes = 4 * 1024 * 1024;
+    void Finish(const QList<AppItemPtr>& apps)
+    {
+        Done = true;
+        Apps = apps;
+        Q_EMIT Finished();
+    }
+
+Q_SIGNALS:
+    void Finished();
+};
+
+namespace {
 
 // Raised before the walk looks at the next repository, so the caller never sees a result built from a registry
 // that changed under it.
@@ -42,11 +55,10 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
 // What a repository's index gave: its records, or nothing when the document was not a catalog.
 using IndexRecords = std::optional<QList<AppItemPtr>>;
 
-// The thread the indexes are read on. One thread, not one per repository: building records is mostly
-// allocation, and several threads doing it at once wait for the allocator's lock or, with heaps of their own,
-// fault fresh memory in; either way a walk over ten repositories measured slower than with one thread, which
-// still reads each index as it arrives while the others are on their way. One thread also reads the pieces of
-// each body in the order they were queued. Owned by the application, whose end waits for a read still running.
+// The thread an index body is parsed and read into records on, so that neither holds the interface thread. One
+// thread: reads of several repositories follow one another there while the next bodies arrive, and a large read
+// never meets another for the memory at its peak (the body, the parsed document, the records). Owned by the
+// application, whose end waits for a read still running.
 QThreadPool& IndexReader()
 {
     static QPointer<QThreadPool> pool;
@@ -58,145 +70,39 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
-// The threads that parse and prepare an index's entries in batches while the reader thread follows the document
-// and makes the records (Feed::IndexStream). Preparing asks the allocator for little once a batch's buffers have
-// grown, so these threads hardly contend with the reader for it; a few keep ahead of the reader (two to six
-// measured alike on a 10,000-entry index). Owned by the application, like the reader.
-QThreadPool& EntryPreparers()
+// A repository's index body read into records under the settings taken when the read started. Run once; the body
+// is the read's alone and is let go once parsed, before the records are made (an argument of QtConcurrent::run
+// would be held by the call until it returns, next to the records).
+struct IndexRead
 {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        QCoreApplication* app = QCoreApplication::instance();
-        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
-        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 3));
-    }
-    return *pool;
-}
+    QByteArray Body;
+    QString BaseUrl;
+    QByteArray LanguageCode;
+    DataService::AppTypeFilter Filter;
 
-// An index read on the reader thread as its body arrives, so that neither the parse nor the records hold the
-// interface thread, and most of the work is done by the time the last byte is in. The interface thread copies each
-// piece into the body as it comes (where the reader does not look yet) and asks the reader to read on; the reader
-// catches up with all that is in at once. Whatever is still queued when the transfer fails only reads on into a
-// result nobody takes.
-class IndexReading
-{
-public:
-    IndexReading(QString baseUrl, QByteArray languageCode, DataService::AppTypeFilter filter)
-        : _state(std::make_shared<State>(
-              std::move(baseUrl), std::move(languageCode),
-              [filter](const AppItem& app) { return filter.Shows(DataService::ClassifyAppType(app.AppType)); }))
+    IndexRecords operator()()
     {
-    }
-
-    // On the interface thread, for each piece of the body: where it goes (nothing once the read has failed), then
-    // that it is there.
-    char* Room(qint64 size, qint64 declaredLength)
-    {
-        if (_failed)
-            return nullptr;
         try {
-            return _state->Stream.Room(std::size_t(size), declaredLength);
-        } catch (...) {
-            _failed = true; // out of memory: the read gives nothing
-            return nullptr;
+            const Json::Value index = Json::ParseReceived(std::move(Body));
+            return Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [this](const AppItem& app) {
+                return Filter.Shows(DataService::ClassifyAppType(app.AppType));
+            });
+        } catch (const std::exception&) {
+            return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
         }
     }
-    void Written(qint64 size)
-    {
-        _received += size;
-        _state->Stream.Written(std::size_t(size));
-        if (_state->Queued.exchange(true))
-            return; // the reader has yet to start on what came before, and will read this too
-        IndexReader().start([state = _state] {
-            state->Queued = false;
-            state->Stream.ReadOn();
-        });
-    }
-
-    qint64 Received() const noexcept { return _received; }
-
-    // The records, once the reader has read the last piece; nothing when the document was not a catalog.
-    QFuture<IndexRecords> Finish()
-    {
-        auto promise = std::make_shared<QPromise<IndexRecords>>();
-        QFuture<IndexRecords> future = promise->future();
-        promise->start();
-        IndexReader().start([promise, state = std::move(_state), failed = _failed]() mutable {
-            IndexRecords records;
-            try {
-                if (!failed)
-                    records = state->Stream.Finish();
-            } catch (...) {
-                // out of memory: this repository contributes nothing
-            }
-            // The body and what was read of it go here, on the reader thread, before the records are handed back.
-            state.reset();
-            promise->addResult(std::move(records));
-            promise->finish();
-        });
-        return future;
-    }
-
-private:
-    // The batches go to the preparing threads; after they are gone (the application ending) the reader prepares
-    // them itself. The reader's pool is made first, so that it ends first: its last reads may still hand on work.
-    static Feed::IndexStream::Runner Preparers()
-    {
-        IndexReader();
-        QPointer<QThreadPool> pool = &EntryPreparers();
-        return [pool](std::function<void()> work) {
-            if (pool)
-                pool->start(std::move(work));
-            else
-                work();
-        };
-    }
-
-    struct State
-    {
-        State(QString baseUrl, QByteArray languageCode, std::function<bool(const AppItem&)> keep)
-            : Stream(std::move(baseUrl), std::move(languageCode), std::move(keep), Preparers())
-        {
-        }
-        Feed::IndexStream Stream;
-        std::atomic<bool> Queued{false}; // a reading on is queued and has not started yet
-    };
-    std::shared_ptr<State> _state;
-    qint64 _received = 0;
-    bool _failed = false;
 };
 
 // Builds the search text of a read's records on the reader thread, before anyone else holds them, so that the first
 // search typed into the catalog finds it made.
 QFuture<void> BuildSearchText(std::shared_ptr<CatalogSearchIndex> index)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    IndexReader().start([promise, index = std::move(index)] {
+    return QtConcurrent::run(&IndexReader(), [index = std::move(index)] {
         try {
             index->BuildAll();
         } catch (...) {
             // out of memory: what is missing is built when a search needs it
         }
-        promise->finish();
-    });
-    return future;
-}
-
-// Hands the memory freed by large reads (their bodies and parsed documents) back to the system a little after the
-// reads, once for all of them: doing it takes a walk over the whole heap, which the caller waiting for the records
-// should not pay, and a command that ends meanwhile returns all of its memory anyway.
-void ReturnFreeMemorySoon()
-{
-    static bool scheduled = false;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (scheduled || !app || app->thread() != QThread::currentThread())
-        return;
-    scheduled = true;
-    QTimer::singleShot(std::chrono::seconds(1), app, [] {
-        scheduled = false;
-        Platform::Memory::ReturnFreeMemory();
     });
 }
 
@@ -224,74 +130,39 @@ DataService& DataService::GetInstance()
     return *instance;
 }
 
-struct DataService::PendingRead
-{
-    bool Done = false;
-    QList<AppItemPtr> Apps;
-    std::vector<std::coroutine_handle<>> Waiters;
-
-    void Finish(const QList<AppItemPtr>& apps)
-    {
-        Done = true;
-        Apps = apps;
-        // A waiter runs on until its next wait, and may ask for more: the list is taken first.
-        const std::vector<std::coroutine_handle<>> waiters = std::move(Waiters);
-        Waiters.clear();
-        for (const std::coroutine_handle<> waiter : waiters)
-            waiter.resume();
-    }
-};
-
-class DataService::PendingReadAwaiter
-{
-public:
-    explicit PendingReadAwaiter(std::shared_ptr<PendingRead> read) : _read(std::move(read)) {}
-    bool await_ready() const noexcept { return _read->Done; }
-    void await_suspend(std::coroutine_handle<> waiter) { _read->Waiters.push_back(waiter); }
-    QList<AppItemPtr> await_resume() const { return _read->Apps; }
-
-private:
-    std::shared_ptr<PendingRead> _read;
-};
-
 QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString baseUrl)
 {
     if (const auto cached = _appsCache.constFind(baseUrl); cached != _appsCache.constEnd())
         co_return *cached;
     if (const auto pending = _pendingReads.constFind(baseUrl); pending != _pendingReads.constEnd()) {
-        const std::shared_ptr<PendingRead> read = *pending;
-        co_return co_await PendingReadAwaiter(read);
+        const std::shared_ptr<PendingIndexRead> read = *pending;
+        if (!read->Done)
+            co_await qCoro(read.get(), &PendingIndexRead::Finished);
+        // A copy: QCoro moves from a non-const lvalue handed to co_return, which would empty the list for the next.
+        co_return QList<AppItemPtr>(read->Apps);
     }
 
-    const auto read = std::make_shared<PendingRead>();
+    const auto read = std::make_shared<PendingIndexRead>();
     _pendingReads.insert(baseUrl, read);
     QList<AppItemPtr> apps;
     bool complete = false;
     std::shared_ptr<CatalogSearchIndex> searchText;
     ReadStatus status;
-    const QString indexUrl = GetIndexUrl(baseUrl);
     try {
         // The settings the records are read under are taken here, on the caller's thread, as the read starts.
-        auto reading = std::make_shared<IndexReading>(baseUrl, GetCurrentLanguageCode().toUtf8(),
-                                                      AppTypeFilter::Current());
+        const QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
+        const AppTypeFilter filter = AppTypeFilter::Current();
         Platform::HttpClient client;
-        // A pinned repository's index is checked as it arrives; its records are taken only once it verified.
-        auto check = std::make_shared<Feed::SignedDocuments::Check>(co_await Feed::SignedDocuments::BeginAsync(
-            client, baseUrl, indexUrl, Feed::SignedDocuments::Kind::Index));
-        auto room = std::make_shared<char*>(nullptr);
-        const Platform::HttpClient::DocumentSink sink{
-            [reading, room](qint64 size, qint64 declaredLength) {
-                return *room = reading->Room(size, declaredLength);
-            },
-            [reading, room, check](qint64 size) {
-                check->Update(QByteArrayView(*room, size));
-                reading->Written(size);
-            }};
-        co_await client.StreamDocumentAsync(indexUrl, sink);
-        const qint64 size = reading->Received();
-        const QFuture<IndexRecords> parsing = reading->Finish();
-        IndexRecords records = co_await parsing;
-        check->Finish();
+        const QString indexUrl = GetIndexUrl(baseUrl);
+        // A pinned repository's index is checked before its records are taken.
+        Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginAsync(
+            client, baseUrl, indexUrl, Feed::SignedDocuments::Kind::Index);
+        QByteArray body = co_await client.GetDocumentAsync(indexUrl);
+        check.Update(body);
+        check.Finish();
+        const QFuture<IndexRecords> reading =
+            QtConcurrent::run(&IndexReader(), IndexRead{std::move(body), baseUrl, languageCode, filter});
+        IndexRecords records = co_await reading;
         if (records) {
             apps = std::move(*records);
             complete = true;
@@ -299,10 +170,6 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
             const QFuture<void> built = BuildSearchText(searchText);
             co_await built;
         }
-        // The body and the parser's document of a large index are gone now; what they held goes back to the
-        // system. The memory of small ones is left for the next reads to reuse.
-        if (size >= LargeIndexBytes)
-            ReturnFreeMemorySoon();
         status.Result = ReadStatus::Outcome::Read;
     } catch (const Platform::DocumentTooLargeError& e) {
         status = ReadStatus{ReadStatus::Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};
@@ -473,3 +340,5 @@ void DataService::ClearCache()
 }
 
 } // namespace Velmora
+
+#include "DataService.moc"

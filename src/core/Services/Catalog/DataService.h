@@ -21,6 +21,7 @@
 namespace Velmora {
 
 class CatalogSearchIndex;
+class PendingIndexRead;
 
 // A walk over the registry noticed that the registry changed while it waited on the network.
 class RepositoriesChangedError : public Error
@@ -77,7 +78,6 @@ public:
     static QString GetIndexUrl(const QString& baseUrl);
     static AppItemPtr ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
                                    const std::optional<QString>& explicitId = std::nullopt);
-    static QStringList ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl);
     // The applications of an index document ("apps", else "packages"), already passed through the type filter.
     // Throws Json::JsonError when the document is not an object, "apps" is not an array or "packages" not an object.
     // Only the first MaxIndexEntries entries of an index are read.
@@ -106,7 +106,6 @@ public:
     QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString());
     QCoro::Task<> RemoveRepositoryAsync(QString url);
     static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
-    static QString EscapeJson(const QString& text);
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
     QCoro::Task<QList<AppItemPtr>> GetAppsFromRepositoryAsync(QString baseUrl);
@@ -150,10 +149,6 @@ private:
     enum class Listing { Search, Category };
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument);
     void DropCached(const QString& baseUrl);
-    // A read of one repository's index in progress: whoever asks for the same repository meanwhile waits for it
-    // instead of reading it again.
-    struct PendingRead;
-    class PendingReadAwaiter;
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
     // False when it could not be moved.
     static bool KeepAsideUnreadableRegistry();
@@ -164,7 +159,7 @@ private:
     QHash<QString, QList<AppItemPtr>> _appsCache;
     QHash<QString, QList<CategoryData>> _categoriesCache;
     QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
-    QHash<QString, std::shared_ptr<PendingRead>> _pendingReads;
+    QHash<QString, std::shared_ptr<PendingIndexRead>> _pendingReads; // reads in progress, by repository
     QHash<QString, ReadStatus> _readStatus;
     AppItemPtr _currentApp;
 };

@@ -40,11 +40,6 @@ AppItemPtr DataService::ParseAppItem(const Json::Object& jsonObj, const QString&
     return Feed::ReadEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, GetCurrentLanguageCode().toUtf8());
 }
 
-QStringList DataService::ParseScreenshots(const Json::Object& jsonObj, const QString& baseRepoUrl)
-{
-    return Feed::ReadScreenshots(jsonObj.AsRef(), baseRepoUrl);
-}
-
 QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl)
 {
     // The type settings as they are now: the read runs to its end without yielding, so nothing can change them

@@ -58,15 +58,6 @@ QString DataService::SystemRepositoryCreator()
     return QStringLiteral(VELMORA_SYSTEM_REPO_CREATOR);
 }
 
-QString DataService::EscapeJson(const QString& text)
-{
-    // The registry file is written by the shared JSON writer; this is its escaping of one text, without the
-    // quotation marks around it. Control characters come out as escapes the reader turns back into them.
-    QByteArray quoted;
-    Json::Writer::AppendEscaped(quoted, text);
-    return QString::fromUtf8(quoted.constData() + 1, quoted.size() - 2);
-}
-
 bool DataService::KeepAsideUnreadableRegistry()
 {
     return Platform::LocalFolder::KeepAside(RegistryFileName(), QStringLiteral("not a list of repositories"));
@@ -197,7 +188,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
         }
         Platform::HttpClient client;
         // Read as sent: a signature covers the bytes themselves.
-        const QByteArray raw = co_await client.GetBytesAsync(indexUrl);
+        const QByteArray raw = co_await client.GetDocumentAsync(indexUrl);
         const Json::Object index = Json::Parse(Text::FromUtf8Lossy(raw)).GetObject();
         using namespace Feed::IndexKey;
         for (const std::string_view required : {RepoName, Creator, LastUpdated}) {

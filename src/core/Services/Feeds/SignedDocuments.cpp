@@ -14,6 +14,7 @@ namespace Velmora::Feed {
 
 using Platform::HttpClient;
 using Platform::HttpError;
+using Platform::HttpResponse;
 using Platform::LocalFolder;
 namespace Signature = Platform::Signature;
 
@@ -84,20 +85,16 @@ void WriteTimestamps(const QHash<QString, Accepted>& accepted)
 // A signature file is a few hundred bytes: a server that sends more is not sending one.
 QCoro::Task<QByteArray> FetchSignatureAsync(HttpClient& client, QString address)
 {
-    auto bytes = std::make_shared<QByteArray>();
-    auto room = std::make_shared<char*>(nullptr);
-    const HttpClient::DocumentSink sink{
-        [bytes, room](qint64 size, qint64) -> char* {
-            if (bytes->size() + size > Signature::SignatureFile::MaxFileBytes + 1)
-                return nullptr;
-            const qsizetype start = bytes->size();
-            bytes->resize(start + qsizetype(size));
-            *room = bytes->data() + start;
-            return *room;
-        },
-        [bytes, room](qint64 size) { bytes->resize(qsizetype(*room - bytes->data()) + qsizetype(size)); }};
-    co_await client.StreamDocumentAsync(std::move(address), sink);
-    co_return *bytes;
+    const std::unique_ptr<HttpResponse> response = co_await client.GetAsync(std::move(address));
+    QByteArray bytes;
+    const qint64 most = Signature::SignatureFile::MaxFileBytes + 1; // enough to tell a file that is too large
+    while (bytes.size() < most) {
+        const QByteArray chunk = co_await response->ReadChunkAsync(most - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    co_return bytes;
 }
 
 } // namespace
@@ -258,7 +255,7 @@ QCoro::Task<QByteArray> SignedDocuments::GetCheckedAsync(HttpClient& client, QSt
     Check check = co_await BeginAsync(client, std::move(repositoryUrl), documentUrl, kind, said);
     if (!check.Pinned())
         co_return co_await client.GetUtf8Async(std::move(documentUrl));
-    QByteArray body = co_await client.GetBytesAsync(std::move(documentUrl));
+    QByteArray body = co_await client.GetDocumentAsync(std::move(documentUrl));
     check.Update(body);
     check.Finish();
     co_return Text::FromUtf8Lossy(std::move(body));
