@@ -925,8 +925,9 @@ private Q_SLOTS:
                                    << u"My App.appx"_qs << true;
         QTest::newRow("folder address") << u"{server}/pkg/"_qs << 200 << true << none << 0 << QStringList{}
                                         << u"downloaded_app.appx"_qs << true;
+        // (the name the address gives is no package's: refused at the hand-over)
         QTest::newRow("name in the query") << u"{server}/pkg/get?file=x.appx"_qs << 200 << true << none << 0
-                                           << QStringList{} << u"get"_qs << true;
+                                           << QStringList{u"┐( ˘_˘ )┌"_qs} << QString() << false;
         QTest::newRow("not found") << u"{server}/pkg/App.appx"_qs << 404 << true << none << 0
                                    << QStringList{u">_<"_qs} << QString() << false;
         QTest::newRow("not an address") << u"pkg/App.appx"_qs << 200 << true << none << 0
@@ -956,7 +957,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, recorded);
         address.replace(u"{server}"_qs, _server.BaseUrl());
-        const QByteArray body(1000, 'p');
+        const QByteArray body = QByteArray("PK\x03\x04", 4) + QByteArray(996, 'p'); // a zip archive's start
         for (const QString& path : {u"/pkg/My App.appx"_qs, u"/pkg/My%20App.appx"_qs, u"/pkg/"_qs, u"/pkg/get"_qs,
                                     u"/pkg/App.appx"_qs, u"/pkg/App.XAP"_qs, u"/pkg/App.xap"_qs})
             _server.Route(path, TestServer::Answer(package, body));
@@ -1046,7 +1047,8 @@ private Q_SLOTS:
     void downloadProgress()
     {
         QFETCH(bool, length);
-        TestServer::Response response = TestServer::Answer(200, QByteArray(2 * PackageInstaller::BufferSize, 'z'));
+        TestServer::Response response = TestServer::Answer(
+            200, QByteArray(2 * PackageInstaller::BufferSize, 'z').replace(0, 4, QByteArray("PK\x03\x04", 4)));
         response.OmitLength = !length;
         response.ChunkSize = 40000;
         response.ChunkDelayMs = 5;
@@ -1130,7 +1132,7 @@ private Q_SLOTS:
                                    "'a.notes':{'latest_version':'1.0'}}}");
         _server.RouteJson(u"/a/index.json"_qs, QByteArray(index).replace("{a}", A().toUtf8()));
         _server.RouteJson(u"/a/apps/chess/entry.json"_qs, entry);
-        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, TestServer::Answer(package, QByteArray(500, 'c')));
+        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, TestServer::Answer(package, QByteArray(500, 'c').replace(0, 4, QByteArray("PK\x03\x04", 4))));
         UpdateChecker::SetCachedUpdates({});
         WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
                                                             A() + u"/apps/chess/"_qs));

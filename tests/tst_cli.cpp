@@ -486,7 +486,7 @@ private Q_SLOTS:
         _server->RouteJson(QStringLiteral("/broken/index.json"), index);
         for (const char* version : {"1.0", "2.0", "3.0"})
             _server->Route(QStringLiteral("/broken/pkg-%1.appx").arg(QLatin1String(version)),
-                           TestServer::Answer(200, version));
+                           TestServer::Answer(200, QByteArray("PK\x03\x04", 4) + version)); // a zip's start
         QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/broken")}).Exit, 0);
 
         const Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("multi"),
