@@ -39,6 +39,10 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace Velmora;
 using namespace Velmora::Platform;
 
@@ -525,7 +529,8 @@ private Q_SLOTS:
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"false"_qs);
     }
 
-    void oneTypeBoxWritesAllThreeAndClearsTheCaches()
+    // A box writes only its own key: the others stay as they are stored, whatever the page showed.
+    void oneTypeBoxWritesItselfAndClearsTheCaches()
     {
         DataService& service = DataService::GetInstance();
         WaitFor(service.SearchAppsAsync(QString()));
@@ -534,13 +539,63 @@ private Q_SLOTS:
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
         page->WinRTCheckBox->SetIsChecked(false);
-        QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"true"_qs);
+        QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"absent"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"false"_qs);
-        QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"true"_qs);
+        QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"absent"_qs);
 
         const QList<AppItemPtr> apps = WaitFor(service.SearchAppsAsync(QString()));
         QCOMPARE(_server.RequestCount(u"/a/index.json"_qs), 2); // read again: the caches were cleared
         QCOMPARE(apps.size(), 4);                                 // B's winrt Chess is hidden
+    }
+
+    // Another program changes a setting while the page is open: a tick in the page keeps that change, and the page
+    // shows it when it is next shown.
+    void stalePageKeepsAnotherProgramsChange()
+    {
+        auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        QVERIFY(page->SilverlightCheckBox->IsChecked());
+        LocalFolder::WriteText(u"settings.json"_qs, "{\"ShowAppTypeSilverlight\":false,\"BackgroundUpdateCheckEnabled\":true}");
+
+        page->UwpCheckBox->SetIsChecked(false);
+        const QByteArray stored = LocalFolder::ReadText(u"settings.json"_qs);
+        QVERIFY2(stored.contains("\"ShowAppTypeSilverlight\":false"), stored.constData());
+        QVERIFY2(stored.contains("\"ShowAppTypeUWP\":false"), stored.constData());
+        QVERIFY2(!stored.contains("ShowAppTypeWinRT"), stored.constData());
+
+        page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        QVERIFY(!page->SilverlightCheckBox->IsChecked());
+        QVERIFY(page->WinRTCheckBox->IsChecked());
+        QVERIFY(!page->UwpCheckBox->IsChecked());
+        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(_dialogs->Shown.isEmpty());
+    }
+
+    // A setting that cannot be saved: the control goes back to what is stored and the user is told why.
+    void unsavedSettingIsShown()
+    {
+        auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        {
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            struct rlimit none = before;
+            none.rlim_cur = 0; // nothing can be written: a full disk
+            setrlimit(RLIMIT_FSIZE, &none);
+            page->WinRTCheckBox->SetIsChecked(false);
+            page->BackgroundUpdateToggle->SetIsChecked(true);
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+        }
+        QTRY_COMPARE(_dialogs->Shown.size(), 2);
+        QCOMPARE(DialogTitles(), (QStringList{u"(⇀‸↼‶)"_qs, u"(⇀‸↼‶)"_qs}));
+        QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QVERIFY(page->WinRTCheckBox->IsChecked());
+        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
+        QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"absent"_qs);
+        QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"absent"_qs);
     }
 
     void clearCache()
