@@ -468,6 +468,10 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
     const QString scheme = address.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         throw HttpError(QStringLiteral("\"%1\" is not a web address.").arg(url));
+    // An address Qt cannot use (a port out of range, say) is refused here, before the disk cache is asked for a
+    // file it has no name for.
+    if (!address.isValid() || address.host().isEmpty())
+        throw HttpError(QStringLiteral("\"%1\" is not a valid web address.").arg(url));
     QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));

@@ -11,6 +11,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <optional>
 
 namespace Velmora {
 
@@ -94,8 +95,13 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     if (!root) {
         // The registry held in memory is now the only copy of the user's repositories: write it back, so that the
         // next start does not begin from the system repository alone. (An empty registry is left to the caller.)
-        if (keptAside && _repositories->Count() > 0)
-            co_await SaveRepositoriesAsync();
+        if (keptAside && _repositories->Count() > 0) {
+            try {
+                co_await SaveRepositoriesAsync();
+            } catch (const Error&) {
+                // reading goes on; the next change writes the registry again
+            }
+        }
         co_return;
     }
 
@@ -132,20 +138,45 @@ QCoro::Task<> DataService::SaveRepositoriesAsync()
             .EndObject();
     }
     writer.EndArray();
-    try {
-        // Replaced atomically: an interrupted save leaves the previous registry, never a partial one.
-        Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
-    } catch (const std::exception&) {
-        // The registry in memory keeps the change.
-    }
+    // Replaced atomically: an interrupted or failed save leaves the previous registry, never a partial one. A
+    // failure is the caller's to report (throws Error).
+    Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
     co_return;
+}
+
+QCoro::Task<> DataService::SaveChangedRegistryAsync()
+{
+    bool saved = false;
+    QString failure;
+    try {
+        co_await SaveRepositoriesAsync();
+        saved = true;
+    } catch (const Error& error) {
+        failure = error.Message();
+    }
+    if (saved)
+        co_return;
+    // The change could not be kept: the registry in memory goes back to the file, so that what is shown is what
+    // the next start will find.
+    co_await LoadRepositoriesAsync();
+    throw Error(failure);
 }
 
 QCoro::Task<> DataService::InitializeAsync()
 {
-    // Another program may start on the same folder at the same moment: one of them writes the first registry.
-    const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
+    // Reading needs no lock (every save replaces the file whole), so a folder that cannot be written still reads.
     co_await LoadRepositoriesAsync();
+    if (_repositories->Count() > 0)
+        co_return;
+    // Another program may start on the same folder at the same moment: one of them writes the first registry.
+    std::optional<Platform::LocalFolder::StateLock> fileLock;
+    try {
+        fileLock.emplace(RegistryFileName());
+    } catch (const Error&) {
+        // The folder cannot be written: this run uses the system repository without saving it.
+    }
+    if (fileLock)
+        co_await LoadRepositoriesAsync();
     if (_repositories->Count() > 0)
         co_return;
     auto system = std::make_shared<Repository>();
@@ -154,7 +185,13 @@ QCoro::Task<> DataService::InitializeAsync()
     system->Creator = SystemRepositoryCreator();
     system->LastUpdated = Platform::Clock::Now().date().toString(QStringLiteral("yyyy-MM-dd"));
     _repositories->Append(std::move(system));
-    co_await SaveRepositoriesAsync();
+    if (!fileLock)
+        co_return;
+    try {
+        co_await SaveRepositoriesAsync();
+    } catch (const Error&) {
+        // The system repository is used from memory; it is written again at the next start.
+    }
 }
 
 QCoro::Task<> DataService::AddRepositoryAsync(QString url)
@@ -198,7 +235,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url)
         repository->LastUpdated = lastUpdated;
         _repositories->Append(std::move(repository));
         DropCached(normalized);
-        co_await SaveRepositoriesAsync();
+        co_await SaveChangedRegistryAsync();
     } catch (const Error& error) {
         throw Error(QStringLiteral("Ошибка при добавлении репозитория: ") + error.Message());
     }
@@ -214,7 +251,7 @@ QCoro::Task<> DataService::RemoveRepositoryAsync(QString url)
             continue;
         _repositories->RemoveAt(i);
         DropCached(url);
-        co_await SaveRepositoriesAsync();
+        co_await SaveChangedRegistryAsync();
         co_return;
     }
 }
