@@ -913,6 +913,17 @@ private Q_SLOTS:
             QVERIFY2(result.Err.contains(QLatin1String("cannot be written to")), qPrintable(result.Err));
         }
         QCOMPARE(StateFiles(_dataPath.isEmpty() ? _data->path() : _dataPath), before);
+
+        // An empty folder that cannot be written starts with the system repository, unsaved.
+        QTemporaryDir empty;
+        if (Mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("ro,size=1m"),
+                   QStringLiteral("tmpfs"), empty.path()})) {
+            const auto unmount = qScopeGuard([&empty] { Unmount(empty.path()); });
+            _dataPath = empty.path();
+            const Json::Value repos = JsonOf({QStringLiteral("repos")});
+            QCOMPARE(repos.GetArray().Size(), std::size_t(1));
+            QVERIFY(QDir(empty.path()).isEmpty());
+        }
     }
 
     // --save-dir is for .xap packages only: another package is handed over as always, and the user is told.

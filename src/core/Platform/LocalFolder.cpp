@@ -131,6 +131,17 @@ QString LocalFolder::PathInFolder(const QString& folder, const QString& outsideN
     return QDir(folder).filePath(name);
 }
 
+bool LocalFolder::IsWritable()
+{
+#ifdef Q_OS_UNIX
+    // access() asks the system itself, which also knows a file system mounted read-only (where permission bits
+    // alone would say yes to root).
+    return ::access(QFile::encodeName(Path()).constData(), W_OK) == 0;
+#else
+    return QFileInfo(Path()).isWritable();
+#endif
+}
+
 bool LocalFolder::Exists(const QString& name)
 {
     return QFile::exists(PathInFolder(Path(), name));

@@ -37,6 +37,9 @@ public:
     // The last plain segment of an outside name, or an empty text when there is none.
     static QString PlainName(const QString& outsideName);
 
+    // Whether files can be created in the folder in use (false for a read-only folder or file system).
+    static bool IsWritable();
+
     static bool Exists(const QString& name);
     // The whole file as valid UTF-8; throws Error when the file is missing or unreadable, and (as ReadStateFile)
     // when it is not a regular file or is larger than MaxStateFileBytes.

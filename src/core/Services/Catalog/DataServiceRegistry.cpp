@@ -164,19 +164,34 @@ QCoro::Task<> DataService::SaveChangedRegistryAsync()
 
 QCoro::Task<> DataService::InitializeAsync()
 {
-    // Reading needs no lock (every save replaces the file whole), so a folder that cannot be written still reads.
-    co_await LoadRepositoriesAsync();
-    if (_repositories->Count() > 0)
-        co_return;
-    // Another program may start on the same folder at the same moment: one of them writes the first registry.
-    std::optional<Platform::LocalFolder::StateLock> fileLock;
+    using Platform::LocalFolder;
+    // Reading needs no lock (every save replaces the file whole): a registry that reads as a list is used as it is,
+    // so that a folder that cannot be written still starts. Anything else (missing, empty, damaged) is looked at
+    // again under the lock, since keeping a file aside or writing the first registry changes the folder, and
+    // another program may start on the same folder at the same moment.
+    bool readable = false;
+    try {
+        const std::optional<QByteArray> text = LocalFolder::ReadStateFile(RegistryFileName());
+        const std::optional<Json::Value> root = text ? Json::TryParse(*text) : std::nullopt;
+        readable = root && root->IsArray() && root->GetArray().Size() > 0;
+    } catch (const Error&) {
+        // looked at under the lock below
+    }
+    if (readable) {
+        co_await LoadRepositoriesAsync();
+        if (_repositories->Count() > 0)
+            co_return;
+    }
+    std::optional<LocalFolder::StateLock> fileLock;
     try {
         fileLock.emplace(RegistryFileName());
     } catch (const Error&) {
-        // The folder cannot be written: this run uses the system repository without saving it.
+        // Still busy after the wait: the start fails, as it always did. A folder that cannot be written: this run
+        // reads the registry without the lock and uses the system repository without saving it.
+        if (LocalFolder::IsWritable())
+            throw;
     }
-    if (fileLock)
-        co_await LoadRepositoriesAsync();
+    co_await LoadRepositoriesAsync();
     if (_repositories->Count() > 0)
         co_return;
     auto system = std::make_shared<Repository>();
