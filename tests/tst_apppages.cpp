@@ -1275,6 +1275,25 @@ private Q_SLOTS:
         QCOMPARE(page->InstalledListView->Count(), 1);
         QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
         QVERIFY(!page->ProgressRing->IsActive());
+
+        // A list that cannot be saved keeps the record and says why.
+        {
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            struct rlimit none = before;
+            none.rlim_cur = 0; // nothing can be written: a full disk
+            setrlimit(RLIMIT_FSIZE, &none);
+            page->forgetAppClick(0);
+            const bool idle = WaitIdle(page);
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+            QVERIFY(idle);
+        }
+        QTRY_COMPARE(_dialogs->Shown.size(), 4);
+        QCOMPARE(_dialogs->Shown.at(3).Title, u"(⇀‸↼‶)"_qs);
+        QVERIFY2(_dialogs->Shown.at(3).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(3).Content));
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
     }
 
     void viewDetailsOfATrackedApplication_data()
