@@ -1089,6 +1089,43 @@ private Q_SLOTS:
         QCOMPARE(_dialogs->Shown.at(1).PrimaryButtonText, u"OK"_qs);
     }
 
+    // A package handed over whose record cannot be saved (the disk fills up): the page says why.
+    void handedOverButNotRecordedIsTold()
+    {
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.other"_qs, QString(600, u'n'), QString(), u"1.0"_qs,
+                                                            A(), QString()));
+        _server.Route(u"/pkg/Small.appx"_qs, TestServer::Answer(200, QByteArray("PK\x03\x04", 4) + QByteArray(96, 's')));
+        QStringList launched;
+        Launcher::SetHandler([&launched](QString path) -> QCoro::Task<bool> {
+            launched << path;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Small.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        {
+            // The package (100 bytes) and a lock file fit; the installed list (over 600 bytes) does not.
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = before;
+            small.rlim_cur = 400;
+            setrlimit(RLIMIT_FSIZE, &small);
+            WaitFor(page->Download_Click());
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+        }
+        Launcher::SetHandler({});
+        QCOMPARE(launched.size(), 1);
+        QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
+        QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"installed_apps.json"_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
+        QVERIFY(page->DownloadButton->IsEnabled());
+    }
+
     void downloadProgress_data()
     {
         QTest::addColumn<bool>("length");
