@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1313,24 +1314,38 @@ private Q_SLOTS:
         QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
         QVERIFY(!page->ProgressRing->IsActive());
 
-        // A list that cannot be saved keeps the record and says why.
+    }
+
+    // A list that cannot be saved (the disk fills up) keeps the record, and the page says why.
+    void forgetThatCannotBeSavedIsTold()
+    {
+        for (const char* id : {"a.chess", "a.notes"})
+            WaitFor(LocalAppsManager::RegisterInstalledAppAsync(QString::fromLatin1(id), QString(600, u'n'), QString(),
+                                                                u"1.0"_qs, A(), QString()));
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->InstalledListView->Count(), 2);
         {
+            // A lock file fits; the list left (over 600 bytes) does not.
             struct rlimit before {};
             getrlimit(RLIMIT_FSIZE, &before);
             const auto handler = signal(SIGXFSZ, SIG_IGN);
-            struct rlimit none = before;
-            none.rlim_cur = 0; // nothing can be written: a full disk
-            setrlimit(RLIMIT_FSIZE, &none);
+            const auto restore = qScopeGuard([before, handler] {
+                setrlimit(RLIMIT_FSIZE, &before);
+                signal(SIGXFSZ, handler);
+            });
+            struct rlimit small = before;
+            small.rlim_cur = 400;
+            setrlimit(RLIMIT_FSIZE, &small);
             page->forgetAppClick(0);
-            const bool idle = WaitIdle(page);
-            setrlimit(RLIMIT_FSIZE, &before);
-            signal(SIGXFSZ, handler);
-            QVERIFY(idle);
+            // (the forgetting runs once the question is answered: the limit stays until it has failed)
+            QTRY_COMPARE(_dialogs->Shown.size(), 2);
         }
-        QTRY_COMPARE(_dialogs->Shown.size(), 4);
-        QCOMPARE(_dialogs->Shown.at(3).Title, u"(⇀‸↼‶)"_qs);
-        QVERIFY2(_dialogs->Shown.at(3).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(3).Content));
-        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"(⇀‸↼‶)"_qs}));
+        QVERIFY2(_dialogs->Shown.at(1).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(1).Content));
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 2);
     }
 
     void viewDetailsOfATrackedApplication_data()
