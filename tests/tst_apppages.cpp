@@ -34,10 +34,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace Velmora::Platform;
@@ -544,7 +549,8 @@ private Q_SLOTS:
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"false"_qs);
     }
 
-    void oneTypeBoxWritesAllThreeAndClearsTheCaches()
+    // A box writes only its own key: the others stay as they are stored, whatever the page showed.
+    void oneTypeBoxWritesItselfAndClearsTheCaches()
     {
         DataService& service = DataService::GetInstance();
         WaitFor(service.SearchAppsAsync(QString()));
@@ -553,13 +559,63 @@ private Q_SLOTS:
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
         page->WinRTCheckBox->SetIsChecked(false);
-        QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"true"_qs);
+        QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"absent"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"false"_qs);
-        QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"true"_qs);
+        QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"absent"_qs);
 
         const QList<AppItemPtr> apps = WaitFor(service.SearchAppsAsync(QString()));
         QCOMPARE(_server.RequestCount(u"/a/index.json"_qs), 2); // read again: the caches were cleared
         QCOMPARE(apps.size(), 4);                                 // B's winrt Chess is hidden
+    }
+
+    // Another program changes a setting while the page is open: a tick in the page keeps that change, and the page
+    // shows it when it is next shown.
+    void stalePageKeepsAnotherProgramsChange()
+    {
+        auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        QVERIFY(page->SilverlightCheckBox->IsChecked());
+        LocalFolder::WriteText(u"settings.json"_qs, "{\"ShowAppTypeSilverlight\":false,\"BackgroundUpdateCheckEnabled\":true}");
+
+        page->UwpCheckBox->SetIsChecked(false);
+        const QByteArray stored = LocalFolder::ReadText(u"settings.json"_qs);
+        QVERIFY2(stored.contains("\"ShowAppTypeSilverlight\":false"), stored.constData());
+        QVERIFY2(stored.contains("\"ShowAppTypeUWP\":false"), stored.constData());
+        QVERIFY2(!stored.contains("ShowAppTypeWinRT"), stored.constData());
+
+        page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        QVERIFY(!page->SilverlightCheckBox->IsChecked());
+        QVERIFY(page->WinRTCheckBox->IsChecked());
+        QVERIFY(!page->UwpCheckBox->IsChecked());
+        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(_dialogs->Shown.isEmpty());
+    }
+
+    // A setting that cannot be saved: the control goes back to what is stored and the user is told why.
+    void unsavedSettingIsShown()
+    {
+        auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
+        QVERIFY(page);
+        {
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            struct rlimit none = before;
+            none.rlim_cur = 0; // nothing can be written: a full disk
+            setrlimit(RLIMIT_FSIZE, &none);
+            page->WinRTCheckBox->SetIsChecked(false);
+            page->BackgroundUpdateToggle->SetIsChecked(true);
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+        }
+        QTRY_COMPARE(_dialogs->Shown.size(), 2);
+        QCOMPARE(DialogTitles(), (QStringList{u"(⇀‸↼‶)"_qs, u"(⇀‸↼‶)"_qs}));
+        QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QVERIFY(page->WinRTCheckBox->IsChecked());
+        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
+        QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"absent"_qs);
+        QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"absent"_qs);
     }
 
     void clearCache()
@@ -1012,8 +1068,9 @@ private Q_SLOTS:
                                    << u"My App.appx"_qs << true;
         QTest::newRow("folder address") << u"{server}/pkg/"_qs << 200 << true << none << 0 << QStringList{}
                                         << u"downloaded_app.appx"_qs << true;
+        // (the name the address gives is no package's: refused at the hand-over)
         QTest::newRow("name in the query") << u"{server}/pkg/get?file=x.appx"_qs << 200 << true << none << 0
-                                           << QStringList{} << u"get"_qs << true;
+                                           << QStringList{u"┐( ˘_˘ )┌"_qs} << QString() << false;
         QTest::newRow("not found") << u"{server}/pkg/App.appx"_qs << 404 << true << none << 0
                                    << QStringList{u">_<"_qs} << QString() << false;
         QTest::newRow("not an address") << u"pkg/App.appx"_qs << 200 << true << none << 0
@@ -1043,7 +1100,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(bool, recorded);
         address.replace(u"{server}"_qs, _server.BaseUrl());
-        const QByteArray body(1000, 'p');
+        const QByteArray body = QByteArray("PK\x03\x04", 4) + QByteArray(996, 'p'); // a zip archive's start
         for (const QString& path : {u"/pkg/My App.appx"_qs, u"/pkg/My%20App.appx"_qs, u"/pkg/"_qs, u"/pkg/get"_qs,
                                     u"/pkg/App.appx"_qs, u"/pkg/App.XAP"_qs, u"/pkg/App.xap"_qs})
             _server.Route(path, TestServer::Answer(package, body));
@@ -1120,6 +1177,43 @@ private Q_SLOTS:
         QCOMPARE(_dialogs->Shown.at(1).PrimaryButtonText, u"OK"_qs);
     }
 
+    // A package handed over whose record cannot be saved (the disk fills up): the page says why.
+    void handedOverButNotRecordedIsTold()
+    {
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.other"_qs, QString(600, u'n'), QString(), u"1.0"_qs,
+                                                            A(), QString()));
+        _server.Route(u"/pkg/Small.appx"_qs, TestServer::Answer(200, QByteArray("PK\x03\x04", 4) + QByteArray(96, 's')));
+        QStringList launched;
+        Launcher::SetHandler([&launched](QString path) -> QCoro::Task<bool> {
+            launched << path;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Small.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        {
+            // The package (100 bytes) and a lock file fit; the installed list (over 600 bytes) does not.
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = before;
+            small.rlim_cur = 400;
+            setrlimit(RLIMIT_FSIZE, &small);
+            WaitFor(page->Download_Click());
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+        }
+        Launcher::SetHandler({});
+        QCOMPARE(launched.size(), 1);
+        QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
+        QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"installed_apps.json"_qs), qPrintable(_dialogs->Shown.at(0).Content));
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
+        QVERIFY(page->DownloadButton->IsEnabled());
+    }
+
     void downloadProgress_data()
     {
         QTest::addColumn<bool>("length");
@@ -1133,7 +1227,8 @@ private Q_SLOTS:
     void downloadProgress()
     {
         QFETCH(bool, length);
-        TestServer::Response response = TestServer::Answer(200, QByteArray(2 * PackageInstaller::BufferSize, 'z'));
+        TestServer::Response response = TestServer::Answer(
+            200, QByteArray(2 * PackageInstaller::BufferSize, 'z').replace(0, 4, QByteArray("PK\x03\x04", 4)));
         response.OmitLength = !length;
         response.ChunkSize = 40000;
         response.ChunkDelayMs = 5;
@@ -1217,7 +1312,7 @@ private Q_SLOTS:
                                    "'a.notes':{'latest_version':'1.0'}}}");
         _server.RouteJson(u"/a/index.json"_qs, QByteArray(index).replace("{a}", A().toUtf8()));
         _server.RouteJson(u"/a/apps/chess/entry.json"_qs, entry);
-        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, TestServer::Answer(package, QByteArray(500, 'c')));
+        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, TestServer::Answer(package, QByteArray(500, 'c').replace(0, 4, QByteArray("PK\x03\x04", 4))));
         UpdateChecker::SetCachedUpdates({});
         WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
                                                             A() + u"/apps/chess/"_qs));
@@ -1305,6 +1400,39 @@ private Q_SLOTS:
         QCOMPARE(page->InstalledListView->Count(), 1);
         QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
         QVERIFY(!page->ProgressRing->IsActive());
+
+    }
+
+    // A list that cannot be saved (the disk fills up) keeps the record, and the page says why.
+    void forgetThatCannotBeSavedIsTold()
+    {
+        for (const char* id : {"a.chess", "a.notes"})
+            WaitFor(LocalAppsManager::RegisterInstalledAppAsync(QString::fromLatin1(id), QString(600, u'n'), QString(),
+                                                                u"1.0"_qs, A(), QString()));
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->InstalledListView->Count(), 2);
+        {
+            // A lock file fits; the list left (over 600 bytes) does not.
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto handler = signal(SIGXFSZ, SIG_IGN);
+            const auto restore = qScopeGuard([before, handler] {
+                setrlimit(RLIMIT_FSIZE, &before);
+                signal(SIGXFSZ, handler);
+            });
+            struct rlimit small = before;
+            small.rlim_cur = 400;
+            setrlimit(RLIMIT_FSIZE, &small);
+            page->forgetAppClick(0);
+            // (the forgetting runs once the question is answered: the limit stays until it has failed)
+            QTRY_COMPARE(_dialogs->Shown.size(), 2);
+        }
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"(⇀‸↼‶)"_qs}));
+        QVERIFY2(_dialogs->Shown.at(1).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(1).Content));
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 2);
     }
 
     void viewDetailsOfATrackedApplication_data()

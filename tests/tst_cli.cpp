@@ -12,13 +12,20 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -44,6 +51,13 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteJson(const QString& path, const QString& json)
+{
+    QFile file(path);
+    const QByteArray bytes = json.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Copies a sample repository, pointing its absolute addresses at the test server.
@@ -155,14 +169,43 @@ private:
     QString _base;
     std::unique_ptr<QTemporaryDir> _data;
     QString _launcher;
+    QString _dataPath;                  // when set, the data folder of the next runs instead of _data
+    std::function<void()> _childSetup;  // when set, run in each program before it starts
+
+    // Runs `mount` with these arguments: only as root, and false when mounting is not possible here.
+    static bool Mount(const QStringList& arguments)
+    {
+        if (geteuid() != 0)
+            return false;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), arguments);
+        return mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    static void Unmount(const QString& path)
+    {
+        QProcess::execute(QStringLiteral("umount"), {path});
+    }
+
+    // The state files of the data folder, by name.
+    QMap<QString, QByteArray> StateFiles(const QString& folder) const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : {QStringLiteral("repositories.json"), QStringLiteral("settings.json"),
+                                    QStringLiteral("installed_apps.json"), QStringLiteral("language.json")})
+            files.insert(name, ReadFile(QDir(folder).filePath(name)));
+        return files;
+    }
 
     QString Launched() const { return QString::fromUtf8(ReadFile(_root.filePath(QStringLiteral("tools/launched.txt")))); }
 
     Result Cli(QStringList arguments, const QByteArray& input = QByteArray())
     {
-        arguments = QStringList{QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base}
+        arguments = QStringList{QStringLiteral("--data-dir"), _dataPath.isEmpty() ? _data->path() : _dataPath,
+                                QStringLiteral("--system-repo"), _base}
                     + arguments;
         QProcess process;
+        if (_childSetup)
+            process.setChildProcessModifier(_childSetup);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         environment.remove(QStringLiteral("LANGUAGE"));
@@ -220,6 +263,8 @@ private Q_SLOTS:
     void init()
     {
         _data = std::make_unique<QTemporaryDir>();
+        _dataPath.clear();
+        _childSetup = nullptr;
         QFile::remove(_root.filePath(QStringLiteral("tools/launched.txt")));
         _server->Clear();
     }
@@ -247,6 +292,9 @@ private Q_SLOTS:
         QTest::newRow("bad boolean") << QStringList{QStringLiteral("set"), QStringLiteral("ShowAppTypeUWP"),
                                                     QStringLiteral("maybe")}
                                      << 2 << usage;
+        QTest::newRow("unknown language") << QStringList{QStringLiteral("set"), QStringLiteral("AppLanguage"),
+                                                         QStringLiteral("xx-YY")}
+                                          << 2 << QStringLiteral("ru-RU or en-US");
         QTest::newRow("unknown setting") << QStringList{QStringLiteral("set"), QStringLiteral("Theme"),
                                                         QStringLiteral("dark")}
                                          << 2 << usage;
@@ -506,7 +554,7 @@ private Q_SLOTS:
         _server->RouteJson(QStringLiteral("/broken/index.json"), index);
         for (const char* version : {"1.0", "2.0", "3.0"})
             _server->Route(QStringLiteral("/broken/pkg-%1.appx").arg(QLatin1String(version)),
-                           TestServer::Answer(200, version));
+                           TestServer::Answer(200, QByteArray("PK\x03\x04", 4) + version)); // a zip's start
         QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/broken")}).Exit, 0);
 
         const Json::Object installed = JsonOf({QStringLiteral("install"), QStringLiteral("multi"),
@@ -806,6 +854,182 @@ private Q_SLOTS:
         QCOMPARE(Json::Parse(result.Out).GetObject().Get("findings").GetArray().Size(), std::size_t(1));
         result = Cli({QStringLiteral("repo"), QStringLiteral("lint"), fixtures + QStringLiteral("no-such-folder")});
         QCOMPARE(result.Exit, 1);
+    }
+
+    // A disk that fills up (a file-size limit of each program stands in for it): every command whose change
+    // cannot be saved fails with the reason, and every state file stays as it was.
+    void fullDiskKeepsTheStateFiles()
+    {
+        const QString padding(600, QLatin1Char('p'));
+        QVERIFY(WriteJson(_data->filePath(QStringLiteral("repositories.json")),
+                          QStringLiteral("[{\"url\":\"%1\",\"name\":\"%2\",\"creator\":\"c\",\"lastUpdated\":\"d\"}]")
+                              .arg(_base, padding)));
+        QVERIFY(WriteJson(_data->filePath(QStringLiteral("settings.json")),
+                          QStringLiteral("{\"Padding\":\"%1\",\"ShowAppTypeUWP\":true}").arg(padding)));
+        for (const QString& app : {QStringLiteral("notes"), QStringLiteral("lumen-weather")})
+            QCOMPARE(Cli({QStringLiteral("install"), app, QStringLiteral("--launcher"), _launcher}).Exit, 0);
+        QVERIFY(WriteJson(_data->filePath(QStringLiteral("installed_apps.json")),
+                          QString::fromUtf8(ReadFile(_data->filePath(QStringLiteral("installed_apps.json"))))
+                              .replace(QStringLiteral("\"name\":\""), QStringLiteral("\"name\":\"") + padding)));
+        const QMap<QString, QByteArray> before = StateFiles(_data->path());
+        for (const QByteArray& bytes : before)
+            QVERIFY(bytes.isEmpty() || bytes.size() > 600);
+
+        // Smaller than every state file, larger than a lock file or a package of the sample.
+        _childSetup = [] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 512;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const QList<QStringList> commands{
+            {QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/apps-shape")},
+            {QStringLiteral("set"), QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("false")},
+            {QStringLiteral("set"), QStringLiteral("AppLanguage"), QStringLiteral("ru-RU")},
+            {QStringLiteral("install"), QStringLiteral("snapframe"), QStringLiteral("--launcher"), _launcher},
+            {QStringLiteral("forget"), QStringLiteral("notes")},
+        };
+        for (const QStringList& command : commands) {
+            const Result result = Cli(command);
+            QVERIFY2(result.Exit == 1, qPrintable(command.join(u' ') + QStringLiteral(": ") + result.Err));
+            QVERIFY2(result.Err.contains(QLatin1String("File too large")), qPrintable(result.Err));
+            QCOMPARE(StateFiles(_data->path()), before);
+        }
+        QCOMPARE(Launched().count(QLatin1Char('\n')), 3); // two before, and snapframe: handed over, not recorded
+    }
+
+    // The same on a real small disk filled to its last 4 KB (only where a tmpfs can be mounted: as root).
+    void nearlyFullTmpfs()
+    {
+        QTemporaryDir mountPoint;
+        if (!Mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=2m"),
+                    QStringLiteral("tmpfs"), mountPoint.path()}))
+            QSKIP("a small tmpfs needs root and mount");
+        const auto unmount = qScopeGuard([&mountPoint] { Unmount(mountPoint.path()); });
+        _dataPath = mountPoint.path();
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/apps-shape")}).Exit, 0);
+        QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("ShowAppTypeUWP"), QStringLiteral("true")}).Exit, 0);
+        QCOMPARE(Cli({QStringLiteral("install"), QStringLiteral("notes"), QStringLiteral("--launcher"), _launcher}).Exit, 0);
+        const QMap<QString, QByteArray> before = StateFiles(_dataPath);
+
+        QFile filler(QDir(_dataPath).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (QStorageInfo(_dataPath).bytesAvailable() > 4096 && filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QCOMPARE(QStorageInfo(_dataPath).bytesAvailable(), qint64(4096));
+
+        for (const QStringList& command :
+             QList<QStringList>{{QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/odd")},
+                                {QStringLiteral("set"), QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("false")},
+                                {QStringLiteral("forget"), QStringLiteral("notes")}}) {
+            if (command.at(1) == QLatin1String("add"))
+                _server->RouteJson(QStringLiteral("/odd/index.json"),
+                                   J("{'repo_name':'Odd','creator':'c','last_updated':'u','apps':[]}"));
+            const Result result = Cli(command);
+            QVERIFY2(result.Exit == 1, qPrintable(command.join(u' ') + QStringLiteral(": ") + result.Err));
+            QVERIFY2(result.Err.contains(QLatin1String("No space left on device")), qPrintable(result.Err));
+            QCOMPARE(StateFiles(_dataPath), before);
+        }
+    }
+
+    // A data folder that cannot be written: reading commands work, each change says why it cannot be saved.
+    void readOnlyDataFolder()
+    {
+        QCOMPARE(Cli({QStringLiteral("install"), QStringLiteral("notes"), QStringLiteral("--launcher"), _launcher}).Exit, 0);
+        QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("AppLanguage"), QStringLiteral("en-US")}).Exit, 0);
+        QTemporaryDir readOnly;
+        std::optional<QScopeGuard<std::function<void()>>> restore;
+        if (Mount({QStringLiteral("--bind"), _data->path(), readOnly.path()})) {
+            restore.emplace([path = readOnly.path()] { Unmount(path); });
+            QVERIFY(Mount({QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), readOnly.path()}));
+            _dataPath = readOnly.path();
+        } else if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(_data->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            restore.emplace([path = _data->path()] {
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            });
+        } else {
+            QSKIP("a read-only folder needs mount when running as root");
+        }
+        const QMap<QString, QByteArray> before = StateFiles(_dataPath.isEmpty() ? _data->path() : _dataPath);
+
+        for (const QStringList& command : QList<QStringList>{{QStringLiteral("repos")},
+                                                             {QStringLiteral("categories")},
+                                                             {QStringLiteral("installed")},
+                                                             {QStringLiteral("settings")},
+                                                             {QStringLiteral("search"), QStringLiteral("notes")}}) {
+            const Result result = Cli(command);
+            QVERIFY2(result.Exit == 0, qPrintable(command.join(u' ') + QStringLiteral(": ") + result.Err));
+            QVERIFY(!result.Out.isEmpty());
+        }
+        for (const QStringList& command :
+             QList<QStringList>{{QStringLiteral("set"), QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("false")},
+                                {QStringLiteral("set"), QStringLiteral("AppLanguage"), QStringLiteral("ru-RU")},
+                                {QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/apps-shape")},
+                                {QStringLiteral("forget"), QStringLiteral("notes")}}) {
+            const Result result = Cli(command);
+            QVERIFY2(result.Exit == 1, qPrintable(command.join(u' ') + QStringLiteral(": ") + result.Err));
+            QVERIFY2(result.Err.contains(QLatin1String("cannot be written to")), qPrintable(result.Err));
+        }
+        QCOMPARE(StateFiles(_dataPath.isEmpty() ? _data->path() : _dataPath), before);
+
+        // An empty folder that cannot be written starts with the system repository, unsaved.
+        QTemporaryDir empty;
+        if (Mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("ro,size=1m"),
+                   QStringLiteral("tmpfs"), empty.path()})) {
+            const auto unmount = qScopeGuard([&empty] { Unmount(empty.path()); });
+            _dataPath = empty.path();
+            const Json::Value repos = JsonOf({QStringLiteral("repos")});
+            QCOMPARE(repos.GetArray().Size(), std::size_t(1));
+            QVERIFY(QDir(empty.path()).isEmpty());
+        }
+    }
+
+    // --save-dir is for .xap packages only: another package is handed over as always, and the user is told.
+    void saveDirOfAnotherPackageIsTold()
+    {
+        const Result result = Cli({QStringLiteral("install"), QStringLiteral("notes"), QStringLiteral("--save-dir"),
+                                   _data->filePath(QStringLiteral("saved")), QStringLiteral("--launcher"), _launcher});
+        QCOMPARE(result.Exit, 0);
+        QVERIFY2(result.Err.contains(QLatin1String("--save-dir applies only to .xap packages")), qPrintable(result.Err));
+        QVERIFY(!QFile::exists(_data->filePath(QStringLiteral("saved"))));
+        QCOMPARE(Launched().count(QLatin1Char('\n')), 1);
+    }
+
+    // A data folder whose name is not UTF-8 is the very folder given, never another one with a changed name.
+    void dataFolderNamedInOtherBytes()
+    {
+        const QByteArray folder = QFile::encodeName(_data->path()) + "/data-\xff\xfe";
+        QProcess shell;
+        shell.setProgram(QStringLiteral("/bin/sh"));
+        // printf makes the name's bytes: arguments given to QProcess would be encoded as UTF-8.
+        shell.setArguments({QStringLiteral("-c"),
+                            QStringLiteral("exec \"$0\" --data-dir \"$(printf '%s/data-\\377\\376' \"$1\")\" "
+                                           "--system-repo \"$2\" set ShowAppTypeUWP false"),
+                            QStringLiteral(VELMORA_CLI), _data->path(), _base});
+        shell.start();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state() == QProcess::NotRunning, 120000);
+        QVERIFY2(shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0,
+                 shell.readAllStandardError().constData());
+        struct stat info {};
+        QCOMPARE(::stat((folder + "/settings.json").constData(), &info), 0);
+        QCOMPARE(::stat((folder + "/repositories.json").constData(), &info), 0);
+        QVERIFY(!QFileInfo::exists(_data->filePath(QStringLiteral("data-\uFFFD\uFFFD"))));
+        // (a name Qt cannot remove either)
+        QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("rm -rf \"$0\"/data-*"),
+                                                      _data->path()});
+    }
+
+    // An address that cannot be asked fails with its own message and nothing of Qt's internals.
+    void unusableAddressPrintsNoStrayWarning()
+    {
+        const Result result = Cli({QStringLiteral("repo"), QStringLiteral("add"), QStringLiteral("http://127.0.0.1:99999/x")});
+        QCOMPARE(result.Exit, 1);
+        QVERIFY2(!result.Err.contains(QLatin1String("QFSFileEngine")), qPrintable(result.Err));
+        QCOMPARE(result.Err.count(QLatin1Char('\n')), 1);
     }
 
     void serve()

@@ -121,7 +121,8 @@ private Q_SLOTS:
     {
         const QSet<QString> testedBelow = {QStringLiteral("index-too-large"), QStringLiteral("too-many-entries"),
                                            QStringLiteral("public-key-unreadable"), QStringLiteral("signature-missing"),
-                                           QStringLiteral("signature-invalid"), QStringLiteral("signature-no-timestamp")};
+                                           QStringLiteral("signature-invalid"), QStringLiteral("signature-no-timestamp"),
+                                           QStringLiteral("entries-not-fetched")};
         for (const LintRule& rule : Rules()) {
             const QString id = QString::fromLatin1(rule.Id.data(), qsizetype(rule.Id.size()));
             QVERIFY2(QFileInfo(Fixture(id)).isDir() || testedBelow.contains(id), rule.Id.data());
@@ -180,9 +181,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rules"); // the signature rules found, with where
         QTest::newRow("signed") << "" << QStringList();
         QTest::newRow("entry changed") << "apps/notes/entry.json:append"
-                                       << QStringList{QStringLiteral("signature-invalid @ apps/notes/entry.json")};
+                                       << QStringList{QStringLiteral("signature-invalid @ apps/notes/entry.json (com.example.notes)")};
         QTest::newRow("entry unsigned") << "apps/notes/entry.json.minisig:remove"
-                                        << QStringList{QStringLiteral("signature-missing @ apps/notes/entry.json")};
+                                        << QStringList{QStringLiteral("signature-missing @ apps/notes/entry.json (com.example.notes)")};
         QTest::newRow("index unsigned") << "index.json.minisig:remove"
                                         << QStringList{QStringLiteral("signature-missing @ index.json")};
         QTest::newRow("index by another key") << "index.json.minisig:index.json.other.minisig"
@@ -258,6 +259,53 @@ private Q_SLOTS:
         QVERIFY(RulesOf(report).contains(QStringLiteral("too-many-entries")));
         // Only the entries Velmora reads are checked: each is skipped, as it is not an object.
         QCOMPARE(report.Count(Severity::Error), DataService::MaxIndexEntries + 1);
+    }
+
+    // Every finding about an entry of an "apps" list names the entry's id beside its place.
+    void findingsNameTheEntry()
+    {
+        QTemporaryDir folder;
+        QFile index(folder.filePath(QStringLiteral("index.json")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("{\"apps\":[{\"id\":\"escape\",\"title\":\"T\",\"summary\":\"s\",\"version\":\"1\","
+                    "\"category\":\"games\",\"author\":5,\"download_url\":\"apps/escape/missing.appx\"}]}");
+        index.close();
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(folder.path()));
+        QVERIFY2(report.Findings.size() >= 2, qPrintable(Describe(report)));
+        QStringList places;
+        for (const Finding& finding : report.Findings)
+            places << finding.Where;
+        QVERIFY2(places.contains(QStringLiteral("index.json: apps[0] (escape).download_url")), qPrintable(Describe(report)));
+        for (const QString& place : places)
+            QVERIFY2(place.contains(QLatin1String("(escape)")), qPrintable(Describe(report)));
+    }
+
+    // A served index larger than the checker asks for: the first entries are checked whole, in index order, the
+    // others from the index alone, and a warning says so.
+    void servedIndexIsBounded()
+    {
+        const qsizetype entries = RepositoryLinter::MaxFetchedEntries + 5;
+        QByteArray json = "{\"repo_name\":\"R\",\"creator\":\"c\",\"last_updated\":\"u\",\"apps\":[";
+        for (qsizetype i = 0; i < entries; ++i) {
+            json += i == 0 ? "" : ",";
+            json += "{\"id\":\"a" + QByteArray::number(i) + "\",\"title\":\"T\",\"summary\":\"s\",\"version\":\"1\","
+                    "\"category\":\"games\",\"app_url\":\"apps/a" + QByteArray::number(i) + "/\"}";
+        }
+        json += "]}";
+        TestServer server;
+        server.RouteJson(QStringLiteral("/index.json"), json);
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl()));
+        QCOMPARE(report.Entries, entries);
+        QStringList unreadable;
+        for (const Finding& finding : report.Findings) {
+            if (finding.Rule == u"entry-unreadable")
+                unreadable << finding.Where;
+        }
+        QCOMPARE(unreadable.size(), RepositoryLinter::MaxFetchedEntries);
+        QCOMPARE(unreadable.first(), QStringLiteral("index.json: apps[0] (a0)"));
+        QCOMPARE(unreadable.last(), QStringLiteral("index.json: apps[%1] (a%1)").arg(RepositoryLinter::MaxFetchedEntries - 1));
+        QCOMPARE(report.Findings.constLast().Rule, QStringLiteral("entries-not-fetched"));
+        QCOMPARE(server.RequestCount(QStringLiteral("/apps/a%1/entry.json").arg(RepositoryLinter::MaxFetchedEntries)), 0);
     }
 
     void indexPastTheSizeLimitIsReported()

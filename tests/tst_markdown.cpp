@@ -409,6 +409,13 @@ private Q_SLOTS:
         QTest::newRow("no host") << Str("http://") << QString();
         QTest::newRow("bad host") << Str("http://a b.org/") << QString();
         QTest::newRow("empty mailto") << Str("mailto:") << QString();
+        QTest::newRow("mailto attachment") << Str("mailto:dev@example.org?attach=/etc/passwd")
+                                           << Str("mailto:dev@example.org");
+        QTest::newRow("mailto subject and body kept")
+            << Str("mailto:dev@example.org?Subject=Hi%20there&attach=/etc/passwd&body=a%26b&cc=x@evil.org")
+            << Str("mailto:dev@example.org?subject=Hi%20there&body=a%26b");
+        QTest::newRow("mailto headers dropped") << Str("mailto:dev@example.org?bcc=x@evil.org&X-Header=1")
+                                                << Str("mailto:dev@example.org");
     }
     void linkTargets()
     {

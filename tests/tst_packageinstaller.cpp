@@ -31,11 +31,14 @@ QCoro::Task<bool> RecordingLauncher(QString filePath)
     co_return g_launchSucceeds;
 }
 
+// A package's bytes: a zip archive's first header, then a pattern.
 QByteArray Body(qsizetype size)
 {
     QByteArray body(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         body[i] = char('a' + i % 23);
+    if (size >= 4)
+        body.replace(0, 4, QByteArray("PK\x03\x04", 4));
     return body;
 }
 
@@ -293,7 +296,7 @@ private Q_SLOTS:
 
     void launchFailureRecordsNothing()
     {
-        _server->Route(QStringLiteral("/pkg.appx"), TestServer::Answer(200, "package"));
+        _server->Route(QStringLiteral("/pkg.appx"), TestServer::Answer(200, Body(100)));
         g_launchSucceeds = false;
         const std::optional<PackageError> error = FailureOf(
             PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + QStringLiteral("/pkg.appx")), std::nullopt));
@@ -303,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(error->GetNotice().Title, QStringLiteral("┐( ˘_˘ )┌"));
         QCOMPARE(error->Message(), Text("LaunchInstallErrorMessage"));
         QCOMPARE(g_launched.size(), 1);
-        QCOMPARE(ReadFile(error->File()), QByteArray("package"));
+        QCOMPARE(ReadFile(error->File()), Body(100));
         QVERIFY(Tracked().isEmpty());
     }
 
@@ -380,7 +383,7 @@ private Q_SLOTS:
         if (!entry.isEmpty())
             _server->RouteJson(QStringLiteral("/app/entry.json"), entry);
         if (!packagePath.isEmpty())
-            _server->Route(packagePath, TestServer::Answer(200, "update package"));
+            _server->Route(packagePath, TestServer::Answer(200, Body(100)));
         g_launchSucceeds = launchSucceeds;
 
         UpdateableApp update;
@@ -408,7 +411,7 @@ private Q_SLOTS:
             QVERIFY(result);
             QCOMPARE(result->Result, InstallResult::Outcome::Launched);
             QCOMPARE(result->File, file);
-            QCOMPARE(ReadFile(file), QByteArray("update package"));
+            QCOMPARE(ReadFile(file), Body(100));
             QCOMPARE(g_launched, QStringList{file});
             const QList<TrackedApp> tracked = Tracked();
             QCOMPARE(tracked.size(), 1);
@@ -430,7 +433,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(error->GetNotice().Title, QStringLiteral("(_　_|||)"));
             QCOMPARE(error->Message(), Text("StartPackageError"));
-            QCOMPARE(ReadFile(file), QByteArray("update package"));
+            QCOMPARE(ReadFile(file), Body(100));
         }
     }
 

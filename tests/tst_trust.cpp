@@ -142,7 +142,8 @@ private Q_SLOTS:
         _env.reset();
     }
 
-    // A package named like one of the client's own files lands in the packages folder; the file stays as it was.
+    // A package named like one of the client's own files lands in the packages folder, where it is refused (no
+    // package has such a name); the client's file stays as it was.
     void stateFileNamesAsPackageNames_data()
     {
         QTest::addColumn<QString>("path");
@@ -164,15 +165,18 @@ private Q_SLOTS:
         const QByteArray body = J("[{'url':'http://attacker','name':'Velmora Basic','creator':'Velmora'}]");
         _server->Route(QUrl::fromPercentEncoding(path.toUtf8()), TestServer::Answer(200, body)); // the server decodes
 
-        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + path), std::nullopt));
+        // Downloaded into the packages folder, then refused at the hand-over: such a name is not a package's.
+        const std::optional<PackageError> error =
+            PackageFailureOf(PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + path), std::nullopt));
 
-        QCOMPARE(result.File, QDir(LocalFolder::PackagesPath()).filePath(name));
-        QCOMPARE(ReadFile(result.File), body);
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), PackageError::Kind::LaunchFailed);
+        QVERIFY2(error->Message().contains(name), qPrintable(error->Message()));
+        QVERIFY(!QFile::exists(QDir(LocalFolder::PackagesPath()).filePath(name)));
         QCOMPARE(ReadFile(_env->FilePath(QStringLiteral("repositories.json"))), registry);
         QCOMPARE(ReadFile(_env->FilePath(QStringLiteral("settings.json"))), settings);
-        const QList<TrackedApp> installed = WaitFor(LocalAppsManager::LoadAppsAsync());
-        QCOMPARE(installed.size(), 1);
-        QCOMPARE(installed.first().Id, QStringLiteral("app1"));
+        QVERIFY(WaitFor(LocalAppsManager::LoadAppsAsync()).isEmpty());
+        QVERIFY(g_launched.isEmpty());
         QVERIFY(LocalFolder::TakeKeptAsideReports().isEmpty());
     }
 
@@ -196,8 +200,9 @@ private Q_SLOTS:
         QCOMPARE(g_launched, QStringList{link});
     }
 
-    // Only packages are handed to the system: desktop entries, scripts and programs are refused with the
-    // install-failure dialog, whatever their name says; a real package without an extension still goes.
+    // Only packages are handed to the system: a name with a package extension and a zip archive's content.
+    // Desktop entries, scripts, programs, pages and other runnable types are refused with the install-failure
+    // dialog, whatever their name or content says.
     void launchRefusal_data()
     {
         QTest::addColumn<QString>("name");
@@ -214,7 +219,34 @@ private Q_SLOTS:
         QTest::newRow("program") << "app1" << ElfBytes() << true;
         QTest::newRow("program named as a package") << "app1.appx" << ElfBytes() << true;
         QTest::newRow("package") << "app1.appx" << ZipBytes() << false;
-        QTest::newRow("package without extension") << "get" << ZipBytes() << false;
+        QTest::newRow("package without extension") << "get" << ZipBytes() << true;
+        // Types a desktop would run or show, each with content of its kind.
+        const QByteArray script("echo owned\n");
+        QTest::newRow("java archive") << "tool.jar" << ZipBytes() << true;
+        QTest::newRow("windows installer") << "setup.msi" << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) << true;
+        QTest::newRow("vbscript") << "run.vbs" << QByteArray("WScript.Echo 1\n") << true;
+        QTest::newRow("javascript") << "run.js" << QByteArray("require('child_process')\n") << true;
+        QTest::newRow("powershell") << "run.ps1" << QByteArray("Write-Host 1\n") << true;
+        QTest::newRow("batch") << "run.bat" << QByteArray("@echo off\r\n") << true;
+        QTest::newRow("command script") << "run.cmd" << QByteArray("@echo off\r\n") << true;
+        QTest::newRow("shortcut") << "run.lnk" << QByteArray("L\0\0\0\x01\x14\x02\0", 8) << true;
+        QTest::newRow("php") << "run.php" << QByteArray("<?php system('id');\n") << true;
+        QTest::newRow("python zip application") << "run.pyz" << ZipBytes() << true;
+        QTest::newRow("self-extracting installer") << "setup.run" << script << true;
+        QTest::newRow("page") << "page.html" << QByteArray("<html><script>alert(1)</script></html>") << true;
+        QTest::newRow("svg") << "evil.svg" << QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>") << true;
+        QTest::newRow("flatpak reference") << "app.flatpakref" << QByteArray("[Flatpak Ref]\nName=x\n") << true;
+        QTest::newRow("debian package") << "app.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
+        QTest::newRow("kde desktop entry") << "app.kdesktop"
+                                           << QByteArray("[Desktop Entry]\nType=Application\nExec=sh\n") << true;
+        QTest::newRow("desktop entry named as a package")
+            << "evil.desktop.appx" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=sh -c true\n") << true;
+        QTest::newRow("program stub") << "stub" << QByteArray("\x7f" "ELF", 4) << true;
+        // Every package extension, in any letter case.
+        QTest::newRow("bundle") << "app1.appxbundle" << ZipBytes() << false;
+        QTest::newRow("msix") << "app1.msix" << ZipBytes() << false;
+        QTest::newRow("msix bundle") << "app1.msixbundle" << ZipBytes() << false;
+        QTest::newRow("capitals") << "APP1.APPX" << ZipBytes() << false;
     }
     void launchRefusal()
     {

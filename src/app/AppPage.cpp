@@ -346,6 +346,11 @@ QCoro::Task<> AppPage::Download_Click()
                 question.Title, question.Text, question.PrimaryButton, question.SecondaryButton);
             if (self && answer == ContentDialogResult::Primary)
                 co_await SaveXapFileAsync(result.Address, result.FileName, progress);
+        } else if (result.Result == InstallResult::Outcome::Launched && !result.Recorded) {
+            // Handed over, but the installed list could not be saved: its updates will not be found.
+            HideSystemStatus();
+            co_await ShowNoticeAsync(
+                Notice::FromResource(QStringLiteral("(⇀‸↼‶)"), QStringLiteral("ErrorText"), result.RecordFailure));
         }
     }
     if (!self)

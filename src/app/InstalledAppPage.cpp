@@ -128,15 +128,22 @@ QCoro::Task<> InstalledAppPage::ForgetApp_Click(QVariant dataContext)
     if (!self || answer != ContentDialogResult::Primary)
         co_return;
     BeginWork();
+    QString failure;
     try {
         co_await LocalAppsManager::ForgetAppAsync(app.Id);
         if (self)
             co_await RefreshInstalledListAsync();
+    } catch (const Error& error) {
+        // The list could not be saved (a full disk, a read-only folder): the record stays, and the user is told.
+        failure = error.Message();
     } catch (...) {
-        // forgetting is silent; the list is refreshed only when everything worked
+        // anything else is silent; the list is refreshed only when everything worked
     }
     if (self)
         EndWork();
+    if (self && !failure.isEmpty())
+        co_await DialogHost::Current().Show(
+            Notice::FromResource(QStringLiteral("(⇀‸↼‶)"), QStringLiteral("ErrorText"), failure));
 }
 
 void InstalledAppPage::ViewAppDetails_Click(const QVariant& dataContext)

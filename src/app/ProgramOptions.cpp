@@ -1,6 +1,7 @@
 #include "ProgramOptions.h"
 
 #include "Platform/Error.h"
+#include "Platform/LocalFolder.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -34,7 +35,10 @@ QStringList ProgramOptions::RelaunchOptions() const
 {
     QStringList options;
     if (!DataDir.isEmpty())
-        options << QStringLiteral("--data-dir") << QDir(DataDir).absolutePath();
+        // A folder whose name is not UTF-8 is reached through the path the local folder opened it by.
+        options << QStringLiteral("--data-dir")
+                << (DataDir.contains(QChar(QChar::ReplacementCharacter)) ? Platform::LocalFolder::Path()
+                                                                          : QDir(DataDir).absolutePath());
     if (!SystemRepo.isEmpty())
         options << QStringLiteral("--system-repo") << SystemRepo;
     return options;

@@ -10,6 +10,7 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Catalog/RepositoryActions.h"
 #include "Services/Settings/Preferences.h"
+#include "Platform/LocalSettings.h"
 
 #include <QPointer>
 
@@ -65,6 +66,9 @@ void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
     _dataService = &DataService::GetInstance();
     // The live registry: additions and removals show at once.
     RepositoriesListBox->SetItemsSource(&_dataService->Repositories());
+    // Another program (or another window) may have changed the settings since they were read: show them as they
+    // are now.
+    LocalSettings::Reload();
     LoadAppTypeSettings();
     LoadAppVersion();
     LoadLanguageSetting();
@@ -122,6 +126,7 @@ void SettingsPage::LoadAppTypeSettings()
 {
     _isInitializing = true;
     const Preferences::AppTypeSettings types = Preferences::LoadAppTypeSettings();
+    _shownAppTypes = types;
     SilverlightCheckBox->SetIsChecked(types.Silverlight);
     WinRTCheckBox->SetIsChecked(types.WinRT);
     UwpCheckBox->SetIsChecked(types.UWP);
@@ -132,14 +137,42 @@ void SettingsPage::AppTypeFilter_Changed()
 {
     if (_isInitializing)
         return;
-    try {
-        Preferences::SaveAppTypeSettings(SilverlightCheckBox->IsChecked(), WinRTCheckBox->IsChecked(),
-                                         UwpCheckBox->IsChecked());
-    } catch (const Error&) {
-        // The store keeps the values in memory even when the file cannot be written.
+    // Only the box the user changed is written, each under the settings file's lock: a value another program
+    // changed since the page was shown is kept, and the page shows it when it is next shown.
+    const struct {
+        const char* key;
+        bool& shown;
+        bool ticked;
+    } boxes[] = {
+        {Preferences::ShowAppTypeSilverlight, _shownAppTypes.Silverlight, SilverlightCheckBox->IsChecked()},
+        {Preferences::ShowAppTypeWinRT, _shownAppTypes.WinRT, WinRTCheckBox->IsChecked()},
+        {Preferences::ShowAppTypeUWP, _shownAppTypes.UWP, UwpCheckBox->IsChecked()},
+    };
+    QString failure;
+    for (const auto& box : boxes) {
+        if (box.ticked == box.shown)
+            continue;
+        try {
+            Preferences::SetBoolSetting(QString::fromLatin1(box.key), box.ticked);
+            box.shown = box.ticked;
+        } catch (const Error& error) {
+            failure = error.Message();
+        }
     }
     if (_dataService)
         _dataService->ClearCache();
+    if (failure.isEmpty())
+        return;
+    // Not saved: the boxes go back to what is stored, and the user is told why.
+    LocalSettings::Reload();
+    LoadAppTypeSettings();
+    Run(ShowSaveFailureAsync(failure));
+}
+
+QCoro::Task<> SettingsPage::ShowSaveFailureAsync(QString message)
+{
+    co_await DialogHost::Current().Show(
+        Notice::FromResource(QStringLiteral("(⇀‸↼‶)"), QStringLiteral("ErrorText"), message));
 }
 
 void SettingsPage::LoadLanguageSetting()
@@ -175,12 +208,21 @@ QCoro::Task<> SettingsPage::LanguageComboBox_SelectionChanged()
     } catch (const Error&) {
         // The stored preference below still applies it at the next start.
     }
+    QPointer<SettingsPage> self(this);
+    QString failure;
     try {
         Preferences::SetSavedLanguage(tag);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        failure = error.Message();
+    }
+    if (!failure.isEmpty()) {
+        // Not saved: no restart is offered, since it would not bring the language.
+        co_await ShowSaveFailureAsync(failure);
+        if (self)
+            LoadLanguageSetting();
+        co_return;
     }
 
-    QPointer<SettingsPage> self(this);
     const ContentDialogResult answer =
         co_await DialogHost::Current().Show(QStringLiteral("(ᵔ◡ᵔ)"), loader.GetString("AppRestartMessage"),
                                             loader.GetString("RestartButton"), loader.GetString("LaterButton"));
@@ -214,7 +256,13 @@ void SettingsPage::BackgroundUpdateToggle_Toggled()
 {
     try {
         Preferences::SetBackgroundUpdateCheckEnabled(BackgroundUpdateToggle->IsChecked());
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        // Not saved: the switch goes back to what is stored (without writing it), and the user is told why.
+        QObject::disconnect(_backgroundToggled);
+        LocalSettings::Reload();
+        BackgroundUpdateToggle->SetIsChecked(Preferences::IsBackgroundUpdateCheckEnabled());
+        AttachBackgroundToggle();
+        Run(ShowSaveFailureAsync(error.Message()));
     }
 }
 

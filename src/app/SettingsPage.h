@@ -3,6 +3,7 @@
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QMetaObject>
 #include <QtQml/qqmlregistration.h>
@@ -75,10 +76,14 @@ public:
 
 private:
     void AttachBackgroundToggle();
+    // A change that could not be saved, told where the user made it.
+    QCoro::Task<> ShowSaveFailureAsync(QString message);
 
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     bool _isInitializing = false;
+    // The package types as the boxes last showed them: a tick writes only the box that changed.
+    Preferences::AppTypeSettings _shownAppTypes{};
     bool _isAdding = false; // an addition waits for the repository's answer
     QMetaObject::Connection _backgroundToggled;
 };

@@ -386,7 +386,15 @@ QCoro::Task<int> Commands::Install()
         }
         co_return 0;
     }
+    if (_line.Has(QStringLiteral("save-dir")))
+        Err(QStringLiteral("velmora-cli: --save-dir applies only to .xap packages; %1 was handed to the installer "
+                           "from %2.\n")
+                .arg(result.FileName, QDir::toNativeSeparators(result.File)));
     PrintLaunched(result, _line.Json);
+    // Handed over but not recorded: the change the command made could not be saved.
+    if (!result.Recorded)
+        throw Error(QStringLiteral("The package was handed to the installer, but it could not be recorded in %1: %2")
+                        .arg(QString::fromLatin1(LocalAppsManager::FileName), result.RecordFailure));
     co_return 0;
 }
 
@@ -468,9 +476,13 @@ int Commands::Set()
     const QString key = _line.Arguments.at(0);
     const QString value = _line.Arguments.at(1);
     if (key == QLatin1String(Preferences::AppLanguage)) {
-        // As the settings page does: the interface language at once, then the preference for the next start.
-        Platform::ApplicationLanguages::SetPrimaryLanguageOverride(value);
+        // Only the languages the application has, as the settings page offers them.
+        if (value != QLatin1String("ru-RU") && value != QLatin1String("en-US"))
+            throw UsageError(QStringLiteral("%1 takes ru-RU or en-US").arg(key));
+        // The preference first: when it cannot be saved nothing has changed. Then the interface language, as the
+        // settings page sets it.
         Preferences::SetSavedLanguage(value);
+        Platform::ApplicationLanguages::SetPrimaryLanguageOverride(value);
     } else if (BooleanSettings().contains(key)) {
         if (value != QLatin1String("true") && value != QLatin1String("false"))
             throw UsageError(QStringLiteral("%1 takes true or false").arg(key));

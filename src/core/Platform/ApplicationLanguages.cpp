@@ -67,15 +67,28 @@ QString ApplicationLanguages::PrimaryLanguageOverride()
 
 void ApplicationLanguages::SetPrimaryLanguageOverride(const QString& tag)
 {
+    const QString name = QString::fromLatin1(FileName);
+    // In force for this run at once, even when it cannot be kept; a start that finds it kept already writes nothing
+    // (a folder that cannot be written still starts in its language).
+    const bool kept = ReadPersistedFile() == tag;
+    Remember(tag);
+    if (kept)
+        return;
+    // The same rules as the other state files: changed under its lock, and a link, a pipe, a device or a folder in
+    // its place is kept aside (never written through, never opened) before a fresh file is written.
+    LocalFolder::StateLock fileLock{name};
+    try {
+        LocalFolder::ReadStateFile(name);
+    } catch (const Error& error) {
+        LocalFolder::KeepAside(name, error.Message());
+    }
     if (tag.isEmpty()) {
-        LocalFolder::Delete(QString::fromLatin1(FileName));
-        Remember(QString());
+        LocalFolder::Delete(name);
         return;
     }
     Json::Writer writer;
     writer.BeginObject().Key(std::string_view("PrimaryLanguageOverride")).String(tag).EndObject();
-    LocalFolder::WriteText(QString::fromLatin1(FileName), writer.Bytes());
-    Remember(tag);
+    LocalFolder::WriteText(name, writer.Bytes());
 }
 
 void ApplicationLanguages::SetSessionOverride(const QString& tag)

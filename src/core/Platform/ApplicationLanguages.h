@@ -12,7 +12,8 @@ class ApplicationLanguages
 public:
     // The override in force: this run's override when one was set, else the persisted one; empty when none.
     static QString PrimaryLanguageOverride();
-    // Persists the override (an empty tag removes it). Throws Error when it cannot be written.
+    // Sets the override and persists it (an empty tag removes it). Throws Error when it cannot be written; the
+    // override is then in force for this run only.
     static void SetPrimaryLanguageOverride(const QString& tag);
     // An override for this run only, not persisted (the programs' --lang); an empty tag ends it.
     static void SetSessionOverride(const QString& tag);

@@ -25,6 +25,7 @@
 #include <coroutine>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace Velmora::Platform {
 
@@ -158,7 +159,14 @@ public:
             _tooLarge = true; // nothing of the body is taken from here on
             // Not from inside the reply's own signal: Qt goes on with the reply after it, and an abort there fails
             // it a second time.
-            QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            // By then it may have ended on its own, and an ended reply is not aborted again.
+            QMetaObject::invokeMethod(
+                _reply,
+                [reply = _reply] {
+                    if (reply && !reply->isFinished() && !Failed(reply))
+                        reply->abort();
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -462,6 +470,28 @@ QString DocumentTooLargeError::SizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+namespace {
+
+// Qt 6.4 sometimes reports a transfer that we abort (a document refused for its declared length) a second time,
+// when its HTTP thread's own report of the closed connection crosses the abort, and prints an internal warning
+// about it. The transfer's outcome is already ours; the warning is only noise on a person's terminal, so exactly
+// that message is dropped and every other one passes on to the handler before.
+QtMessageHandler g_previousHandler = nullptr;
+
+void DropDoubleAbortWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg
+        && message == QLatin1String("QNetworkReplyImplPrivate::error: Internal problem, this method must only be "
+                                    "called once."))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
+} // namespace
+
 HttpClient::HttpClient()
     // A transfer's coroutine resumes inside the reply's own signal and may end there, releasing the last owner of
     // the manager: deleting the manager (and with it the reply) at that point would pull the reply out from under
@@ -469,6 +499,8 @@ HttpClient::HttpClient()
     : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
       _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { g_previousHandler = qInstallMessageHandler(DropDoubleAbortWarning); });
     // Redirects are followed here, one request at a time, so that each target is checked before it is asked.
     _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     auto* cache = new RevalidatingDiskCache(_manager.get());
@@ -567,6 +599,10 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
     const QString scheme = address.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         throw HttpError(QStringLiteral("\"%1\" is not a web address.").arg(url));
+    // An address Qt cannot use (a port out of range, say) is refused here, before the disk cache is asked for a
+    // file it has no name for.
+    if (!address.isValid() || address.host().isEmpty())
+        throw HttpError(QStringLiteral("\"%1\" is not a valid web address.").arg(url));
     QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));

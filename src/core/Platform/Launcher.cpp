@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QMutex>
 #include <QProcess>
 
@@ -29,52 +28,37 @@ QCoro::Task<bool> RunCommand(QStringList command, QString filePath)
     co_return co_await Launcher::RunAsync(program, command);
 }
 
-// Types the system would run, or hand to something that runs them, instead of installing. Scripting languages are
-// named one by one rather than through their common parent "application/x-executable", which JSON and JavaScript
-// also descend from.
-bool IsRunnable(const QMimeType& type)
+} // namespace
+
+bool Launcher::HasPackageExtension(const QString& fileName)
 {
-    if (type.name() == QLatin1String("application/x-executable"))
-        return true;
-    static const char* const runnable[] = {
-        "application/x-desktop",        "application/x-shellscript",       "application/x-sharedlib",
-        "application/x-pie-executable", "application/x-ms-dos-executable", "application/x-msdownload",
-        "application/x-ms-shortcut",    "application/x-bat",               "application/x-mswinurl",
-        "application/x-perl",           "application/x-ruby",              "text/x-python",
-        "text/x-lua",                   "application/x-awk",               "application/vnd.appimage",
-        "application/x-iso9660-appimage",
-    };
-    for (const char* name : runnable) {
-        if (type.inherits(QString::fromLatin1(name)))
+    for (const char* extension : PackageExtensions) {
+        if (fileName.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
             return true;
     }
     return false;
 }
 
-} // namespace
-
 std::optional<QString> Launcher::RefusalFor(const QString& filePath)
 {
+    // Only what is a package is handed over; a list of types to refuse could never be complete. A package is a
+    // regular file whose name ends in a package extension and whose content is a zip archive.
     const QFileInfo info(filePath);
     const QString name = info.fileName();
     if (!info.isFile() || info.isSymLink())
         return QStringLiteral("%1 is not a package file.").arg(name);
     if (name.startsWith(QLatin1Char('.')))
         return QStringLiteral("%1 is a hidden file, not a package, and is not opened.").arg(name);
+    if (!HasPackageExtension(name))
+        return QStringLiteral("%1 is not a package (its name does not end in .appx, .appxbundle, .msix, "
+                              ".msixbundle or .xap) and is not opened.")
+            .arg(name);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString());
-    if (file.peek(2) == "#!")
-        return QStringLiteral("%1 is a script, not a package, and is not run.").arg(name);
-    file.close();
-    // Both what the content says and what the name says: either one that the system would run refuses the file.
-    const QMimeDatabase types;
-    for (const QMimeType& type : {types.mimeTypeForFile(info, QMimeDatabase::MatchContent),
-                                  types.mimeTypeForFile(info, QMimeDatabase::MatchExtension),
-                                  types.mimeTypeForFile(info, QMimeDatabase::MatchDefault)}) {
-        if (IsRunnable(type))
-            return QStringLiteral("%1 is not a package (it is %2) and is not opened.").arg(name, type.comment());
-    }
+    // A zip archive starts with its first local file header.
+    if (file.read(4) != QByteArrayLiteral("PK\x03\x04"))
+        return QStringLiteral("%1 is not a package (its content is not a zip archive) and is not opened.").arg(name);
     return std::nullopt;
 }
 

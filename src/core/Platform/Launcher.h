@@ -23,9 +23,14 @@ public:
     // Hands the file to the handler; a file RefusalFor refuses is never handed over (false).
     static QCoro::Task<bool> LaunchFileAsync(QString filePath);
 
-    // Why the file must not be handed to the system, or nothing when it may be. Only packages are handed over:
-    // a desktop entry, a script or a program would be run rather than installed, so a file whose content or name
-    // says it is one of those is refused, as is a hidden file (a shell's start-up file, for one).
+    // The extensions of the packages the catalog offers.
+    static constexpr const char* PackageExtensions[] = {".appx", ".appxbundle", ".msix", ".msixbundle", ".xap"};
+    // Whether the name ends in one of PackageExtensions (in any letter case).
+    static bool HasPackageExtension(const QString& fileName);
+
+    // Why the file must not be handed to the system, or nothing when it may be. Only a package is handed over: a
+    // regular file (not a link, not hidden) whose name has a package extension and whose content is a zip
+    // archive. Anything else (a desktop entry, a script, a program, a page) would be run or shown, not installed.
     static std::optional<QString> RefusalFor(const QString& filePath);
 
     // Replaces the handler; an empty handler restores the default.

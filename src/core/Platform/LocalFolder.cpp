@@ -12,9 +12,18 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -28,6 +37,17 @@ std::atomic<quint64> g_pathVersion{0};
 QMutex g_reportsMutex;
 QStringList g_reports;
 std::atomic<qint64> g_lockWaitMs{LocalFolder::DefaultLockWait.count()};
+
+// Why nothing can be written into the folder, or an empty text when a small write works.
+QString WhyNotWritable(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write("\n", 1) != 1 || !probe.flush())
+        return probe.errorString();
+    return QString();
+}
 
 } // namespace
 
@@ -52,6 +72,34 @@ void LocalFolder::SetPath(const QString& path)
         g_path = absolute;
         ++g_pathVersion;
     }
+}
+
+QString LocalFolder::PathOfArgument(const QString& decoded)
+{
+#ifdef Q_OS_LINUX
+    if (!decoded.contains(QChar(QChar::ReplacementCharacter)))
+        return decoded;
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return decoded;
+    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    for (const QByteArray& argument : arguments) {
+        // the value alone, or the value of "--option=value"
+        const qsizetype equals = argument.indexOf('=');
+        for (const QByteArray& raw : {argument, equals >= 0 ? argument.mid(equals + 1) : QByteArray()}) {
+            if (raw.isEmpty() || QString::fromUtf8(raw) != decoded)
+                continue;
+            for (qsizetype slash = raw.indexOf('/', 1); slash > 0; slash = raw.indexOf('/', slash + 1))
+                ::mkdir(raw.left(slash).constData(), 0700);
+            ::mkdir(raw.constData(), 0700);
+            // Kept open for the whole run, and across a restart, which takes the same path.
+            const int folder = ::open(raw.constData(), O_RDONLY | O_DIRECTORY);
+            if (folder >= 0)
+                return QStringLiteral("/proc/self/fd/%1").arg(folder);
+        }
+    }
+#endif
+    return decoded;
 }
 
 quint64 LocalFolder::PathVersion() noexcept
@@ -83,6 +131,17 @@ QString LocalFolder::PathInFolder(const QString& folder, const QString& outsideN
     return QDir(folder).filePath(name);
 }
 
+bool LocalFolder::IsWritable()
+{
+#ifdef Q_OS_UNIX
+    // access() asks the system itself, which also knows a file system mounted read-only (where permission bits
+    // alone would say yes to root).
+    return ::access(QFile::encodeName(Path()).constData(), W_OK) == 0;
+#else
+    return QFileInfo(Path()).isWritable();
+#endif
+}
+
 bool LocalFolder::Exists(const QString& name)
 {
     return QFile::exists(PathInFolder(Path(), name));
@@ -104,10 +163,30 @@ void LocalFolder::WriteText(const QString& name, const QByteArray& utf8)
 
 void LocalFolder::WriteFileAtomically(const QString& path, const QByteArray& utf8)
 {
+    // Never written through a link (the link's target would be replaced, wherever it is) and never over a
+    // folder, a pipe or a device: only a regular file, or nothing, is replaced.
+    const QFileInfo target(path);
+    if (target.isSymLink() || (target.exists() && !target.isFile()))
+        throw Error(QStringLiteral("Cannot write %1: it is not a regular file").arg(path));
+    // Unbuffered, so that a write the disk cannot hold fails here rather than in the last flush, after which
+    // QSaveFile would still rename the short temporary over the good file. The temporary is synced before the
+    // rename; whatever fails, the temporary is discarded and the previous file stays as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(utf8) != utf8.size() || !file.commit())
+    // A short write is tried again for the rest, which then fails with the reason (a full disk, say).
+    for (qint64 written = 0; written < utf8.size();) {
+        const qint64 more = file.write(utf8.constData() + written, utf8.size() - written);
+        if (more <= 0)
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        written += more;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+#endif
+    if (!file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
@@ -129,7 +208,10 @@ std::optional<QByteArray> LocalFolder::ReadStateFile(const QString& name)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
-    // Only a regular file is opened: a pipe or a device would block the reader or never end.
+    // Only a regular file is opened: a pipe or a device would block the reader or never end. A link is not
+    // followed either: the next save would replace the file it points at, wherever that is.
+    if (info.isSymLink())
+        throw Error(QStringLiteral("%1 is a symbolic link").arg(name));
     if (!info.isFile())
         throw Error(QStringLiteral("%1 is not a regular file").arg(name));
     if (info.size() > MaxStateFileBytes)
@@ -214,6 +296,15 @@ LocalFolder::StateLock::StateLock(const QString& name)
                                        "seconds.")
                             .arg(name)
                             .arg(double(wait) / 1000.0));
+        // Most often the folder cannot be written at all (read-only, or another user's): the change cannot be
+        // saved, and the message says so.
+        if (held->File.error() == QLockFile::PermissionError)
+            throw Error(QStringLiteral("Cannot save %1: the folder %2 cannot be written to.")
+                            .arg(name, QDir::toNativeSeparators(Path())));
+        // The lock file could not be written (a full disk, most often): a plain write says why.
+        const QString why = WhyNotWritable(Path());
+        if (!why.isEmpty())
+            throw Error(QStringLiteral("Cannot save %1 in %2: %3").arg(name, QDir::toNativeSeparators(Path()), why));
         throw Error(QStringLiteral("Cannot lock %1 in %2.").arg(name, QDir::toNativeSeparators(Path())));
     }
     _held = std::move(held);

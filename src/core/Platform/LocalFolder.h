@@ -20,6 +20,12 @@ public:
     static QString Path();
     // Uses another folder (the programs' --data-dir); it is created when missing.
     static void SetPath(const QString& path);
+    // The folder a program argument names, as the user gave it. Arguments reach the program decoded as UTF-8, so a
+    // name that is not valid UTF-8 arrives changed (its stray bytes replaced) and would name another folder: the
+    // argument's own bytes are found among the process's, the folder is created when missing and opened, and the
+    // path returned reaches it through the open descriptor (inherited by a restarted program). Any other name is
+    // returned as it is.
+    static QString PathOfArgument(const QString& decoded);
     // A number that changes whenever SetPath moves to another folder: what was read from the folder in use can be
     // checked against it without taking and comparing the path.
     static quint64 PathVersion() noexcept;
@@ -30,6 +36,9 @@ public:
     static QString PathInFolder(const QString& folder, const QString& outsideName);
     // The last plain segment of an outside name, or an empty text when there is none.
     static QString PlainName(const QString& outsideName);
+
+    // Whether files can be created in the folder in use (false for a read-only folder or file system).
+    static bool IsWritable();
 
     static bool Exists(const QString& name);
     // The whole file as valid UTF-8; throws Error when the file is missing or unreadable, and (as ReadStateFile)

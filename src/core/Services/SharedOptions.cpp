@@ -80,7 +80,7 @@ SharedOptions SharedOptions::FromParser(const QCommandLineParser& parser)
 void SharedOptions::Apply() const
 {
     if (!DataDir.isEmpty()) {
-        Platform::LocalFolder::SetPath(DataDir);
+        Platform::LocalFolder::SetPath(Platform::LocalFolder::PathOfArgument(DataDir));
         Platform::LocalSettings::Reload();
     }
     if (!SystemRepo.isEmpty())

@@ -98,6 +98,7 @@ public:
     // ---- Registry
     RepositoryCollection& Repositories() noexcept { return *_repositories; }
     QCoro::Task<> LoadRepositoriesAsync();
+    // Writes the registry; throws Error when it cannot be saved (the previous file stays as it was).
     QCoro::Task<> SaveRepositoriesAsync();
     QCoro::Task<> InitializeAsync();
     // Throws Error with the message a page shows. An index that names a "public_key" is added only when its
@@ -142,6 +143,9 @@ public:
 
 private:
     DataService();
+    // Saves a change of the registry; when it cannot be saved, the registry is read back from the file and the
+    // save's Error is thrown.
+    QCoro::Task<> SaveChangedRegistryAsync();
     // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
     std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
     // Walks the registry in order and collects the matches of each repository (search: `argument` is the

@@ -14,6 +14,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <optional>
 
 namespace Velmora {
 
@@ -89,8 +90,13 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     if (!root) {
         // The registry held in memory is now the only copy of the user's repositories: write it back, so that the
         // next start does not begin from the system repository alone. (An empty registry is left to the caller.)
-        if (keptAside && _repositories->Count() > 0)
-            co_await SaveRepositoriesAsync();
+        if (keptAside && _repositories->Count() > 0) {
+            try {
+                co_await SaveRepositoriesAsync();
+            } catch (const Error&) {
+                // reading goes on; the next change writes the registry again
+            }
+        }
         co_return;
     }
 
@@ -141,19 +147,59 @@ QCoro::Task<> DataService::SaveRepositoriesAsync()
     }
     writer.EndArray();
     PublishPinnedKeys();
-    try {
-        // Replaced atomically: an interrupted save leaves the previous registry, never a partial one.
-        Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
-    } catch (const std::exception&) {
-        // The registry in memory keeps the change.
-    }
+    // Replaced atomically: an interrupted or failed save leaves the previous registry, never a partial one. A
+    // failure is the caller's to report (throws Error).
+    Platform::LocalFolder::WriteText(RegistryFileName(), writer.Bytes());
     co_return;
+}
+
+QCoro::Task<> DataService::SaveChangedRegistryAsync()
+{
+    bool saved = false;
+    QString failure;
+    try {
+        co_await SaveRepositoriesAsync();
+        saved = true;
+    } catch (const Error& error) {
+        failure = error.Message();
+    }
+    if (saved)
+        co_return;
+    // The change could not be kept: the registry in memory goes back to the file, so that what is shown is what
+    // the next start will find.
+    co_await LoadRepositoriesAsync();
+    throw Error(failure);
 }
 
 QCoro::Task<> DataService::InitializeAsync()
 {
-    // Another program may start on the same folder at the same moment: one of them writes the first registry.
-    const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
+    using Platform::LocalFolder;
+    // Reading needs no lock (every save replaces the file whole): a registry that reads as a list is used as it is,
+    // so that a folder that cannot be written still starts. Anything else (missing, empty, damaged) is looked at
+    // again under the lock, since keeping a file aside or writing the first registry changes the folder, and
+    // another program may start on the same folder at the same moment.
+    bool readable = false;
+    try {
+        const std::optional<QByteArray> text = LocalFolder::ReadStateFile(RegistryFileName());
+        const std::optional<Json::Value> root = text ? Json::TryParse(*text) : std::nullopt;
+        readable = root && root->IsArray() && root->GetArray().Size() > 0;
+    } catch (const Error&) {
+        // looked at under the lock below
+    }
+    if (readable) {
+        co_await LoadRepositoriesAsync();
+        if (_repositories->Count() > 0)
+            co_return;
+    }
+    std::optional<LocalFolder::StateLock> fileLock;
+    try {
+        fileLock.emplace(RegistryFileName());
+    } catch (const Error&) {
+        // Still busy after the wait: the start fails, as it always did. A folder that cannot be written: this run
+        // reads the registry without the lock and uses the system repository without saving it.
+        if (LocalFolder::IsWritable())
+            throw;
+    }
     co_await LoadRepositoriesAsync();
     if (_repositories->Count() > 0)
         co_return;
@@ -163,7 +209,13 @@ QCoro::Task<> DataService::InitializeAsync()
     system->Creator = SystemRepositoryCreator();
     system->LastUpdated = Platform::Clock::Now().date().toString(QStringLiteral("yyyy-MM-dd"));
     _repositories->Append(std::move(system));
-    co_await SaveRepositoriesAsync();
+    if (!fileLock)
+        co_return;
+    try {
+        co_await SaveRepositoriesAsync();
+    } catch (const Error&) {
+        // The system repository is used from memory; it is written again at the next start.
+    }
 }
 
 QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
@@ -233,7 +285,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
             repository->PublicKey = key->Encoded();
         _repositories->Append(std::move(repository));
         DropCached(normalized);
-        co_await SaveRepositoriesAsync();
+        co_await SaveChangedRegistryAsync();
     } catch (const Error& error) {
         throw Error(QStringLiteral("Ошибка при добавлении репозитория: ") + error.Message());
     }
@@ -249,7 +301,7 @@ QCoro::Task<> DataService::RemoveRepositoryAsync(QString url)
             continue;
         _repositories->RemoveAt(i);
         DropCached(url);
-        co_await SaveRepositoriesAsync();
+        co_await SaveChangedRegistryAsync();
         co_return;
     }
 }

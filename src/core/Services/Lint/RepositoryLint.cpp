@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace Velmora::Lint {
 
@@ -69,6 +70,7 @@ constexpr LintRule RuleTable[] = {
     // Sizes
     {"index-too-large", Severity::Error, "index.json is larger than Velmora reads"},
     {"too-many-entries", Severity::Error, "index.json lists more entries than Velmora reads; the rest are ignored"},
+    {"entries-not-fetched", Severity::Warning, "the checker asked for the entry.json and addresses of the first entries only; the others were checked from the index alone"},
     {"image-too-large", Severity::Warning, "the image is far larger than Velmora shows it"},
 };
 
@@ -77,6 +79,11 @@ constexpr int MaxIconPixels = 1024;
 constexpr qint64 MaxIconBytes = 1024 * 1024;
 constexpr int MaxPicturePixels = 4096;
 constexpr qint64 MaxPictureBytes = 8 * 1024 * 1024;
+
+// Entries checked side by side, and how many entries of a served repository are asked for their entry.json and
+// addresses (each entry costs a few requests).
+constexpr qsizetype EntriesSideBySide = 8;
+constexpr qsizetype MaxFetchedEntries = RepositoryLinter::MaxFetchedEntries;
 
 // The text fields of an entry that Velmora reads as strings, and those that may also be localised objects.
 using namespace Feed::EntryKey;
@@ -146,27 +153,32 @@ public:
     QCoro::Task<> RunAsync(QString target);
 
 private:
-    void Add(std::string_view rule, const QString& where, const QString& detail = QString());
+    void Add(QList<Finding>& out, std::string_view rule, const QString& where, const QString& detail = QString());
 
     // Where an address leads in folder mode, and the file's path when it is inside the folder.
     Place Locate(const QString& address, QString* path) const;
     QString Describe(const QString& address) const;
     QCoro::Task<Probe> FetchAsync(QString address, bool wholeDocument);
     // The address checks; returns the probe when the address was checked and found.
-    QCoro::Task<std::optional<Probe>> CheckAddressAsync(QString where, QString address);
-    QCoro::Task<> CheckImageAsync(QString where, QString address, bool icon);
+    QCoro::Task<std::optional<Probe>> CheckAddressAsync(QList<Finding>* out, QString where, QString address);
+    QCoro::Task<> CheckImageAsync(QList<Finding>* out, QString where, QString address, bool icon);
 
     // The UTF-8 and JSON checks of a fetched document; nothing when it cannot be read.
-    std::optional<Json::Value> ParseDocument(const QString& where, const QByteArray& body);
-    void CheckKinds(const QString& where, Json::Ref entry);
-    void CheckTranslations(const QString& where, Json::Ref entry);
-    void CheckDescriptions(const QString& where, Json::Ref entry);
-    void CheckVersions(const QString& where, const AppItem& app);
-    QCoro::Task<> LintEntryAsync(QString where, Json::Value entry, std::optional<QString> explicitId);
+    std::optional<Json::Value> ParseDocument(QList<Finding>& out, const QString& where, const QByteArray& body);
+    void CheckKinds(QList<Finding>& out, const QString& where, Json::Ref entry);
+    void CheckTranslations(QList<Finding>& out, const QString& where, Json::Ref entry);
+    void CheckDescriptions(QList<Finding>& out, const QString& where, Json::Ref entry);
+    void CheckVersions(QList<Finding>& out, const QString& where, const AppItem& app);
+    // One entry's findings go to `out`, so that entries checked side by side still report in index order. Without
+    // `fetch`, the entry is checked from the index alone (its entry.json and addresses are not asked for).
+    QCoro::Task<> LintEntryAsync(QList<Finding>* out, QString where, Json::Value entry,
+                                 std::optional<QString> explicitId, bool fetch);
     // The addresses of a record, each checked once per entry (`seen`).
-    QCoro::Task<> CheckRecordAddressesAsync(QString where, AppItem app, QSet<QString>* seen);
+    QCoro::Task<> CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen);
+    // The entries of the index, a few side by side.
+    QCoro::Task<> LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds);
     // The signature beside a document of a repository that names its key, checked as Velmora checks it.
-    QCoro::Task<> CheckSignatureAsync(QString where, QString address, QByteArray body, bool index);
+    QCoro::Task<> CheckSignatureAsync(QList<Finding>* out, QString where, QString address, QByteArray body, bool index);
 
     LintReport& _report;
     bool _served = false;
@@ -179,36 +191,36 @@ private:
     std::optional<Platform::Signature::PublicKey> _key; // the index's "public_key", when it names one
 };
 
-QCoro::Task<> Linter::CheckSignatureAsync(QString where, QString address, QByteArray body, bool index)
+QCoro::Task<> Linter::CheckSignatureAsync(QList<Finding>* out, QString where, QString address, QByteArray body, bool index)
 {
     if (!_key)
         co_return;
     const QString signatureAddress = Feed::SignedDocuments::SignatureUrl(address);
     const Probe probe = co_await FetchAsync(signatureAddress, true);
     if (!probe.Found) {
-        Add("signature-missing", where, Describe(signatureAddress) + QStringLiteral(": ") + probe.Problem);
+        Add(*out, "signature-missing", where, Describe(signatureAddress) + QStringLiteral(": ") + probe.Problem);
         co_return;
     }
     const auto signature = Platform::Signature::SignatureFile::Parse(probe.Body);
     if (!signature) {
-        Add("signature-invalid", where, Describe(signatureAddress) + QStringLiteral(" is not a signature file"));
+        Add(*out, "signature-invalid", where, Describe(signatureAddress) + QStringLiteral(" is not a signature file"));
         co_return;
     }
     if (const std::optional<QString> failure = Platform::Signature::Verify(*_key, *signature, body)) {
-        Add("signature-invalid", where, *failure);
+        Add(*out, "signature-invalid", where, *failure);
         co_return;
     }
     if (index && !signature->Timestamp())
-        Add("signature-no-timestamp", where, QString::fromUtf8(signature->TrustedComment));
+        Add(*out, "signature-no-timestamp", where, QString::fromUtf8(signature->TrustedComment));
 }
 
-void Linter::Add(std::string_view rule, const QString& where, const QString& detail)
+void Linter::Add(QList<Finding>& out, std::string_view rule, const QString& where, const QString& detail)
 {
     const LintRule& row = RuleById(rule);
     QString message = Key(row.Message);
     if (!detail.isEmpty())
         message += QStringLiteral(" (") + detail + QLatin1Char(')');
-    _report.Findings.append(Finding{Key(row.Id), row.Level, where, message});
+    out.append(Finding{Key(row.Id), row.Level, where, message});
 }
 
 Place Linter::Locate(const QString& address, QString* path) const
@@ -299,26 +311,26 @@ QCoro::Task<Probe> Linter::FetchAsync(QString address, bool wholeDocument)
     co_return probe;
 }
 
-QCoro::Task<std::optional<Probe>> Linter::CheckAddressAsync(QString where, QString address)
+QCoro::Task<std::optional<Probe>> Linter::CheckAddressAsync(QList<Finding>* out, QString where, QString address)
 {
     if (address.isEmpty())
         co_return std::nullopt;
     const QUrl url(address, QUrl::TolerantMode);
     if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !IsLoopbackHost(url.host()))
-        Add("insecure-http", where, address);
+        Add(*out, "insecure-http", where, address);
     const QStringList segments = QString(address).section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
     if (segments.contains(QStringLiteral("..")) || segments.mid(1).contains(QStringLiteral(".")))
-        Add("dot-segments", where, Describe(address));
+        Add(*out, "dot-segments", where, Describe(address));
 
     if (!IsAbsolute(address) && !(!_served && address.startsWith(_base + QLatin1Char('/')))) {
-        Add("address-unresolved", where, address);
+        Add(*out, "address-unresolved", where, address);
         co_return std::nullopt;
     }
     if (!_served) {
         QString path;
         const Place place = Locate(address, &path);
         if (place == Place::Escapes) {
-            Add("address-outside", where, Describe(address));
+            Add(*out, "address-outside", where, Describe(address));
             co_return std::nullopt;
         }
         if (place == Place::Outside)
@@ -328,75 +340,75 @@ QCoro::Task<std::optional<Probe>> Linter::CheckAddressAsync(QString where, QStri
         _probed.insert(address, co_await FetchAsync(address, false));
     const Probe probe = _probed.value(address);
     if (!probe.Found) {
-        Add("address-missing", where, Describe(address) + QStringLiteral(": ") + probe.Problem);
+        Add(*out, "address-missing", where, Describe(address) + QStringLiteral(": ") + probe.Problem);
         co_return std::nullopt;
     }
     co_return probe;
 }
 
-QCoro::Task<> Linter::CheckImageAsync(QString where, QString address, bool icon)
+QCoro::Task<> Linter::CheckImageAsync(QList<Finding>* out, QString where, QString address, bool icon)
 {
-    const std::optional<Probe> probe = co_await CheckAddressAsync(where, address);
+    const std::optional<Probe> probe = co_await CheckAddressAsync(out, where, address);
     if (!probe)
         co_return;
     const int maxPixels = icon ? MaxIconPixels : MaxPicturePixels;
     const qint64 maxBytes = icon ? MaxIconBytes : MaxPictureBytes;
     const auto size = PngSize(probe->Head);
     if (size && (size->first > quint32(maxPixels) || size->second > quint32(maxPixels)))
-        Add("image-too-large", where, QStringLiteral("%1×%2 px, more than %3 px").arg(size->first).arg(size->second).arg(maxPixels));
+        Add(*out, "image-too-large", where, QStringLiteral("%1×%2 px, more than %3 px").arg(size->first).arg(size->second).arg(maxPixels));
     else if (probe->Size > maxBytes)
-        Add("image-too-large", where, QStringLiteral("%1 bytes, more than %2").arg(probe->Size).arg(maxBytes));
+        Add(*out, "image-too-large", where, QStringLiteral("%1 bytes, more than %2").arg(probe->Size).arg(maxBytes));
 }
 
-std::optional<Json::Value> Linter::ParseDocument(const QString& where, const QByteArray& body)
+std::optional<Json::Value> Linter::ParseDocument(QList<Finding>& out, const QString& where, const QByteArray& body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {
-        Add("not-utf8", where);
+        Add(out, "not-utf8", where);
         return std::nullopt;
     }
     try {
         return Json::Parse(body);
     } catch (const Error& error) {
-        Add("json-syntax", where, error.Message());
+        Add(out, "json-syntax", where, error.Message());
         return std::nullopt;
     }
 }
 
-void Linter::CheckKinds(const QString& where, Json::Ref entry)
+void Linter::CheckKinds(QList<Finding>& out, const QString& where, Json::Ref entry)
 {
     for (const std::string_view key : StringFields) {
         const auto value = entry.TryGet(key);
         if (value && !value->IsString() && !value->IsNull())
-            Add("wrong-kind", where + QLatin1Char('.') + Key(key), QStringLiteral("%1 where a string is read").arg(KindName(value->GetKind())));
+            Add(out, "wrong-kind", where + QLatin1Char('.') + Key(key), QStringLiteral("%1 where a string is read").arg(KindName(value->GetKind())));
     }
     for (const std::string_view key : LocalizedFields) {
         const auto value = entry.TryGet(key);
         if (value && !value->IsString() && !value->IsObject() && !value->IsNull())
-            Add("wrong-kind", where + QLatin1Char('.') + Key(key),
+            Add(out, "wrong-kind", where + QLatin1Char('.') + Key(key),
                 QStringLiteral("%1 where a string or an object of languages is read").arg(KindName(value->GetKind())));
     }
     if (const auto shots = entry.TryGet(Feed::EntryKey::Screenshots)) {
         if (!shots->IsArray() && !shots->IsNull())
-            Add("wrong-kind", where + QStringLiteral(".screenshots"), QStringLiteral("%1 where an array is read").arg(KindName(shots->GetKind())));
+            Add(out, "wrong-kind", where + QStringLiteral(".screenshots"), QStringLiteral("%1 where an array is read").arg(KindName(shots->GetKind())));
         else if (shots->IsArray()) {
             qsizetype i = 0;
             for (const Json::Ref shot : shots->Elements()) {
                 if (!shot.IsString())
-                    Add("wrong-kind", where + QStringLiteral(".screenshots[%1]").arg(i), KindName(shot.GetKind()));
+                    Add(out, "wrong-kind", where + QStringLiteral(".screenshots[%1]").arg(i), KindName(shot.GetKind()));
                 ++i;
             }
         }
     }
     if (const auto versions = entry.TryGet(Feed::EntryKey::Versions)) {
         if (!versions->IsArray() && !versions->IsNull())
-            Add("wrong-kind", where + QStringLiteral(".versions"), QStringLiteral("%1 where an array is read").arg(KindName(versions->GetKind())));
+            Add(out, "wrong-kind", where + QStringLiteral(".versions"), QStringLiteral("%1 where an array is read").arg(KindName(versions->GetKind())));
         else if (versions->IsArray()) {
             qsizetype i = 0;
             for (const Json::Ref version : versions->Elements()) {
                 if (!version.IsObject()) {
-                    Add("wrong-kind", where + QStringLiteral(".versions[%1]").arg(i),
+                    Add(out, "wrong-kind", where + QStringLiteral(".versions[%1]").arg(i),
                         QStringLiteral("%1 where an object is read; the versions after it are not read").arg(KindName(version.GetKind())));
                     break;
                 }
@@ -405,9 +417,9 @@ void Linter::CheckKinds(const QString& where, Json::Ref entry)
                     const QString name = file->GetString();
                     const QString plain = Platform::LocalFolder::PlainName(name);
                     if (plain.isEmpty())
-                        Add("file-name-refused", where + QStringLiteral(".versions[%1].app_file").arg(i), name);
+                        Add(out, "file-name-refused", where + QStringLiteral(".versions[%1].app_file").arg(i), name);
                     else if (plain != name)
-                        Add("file-name-changed", where + QStringLiteral(".versions[%1].app_file").arg(i), name + QStringLiteral(" → ") + plain);
+                        Add(out, "file-name-changed", where + QStringLiteral(".versions[%1].app_file").arg(i), name + QStringLiteral(" → ") + plain);
                 }
                 ++i;
             }
@@ -415,7 +427,7 @@ void Linter::CheckKinds(const QString& where, Json::Ref entry)
     }
 }
 
-void Linter::CheckTranslations(const QString& where, Json::Ref entry)
+void Linter::CheckTranslations(QList<Finding>& out, const QString& where, Json::Ref entry)
 {
     for (const std::string_view key : LocalizedFields) {
         const auto value = entry.TryGet(key);
@@ -424,7 +436,7 @@ void Linter::CheckTranslations(const QString& where, Json::Ref entry)
         const bool en = value->TryGet(std::string_view("en")).has_value();
         const bool ru = value->TryGet(std::string_view("ru")).has_value();
         if (en != ru)
-            Add("missing-translation", where + QLatin1Char('.') + Key(key), en ? QStringLiteral("no \"ru\"") : QStringLiteral("no \"en\""));
+            Add(out, "missing-translation", where + QLatin1Char('.') + Key(key), en ? QStringLiteral("no \"ru\"") : QStringLiteral("no \"en\""));
     }
 }
 
@@ -442,7 +454,7 @@ void CollectDeadLinks(const RichText::InlineCollection& inlines, QStringList& de
     }
 }
 
-void Linter::CheckDescriptions(const QString& where, Json::Ref entry)
+void Linter::CheckDescriptions(QList<Finding>& out, const QString& where, Json::Ref entry)
 {
     const auto value = entry.TryGet(Feed::EntryKey::Description);
     if (!value)
@@ -461,14 +473,14 @@ void Linter::CheckDescriptions(const QString& where, Json::Ref entry)
         for (const QStringView line : QStringView(markdown).tokenize(u'\n'))
             fences += line.trimmed().startsWith(u"```") ? 1 : 0;
         if (fences % 2 != 0)
-            Add("markdown-unclosed-code", place);
+            Add(out, "markdown-unclosed-code", place);
         RichText::RichTextDocument document;
         MarkdownRenderer::Render(document, markdown);
         QStringList dead;
         for (const RichText::Paragraph& paragraph : document.Blocks)
             CollectDeadLinks(paragraph.Inlines, dead);
         for (const QString& link : dead)
-            Add("link-without-target", place, link);
+            Add(out, "link-without-target", place, link);
     }
 }
 
@@ -489,7 +501,7 @@ std::optional<int> PlainOrder(const QString& first, const QString& second)
     return 0;
 }
 
-void Linter::CheckVersions(const QString& where, const AppItem& app)
+void Linter::CheckVersions(QList<Finding>& out, const QString& where, const AppItem& app)
 {
     const QList<AppVersionInfo>& versions = app.Versions;
     for (qsizetype i = 0; i < versions.size(); ++i) {
@@ -498,44 +510,50 @@ void Linter::CheckVersions(const QString& where, const AppItem& app)
             const QString& b = versions[j].Version;
             const int velmora = CompareVersionStrings(a, b);
             if (velmora == 0) {
-                Add("version-order", where + QStringLiteral(".versions"), QStringLiteral("%1 and %2 compare equal").arg(a, b));
+                Add(out, "version-order", where + QStringLiteral(".versions"), QStringLiteral("%1 and %2 compare equal").arg(a, b));
                 continue;
             }
             const std::optional<int> plain = PlainOrder(a, b);
             if (plain && *plain != 0 && (*plain < 0) != (velmora < 0))
-                Add("version-order", where + QStringLiteral(".versions"),
+                Add(out, "version-order", where + QStringLiteral(".versions"),
                     QStringLiteral("Velmora orders %1 %2 %3").arg(a, velmora < 0 ? QStringLiteral("before") : QStringLiteral("after"), b));
         }
     }
     if (!app.Version.isEmpty() && !versions.isEmpty()) {
         const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
         if (CompareVersionStrings(app.Version, sorted.constFirst().Version) != 0)
-            Add("version-order", where + QStringLiteral(".version"),
+            Add(out, "version-order", where + QStringLiteral(".version"),
                 QStringLiteral("\"version\" is %1 but the newest of \"versions\" is %2").arg(app.Version, sorted.constFirst().Version));
     }
 }
 
-QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::optional<QString> explicitId)
+QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::Value entry,
+                                     std::optional<QString> explicitId, bool fetch)
 {
     if (!entry.IsObject()) {
-        Add("entry-skipped", where, QStringLiteral("%1, not an object").arg(KindName(entry.GetKind())));
+        Add(*out, "entry-skipped", where, QStringLiteral("%1, not an object").arg(KindName(entry.GetKind())));
         co_return;
     }
     const Json::Object object = entry.GetObject();
-    CheckKinds(where, object.AsRef());
-    CheckTranslations(where, object.AsRef());
-    CheckDescriptions(where, object.AsRef());
+    // Every finding about an entry names it: "apps[0] (notes)". (A "packages" entry is named by its key already.)
+    const QString ownId = DataService::GetJsonString(object, Feed::EntryKey::Id);
+    if (!explicitId && !ownId.isEmpty())
+        where += QStringLiteral(" (%1)").arg(ownId);
+    const QString id = explicitId ? *explicitId : ownId;
+    CheckKinds(*out, where, object.AsRef());
+    CheckTranslations(*out, where, object.AsRef());
+    CheckDescriptions(*out, where, object.AsRef());
     AppItemPtr app;
     try {
         app = DataService::ParseAppItem(object, _base, explicitId);
     } catch (const Error& error) {
-        Add("entry-skipped", where, error.Message());
+        Add(*out, "entry-skipped", where, error.Message());
         co_return;
     }
 
     if (!app->Id.isEmpty()) {
         if (_ids.contains(app->Id))
-            Add("duplicate-id", where, QStringLiteral("\"%1\", first at %2").arg(app->Id, _ids.value(app->Id)));
+            Add(*out, "duplicate-id", where, QStringLiteral("\"%1\", first at %2").arg(app->Id, _ids.value(app->Id)));
         else
             _ids.insert(app->Id, where);
     }
@@ -549,30 +567,32 @@ QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::opti
                                            .toString(QUrl::FullyEncoded).compare(_origin, Qt::CaseInsensitive) == 0
                                  : IsLoopbackHost(url.host());
         if (!own)
-            Add("app-url-elsewhere", where + QStringLiteral(".app_url"), rawAppUrl);
+            Add(*out, "app-url-elsewhere", where + QStringLiteral(".app_url"), rawAppUrl);
     }
 
     const AppItem indexRecord = *app;
     const QString indexVersion = app->Version;
     // The details page's entry.json, merged into the record as the page merges it.
     QString entryWhere = where;
-    if (!app->EntryJsonUrl.isEmpty()) {
+    if (fetch && !app->EntryJsonUrl.isEmpty()) {
         const Probe probe = co_await FetchAsync(app->EntryJsonUrl, true);
-        const QString document = Describe(app->EntryJsonUrl);
+        QString document = Describe(app->EntryJsonUrl);
+        if (!id.isEmpty())
+            document += QStringLiteral(" (%1)").arg(id);
         if (!probe.Found)
-            Add("entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
+            Add(*out, "entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
         else if (probe.TooLarge)
-            Add("entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
+            Add(*out, "entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
         else {
-            co_await CheckSignatureAsync(document, app->EntryJsonUrl, probe.Body, false);
-            if (const auto parsed = ParseDocument(document, probe.Body)) {
+            co_await CheckSignatureAsync(out, document, app->EntryJsonUrl, probe.Body, false);
+            if (const auto parsed = ParseDocument(*out, document, probe.Body)) {
                 if (!parsed->IsObject())
-                    Add("wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
+                    Add(*out, "wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
                 else {
                     const Json::Object details = parsed->GetObject();
-                    CheckKinds(document, details.AsRef());
-                    CheckTranslations(document, details.AsRef());
-                    CheckDescriptions(document, details.AsRef());
+                    CheckKinds(*out, document, details.AsRef());
+                    CheckTranslations(*out, document, details.AsRef());
+                    CheckDescriptions(*out, document, details.AsRef());
                     EntryDetails::Merge(*app, details);
                     entryWhere = document;
                 }
@@ -581,29 +601,31 @@ QCoro::Task<> Linter::LintEntryAsync(QString where, Json::Value entry, std::opti
     }
 
     if (app->Name.isEmpty())
-        Add("missing-title", where);
+        Add(*out, "missing-title", where);
     if (app->Summary.isEmpty())
-        Add("missing-summary", where);
+        Add(*out, "missing-summary", where);
     if (app->Version.isEmpty() && app->Versions.isEmpty())
-        Add("missing-version", where);
+        Add(*out, "missing-version", where);
     // The catalog files a category under its lower-case key.
     if (!DataService::CategoryOrder().contains(app->Category.toLower()))
-        Add("unknown-category", where + QStringLiteral(".category"),
+        Add(*out, "unknown-category", where + QStringLiteral(".category"),
             app->Category.isEmpty() ? QStringLiteral("none given") : QStringLiteral("\"%1\"").arg(app->Category));
     if (!app->AppType.trimmed().isEmpty() && DataService::ClassifyAppType(app->AppType) == DataService::AppTypeClass::Any)
-        Add("ungoverned-app-type", where + QStringLiteral(".app_type"), QStringLiteral("\"%1\"").arg(app->AppType));
-    CheckVersions(entryWhere, *app);
+        Add(*out, "ungoverned-app-type", where + QStringLiteral(".app_type"), QStringLiteral("\"%1\"").arg(app->AppType));
+    CheckVersions(*out, entryWhere, *app);
     if (!indexVersion.isEmpty() && !app->Version.isEmpty() && CompareVersionStrings(indexVersion, app->Version) != 0)
-        Add("version-order", where + QStringLiteral(".version"),
+        Add(*out, "version-order", where + QStringLiteral(".version"),
             QStringLiteral("the index says %1 but the newest version of entry.json is %2").arg(indexVersion, app->Version));
 
     // The index's own addresses (what Velmora uses while entry.json is not read), then the merged record's.
+    if (!fetch)
+        co_return;
     QSet<QString> seen;
-    co_await CheckRecordAddressesAsync(where, indexRecord, &seen);
-    co_await CheckRecordAddressesAsync(entryWhere, *app, &seen);
+    co_await CheckRecordAddressesAsync(out, where, indexRecord, &seen);
+    co_await CheckRecordAddressesAsync(out, entryWhere, *app, &seen);
 }
 
-QCoro::Task<> Linter::CheckRecordAddressesAsync(QString where, AppItem app, QSet<QString>* seen)
+QCoro::Task<> Linter::CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen)
 {
     QList<std::tuple<QString, QString, int>> addresses; // (where, address, 0 address / 1 icon / 2 picture)
     addresses.append({where + QStringLiteral(".icon"), app.Icon, 1});
@@ -622,10 +644,38 @@ QCoro::Task<> Linter::CheckRecordAddressesAsync(QString where, AppItem app, QSet
             continue;
         seen->insert(address);
         if (kind == 0)
-            (void)co_await CheckAddressAsync(place, address);
+            (void)co_await CheckAddressAsync(out, place, address);
         else
-            co_await CheckImageAsync(place, address, kind == 1);
+            co_await CheckImageAsync(out, place, address, kind == 1);
     }
+}
+
+QCoro::Task<> Linter::LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds)
+{
+    const QString indexName = QString::fromLatin1(Feed::IndexFileName);
+    // A served repository is asked for each entry's entry.json and addresses, several at once; past a bound the
+    // entries are checked from the index alone, so that a huge index ends in reasonable time. A folder is read
+    // from the disk, which is quick: all of its entries are checked whole.
+    const qsizetype fetched = _served ? std::min(entries.size(), MaxFetchedEntries) : entries.size();
+    for (qsizetype first = 0; first < entries.size(); first += EntriesSideBySide) {
+        const qsizetype count = std::min(EntriesSideBySide, entries.size() - first);
+        std::vector<QList<Finding>> findings(static_cast<std::size_t>(count));
+        std::vector<QCoro::Task<>> running;
+        running.reserve(std::size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            auto& [where, entry] = entries[first + i];
+            const std::optional<QString> id = explicitIds ? std::optional<QString>(where) : std::nullopt;
+            const QString place = explicitIds ? QStringLiteral("%1: packages.%2").arg(indexName, where) : where;
+            running.push_back(LintEntryAsync(&findings[std::size_t(i)], place, entry, id, first + i < fetched));
+        }
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            co_await std::move(running[i]);
+            _report.Findings.append(findings[i]);
+        }
+    }
+    if (fetched < entries.size())
+        Add(_report.Findings, "entries-not-fetched", indexName,
+            QStringLiteral("%1 of %2 entries checked whole").arg(fetched).arg(entries.size()));
 }
 
 QCoro::Task<> Linter::RunAsync(QString target)
@@ -646,19 +696,19 @@ QCoro::Task<> Linter::RunAsync(QString target)
     const QString indexName = QString::fromLatin1(Feed::IndexFileName);
     const Probe index = co_await FetchAsync(DataService::GetIndexUrl(_base), true);
     if (!index.Found) {
-        Add("index-unreadable", indexName, index.Problem);
+        Add(_report.Findings, "index-unreadable", indexName, index.Problem);
         co_return;
     }
     if (index.TooLarge) {
-        Add("index-too-large", indexName,
+        Add(_report.Findings, "index-too-large", indexName,
             QStringLiteral("more than %1 bytes").arg(HttpClient::DefaultMaxTextBytes));
         co_return;
     }
-    const std::optional<Json::Value> document = ParseDocument(indexName, index.Body);
+    const std::optional<Json::Value> document = ParseDocument(_report.Findings, indexName, index.Body);
     if (!document)
         co_return;
     if (!document->IsObject()) {
-        Add("wrong-kind", indexName, QStringLiteral("%1 where an object is read").arg(KindName(document->GetKind())));
+        Add(_report.Findings, "wrong-kind", indexName, QStringLiteral("%1 where an object is read").arg(KindName(document->GetKind())));
         co_return;
     }
     const Json::Object root = document->GetObject();
@@ -666,56 +716,49 @@ QCoro::Task<> Linter::RunAsync(QString target)
         if (key->IsString())
             _key = Platform::Signature::PublicKey::Parse(key->GetString().toUtf8());
         if (!_key)
-            Add("public-key-unreadable", indexName + QStringLiteral(": public_key"));
-        co_await CheckSignatureAsync(indexName, DataService::GetIndexUrl(_base), index.Body, true);
+            Add(_report.Findings, "public-key-unreadable", indexName + QStringLiteral(": public_key"));
+        co_await CheckSignatureAsync(&_report.Findings, indexName, DataService::GetIndexUrl(_base), index.Body, true);
     }
     const std::optional<Json::Value> apps = root.TryGet(Feed::IndexKey::Apps);
     const std::optional<Json::Value> packages = root.TryGet(Feed::IndexKey::Packages);
     if (apps && packages)
-        Add("both-lists", indexName);
+        Add(_report.Findings, "both-lists", indexName);
     if (!apps && !packages) {
-        Add("no-app-list", indexName);
+        Add(_report.Findings, "no-app-list", indexName);
         co_return;
     }
     // What the catalog itself makes of the index, with the package-type settings in force here.
     try {
         (void)DataService::ReadIndexApps(*document, _base);
     } catch (const Error& error) {
-        Add("wrong-kind", indexName + (apps ? QStringLiteral(": apps") : QStringLiteral(": packages")), error.Message());
+        Add(_report.Findings, "wrong-kind", indexName + (apps ? QStringLiteral(": apps") : QStringLiteral(": packages")), error.Message());
         co_return;
     }
 
-    qsizetype count = 0;
-    auto tooMany = [&]() {
-        if (count++ < DataService::MaxIndexEntries)
-            return false;
-        return true;
-    };
+    // Only the entries Velmora reads are checked.
+    QList<std::pair<QString, Json::Value>> entries;
     if (apps) {
         _report.ListShape = QString::fromLatin1(Feed::IndexKey::Apps);
         const Json::Array array = apps->GetArray();
         _report.Entries = qsizetype(array.Size());
-        qsizetype i = 0;
         for (const Json::Value entry : array) {
-            if (tooMany())
+            if (entries.size() >= DataService::MaxIndexEntries)
                 break;
-            const QString where = QStringLiteral("%1: apps[%2]").arg(indexName).arg(i++);
-            co_await LintEntryAsync(where, entry, std::nullopt);
+            entries.append({QStringLiteral("%1: apps[%2]").arg(indexName).arg(entries.size()), entry});
         }
     } else {
         _report.ListShape = QString::fromLatin1(Feed::IndexKey::Packages);
         const Json::Object object = packages->GetObject();
         _report.Entries = qsizetype(object.Size());
         for (const Json::Object::Member member : object) {
-            if (tooMany())
+            if (entries.size() >= DataService::MaxIndexEntries)
                 break;
-            const QString id = member.KeyString();
-            const QString where = QStringLiteral("%1: packages.%2").arg(indexName, id);
-            co_await LintEntryAsync(where, member.Val, id);
+            entries.append({member.KeyString(), member.Val});
         }
     }
+    co_await LintEntriesAsync(std::move(entries), !apps);
     if (_report.Entries > DataService::MaxIndexEntries)
-        Add("too-many-entries", indexName,
+        Add(_report.Findings, "too-many-entries", indexName,
             QStringLiteral("%1 entries, %2 read").arg(_report.Entries).arg(DataService::MaxIndexEntries));
 }
 

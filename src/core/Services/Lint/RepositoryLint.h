@@ -52,6 +52,10 @@ public:
     // served, whatever its port. Served addresses are checked by asking for them. Throws Error when the target is
     // neither a folder nor an http(s) address.
     static QCoro::Task<LintReport> LintAsync(QString target);
+
+    // How many entries of a served repository are asked for their entry.json and addresses; the others are checked
+    // from the index alone (and a warning says so).
+    static constexpr qsizetype MaxFetchedEntries = 1000;
 };
 
 } // namespace Velmora::Lint

@@ -1,5 +1,6 @@
 #include "Services/Markdown/MarkdownRenderer.h"
 
+#include <QUrlQuery>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -447,6 +448,28 @@ Paragraph MarkdownRenderer::CreateCodeBlock(const QString& code)
     return paragraph;
 }
 
+namespace {
+
+// A mail link passes on only its address and its subject and body: other fields (attachments, further recipients,
+// headers) are what a mail program may act on without the reader noticing.
+QUrl MailTarget(const QUrl& link)
+{
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(link.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+    QUrlQuery kept;
+    for (const auto& [key, value] : QUrlQuery(link).queryItems(QUrl::FullyEncoded)) {
+        const QString field = key.toLower();
+        if ((field == u"subject" || field == u"body") && !kept.hasQueryItem(field))
+            kept.addQueryItem(field, value);
+    }
+    if (!kept.isEmpty())
+        mail.setQuery(kept.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+    return mail;
+}
+
+} // namespace
+
 QUrl MarkdownRenderer::NavigationTarget(QStringView url)
 {
     const QUrl target(url.trimmed().toString(), QUrl::TolerantMode);
@@ -456,7 +479,7 @@ QUrl MarkdownRenderer::NavigationTarget(QStringView url)
     if ((scheme == u"http" || scheme == u"https") && !target.host().isEmpty())
         return target;
     if (scheme == u"mailto" && !target.path().isEmpty())
-        return target;
+        return MailTarget(target);
     return QUrl();
 }
 

@@ -36,7 +36,8 @@ public:
     static RichText::Paragraph CreateHorizontalRule();
     static RichText::Paragraph CreateCodeBlock(const QString& code);
 
-    // The target a link may open: http and https addresses with a host, and mailto addresses. Anything else
+    // The target a link may open: http and https addresses with a host, and mailto addresses (their address,
+    // subject and body only). Anything else
     // (relative addresses, local files, scripts, other programs' schemes) gives an empty URL: the link is shown
     // but opens nothing.
     static QUrl NavigationTarget(QStringView url);

@@ -266,8 +266,9 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
                                                              VersionToRecord(*app, selectedVersion), app->BaseUrl,
                                                              app->AppUrl);
         result.Recorded = true;
-    } catch (const std::exception&) {
-        // the package was handed over; a record that cannot be written is not worth a dialog
+    } catch (const Error& error) {
+        // the package was handed over; the caller tells that it could not be recorded
+        result.RecordFailure = error.Message();
     }
     co_return result;
 }

@@ -76,6 +76,7 @@ struct InstallResult
     QString FileName; // the file name the address gives (before it is made safe)
     QString File;     // the downloaded file
     bool Recorded = false;
+    QString RecordFailure; // why a package that was handed over could not be recorded
 };
 
 // The result of saving a ".xap" package into a folder.

@@ -58,18 +58,20 @@ QList<TrackedApp> LoadLocked(bool fileLocked)
         LocalFolder::KeepAside(FileName(), damage);
         return {};
     }
-    if (LocalFolder::KeepAside(FileName(), QStringLiteral("%1 unreadable records").arg(skipped)))
-        SaveLocked(apps);
+    if (LocalFolder::KeepAside(FileName(), QStringLiteral("%1 unreadable records").arg(skipped))) {
+        try {
+            SaveLocked(apps);
+        } catch (const Error&) {
+            // the records read stay in memory; the next change writes them
+        }
+    }
     return apps;
 }
 
+// Throws Error when the list cannot be saved; the previous file then stays as it was.
 void SaveLocked(const QList<TrackedApp>& apps)
 {
-    try {
-        LocalFolder::WriteText(FileName(), LocalAppsManager::WriteApps(apps));
-    } catch (const Error&) {
-        // the caller is not told; the previous file stays as it was
-    }
+    LocalFolder::WriteText(FileName(), LocalAppsManager::WriteApps(apps));
 }
 
 // A member read as text: absent gives the empty text, any other kind than a string ends the reading.
