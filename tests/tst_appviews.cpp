@@ -11,6 +11,7 @@
 #include "Platform/Async.h"
 #include "Shell/DialogHost.h"
 #include "Shell/IconFont.h"
+#include "Shell/RepositoryImages.h"
 #include "QmlTypes.h"
 #include "SearchPage.h"
 #include "Services/Catalog/DataService.h"
@@ -270,6 +271,7 @@ private Q_SLOTS:
         DialogHost::SetCurrent(_dialogs.get());
         _app = std::make_unique<App>();
         _engine = std::make_unique<QQmlApplicationEngine>();
+        RepositoryImages::Install(*_engine);
         _engine->setInitialProperties({{u"app"_qs, QVariant::fromValue(_app.get())},
                                        {u"dialogHost"_qs, QVariant::fromValue(_dialogs.get())}});
         _engine->load(QUrl(ViewUrl(u"Main"_qs)));

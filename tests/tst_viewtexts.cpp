@@ -145,6 +145,28 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Every picture of the view comes through the application's image door, decoded at a bounded size.
+    void imagesComeThroughTheDoor()
+    {
+        QStringList faults;
+        int images = 0;
+        for (const QString& file : QDir(QmlFolder).entryList({u"*.qml"_qs}, QDir::Files, QDir::Name)) {
+            for (const QmlObject& object : ReadObjects(QmlFolder + u'/' + file)) {
+                const QString where = file + u':' + QString::number(object.Line) + u' ' + object.Type;
+                if (object.Type == u"Image" || object.Type == u"AnimatedImage" || object.Type == u"BorderImage") {
+                    ++images;
+                    if (!object.Properties.value(u"source"_qs).startsWith(u"Images.address("_qs))
+                        faults << where + u" takes its source around the image door"_qs;
+                }
+                if ((object.Type == u"Image" || object.Type == u"AppImage") &&
+                    !object.Properties.contains(u"sourceSize"_qs))
+                    faults << where + u" declares no sourceSize"_qs;
+            }
+        }
+        QVERIFY(images >= 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     // The walk itself sees what it must: a known label, a nested one, and a property of a child not taken as
     // its parent's.
     void walkerReadsNestedObjects()
