@@ -2,6 +2,7 @@
 
 #include "PageTypes.h"
 #include "Platform/CompositeFormat.h"
+#include "Platform/ShownText.h"
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
@@ -44,24 +45,26 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
         co_await dataService.InitializeAsync();
         if (!self)
             co_return;
-        const QList<AppItemPtr> allApps = co_await dataService.SearchAppsAsync(QString());
+        _featuredApp.reset();
+        // The page is drawn as soon as the first repositories have answered with applications; the slower ones
+        // do not hold it.
+        bool shown = false;
+        // Named, not a temporary: see DataService::PartialApps.
+        DataService::PartialApps partial = [self, &shown](const QList<AppItemPtr>& arrived) {
+            if (!self || shown || arrived.isEmpty())
+                return;
+            shown = true;
+            try {
+                self->ShowHomeData(arrived);
+            } catch (const std::exception&) {
+                self->RepoStatusText->SetText(self->loader.GetString("RepoConnectionError"));
+            }
+        };
+        const QList<AppItemPtr> allApps = co_await dataService.SearchAppsAsync(QString(), std::move(partial));
         if (!self)
             co_return;
-        if (!allApps.isEmpty()) {
-            const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())));
-            _featuredApp = allApps.at(index);
-            const AppItem& app = *_featuredApp;
-            FeaturedAppName->SetText(app.Name);
-            FeaturedAppSummary->SetText(app.Summary.isEmpty() ? app.Description : app.Summary);
-            if (!app.Icon.isEmpty()) {
-                // The icon must be an absolute address; a relative or malformed one fails the load.
-                const QUrl icon(app.Icon, QUrl::StrictMode);
-                if (!icon.isValid() || icon.isRelative())
-                    throw Error(QStringLiteral("Invalid icon address: %1").arg(app.Icon));
-                FeaturedAppIcon->SetSource(icon.toString());
-            }
-            FeaturedBanner->SetIsVisible(true);
-        }
+        if (!shown)
+            ShowHomeData(allApps);
         QString status = RepositoriesStatusText(dataService);
         // A signed repository's document that did not verify was left out: the status says which and why.
         for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
@@ -84,7 +87,7 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
     const QList<RepositoryPtr> repositories = dataService.Repositories().Items();
     for (const RepositoryPtr& repository : repositories) {
         const DataService::ReadStatus status = dataService.RepositoryStatus(repository->Url);
-        const QString name = repository->Name.isEmpty() ? repository->Url : repository->Name;
+        const QString name = ShownText::Name(repository->Name.isEmpty() ? repository->Url : repository->Name);
         switch (status.Result) {
         case Outcome::Read: ++connected; break;
         case Outcome::NotRead: break;
@@ -104,6 +107,27 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
     QStringList lines{loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"), QString::number(connected))};
     lines += problems;
     return lines.join(QLatin1Char('\n'));
+}
+
+void HomePage::ShowHomeData(const QList<AppItemPtr>& allApps)
+{
+    LoadingRing->SetIsActive(false);
+    if (!allApps.isEmpty()) {
+        const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())));
+        _featuredApp = allApps.at(index);
+        const AppItem& app = *_featuredApp;
+        FeaturedAppName->SetText(ShownText::Name(app.Name));
+        FeaturedAppSummary->SetText(ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary));
+        if (!app.Icon.isEmpty()) {
+            // The icon must be an absolute address; a relative or malformed one fails the load.
+            const QUrl icon(app.Icon, QUrl::StrictMode);
+            if (!icon.isValid() || icon.isRelative())
+                throw Error(QStringLiteral("Invalid icon address: %1").arg(app.Icon));
+            FeaturedAppIcon->SetSource(icon.toString());
+        }
+        FeaturedBanner->SetIsVisible(true);
+    }
+    RepoStatusText->SetText(RepositoriesStatusText(DataService::GetInstance()));
 }
 
 void HomePage::FeaturedBanner_Tapped()

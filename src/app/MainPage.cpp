@@ -2,6 +2,7 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
+#include "Platform/ShownText.h"
 #include "Shell/DialogHost.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
@@ -89,7 +90,15 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
         co_await _dataService->InitializeAsync();
         if (!self)
             co_return;
-        const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync();
+        // The pane and the home page come up with the first repositories that answer; the categories of the
+        // others join as they arrive, so that a slow or failing repository holds back only itself.
+        DataService::PartialCategories partial = [self](const QList<CategoryData>& arrived) {
+            if (!self)
+                return;
+            self->CategoriesNavigationListView->SetItems(arrived);
+            self->ShowHomePage();
+        };
+        const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync(std::move(partial));
         if (!self)
             co_return;
         CategoriesNavigationListView->SetItems(categories);
@@ -101,13 +110,7 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     }
     if (!self)
         co_return;
-    LoadingRing->SetIsActive(false);
-    LoadingRing->SetIsVisible(false);
-
-    if (!ContentFrame->Content()) {
-        ContentFrame->Navigate(PageTypes::HomePage);
-        SystemNavigationListView->SetSelectedIndex(0);
-    }
+    ShowHomePage();
     QObject::disconnect(_backRequested);
     _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
                              this, &MainPage::MainPage_BackRequested);
@@ -118,6 +121,16 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     if (!keptAside.isEmpty())
         co_await DialogHost::Current().Show(QStringLiteral("(⊙_⊙)"), keptAside.join(QStringLiteral("\n\n")),
                                             ResourceLoader::GetString(QStringLiteral("OkButton")));
+}
+
+void MainPage::ShowHomePage()
+{
+    LoadingRing->SetIsActive(false);
+    LoadingRing->SetIsVisible(false);
+    if (!ContentFrame->Content()) {
+        ContentFrame->Navigate(PageTypes::HomePage);
+        SystemNavigationListView->SetSelectedIndex(0);
+    }
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)
@@ -193,7 +206,7 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         TitleTextBlock->SetText(loader.GetString("MenuHome"));
     } else if (page == PageTypes::CategoryPage) {
         TitleTextBlock->SetText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
-                                    ? e.Parameter.value<CategoryData>().Name
+                                    ? ShownText::Name(e.Parameter.value<CategoryData>().Name)
                                     : QStringLiteral("Категория"));
     } else if (page == PageTypes::SearchPage) {
         TitleTextBlock->SetText(loader.GetString("MenuSearch"));
@@ -205,7 +218,7 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         const RepositoryPtr repository = e.Parameter.metaType() == QMetaType::fromType<RepositoryPtr>()
                                              ? e.Parameter.value<RepositoryPtr>()
                                              : RepositoryPtr();
-        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? repository->Name
+        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
                                                                           : QStringLiteral("Репозиторий"));
     }
 }

@@ -4,6 +4,7 @@
 #include "Shell/DialogHost.h"
 #include "Platform/Error.h"
 #include "Shell/IconFont.h"
+#include "Shell/RepositoryImages.h"
 #include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
 #include "QmlTypes.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     });
 
     QQmlApplicationEngine engine;
+    Platform::RepositoryImages::Install(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)},
                                  {QStringLiteral("dialogHost"), QVariant::fromValue(&dialogs)}});
     engine.load(QUrl(ViewUrl(QStringLiteral("Main"))));

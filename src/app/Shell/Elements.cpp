@@ -5,6 +5,7 @@
 #include "Models/Repository.h"
 #include "Models/UpdateableApp.h"
 #include "NavigationItem.h"
+#include "Platform/ShownText.h"
 #include "Services/Catalog/RepositoryCollection.h"
 
 namespace Velmora::Platform {
@@ -113,6 +114,21 @@ int ItemsModel::rowCount(const QModelIndex& parent) const
 }
 
 QVariant ItemsModel::data(const QModelIndex& index, int role) const
+{
+    // The texts are shown cut to a readable length; the records keep them whole.
+    const QVariant value = RecordData(index, role);
+    if (value.metaType() != QMetaType::fromType<QString>())
+        return value;
+    switch (role) {
+    case Qt::DisplayRole:
+    case TextRole:
+    case TertiaryTextRole: return ShownText::Name(value.toString());
+    case SecondaryTextRole: return ShownText::Summary(value.toString());
+    default: return value;
+    }
+}
+
+QVariant ItemsModel::RecordData(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};

@@ -208,6 +208,7 @@ public:
     const QVariantList& Items() const noexcept { return _items; }
 
 private:
+    QVariant RecordData(const QModelIndex& index, int role) const;
     QVariantList _items;
 };
 

@@ -615,15 +615,15 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url)));
+    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), g_maxTextBytes.load()));
 }
 
-QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url)
+QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url, qint64 maxBytes)
 {
-    return ReadDocumentAsync(std::move(url));
+    return ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_maxTextBytes.load());
 }
 
-QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url)
+QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, qint64 limit)
 {
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
@@ -638,7 +638,6 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url)
         StartDeadline(reply, url, end);
         // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
         // is cut off rather than allowed to exhaust the memory.
-        const qint64 limit = g_maxTextBytes.load();
         DocumentBody body(reply, limit);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body] { body.CheckDeclaredLength(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });

@@ -120,8 +120,9 @@ public:
     QCoro::Task<QByteArray> GetUtf8Async(QString url);
     // The document as GetUtf8Async reads it (the same limits, redirects and failures), but its bytes as they were
     // sent: for a reader that checks the text itself off the interface thread (Json::ParseReceived), and for a
-    // signed document, which is checked byte for byte.
-    QCoro::Task<QByteArray> GetDocumentAsync(QString url);
+    // signed document, which is checked byte for byte. `maxBytes`, when given, is a smaller limit of its own (an
+    // image, say): a larger declared length is refused before the body is read, and a longer body is cut off.
+    QCoro::Task<QByteArray> GetDocumentAsync(QString url, qint64 maxBytes = 0);
     QCoro::Task<QString> GetStringAsync(QString url);
     // The response once its headers have arrived with a success status; the body is read from it.
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
@@ -129,7 +130,7 @@ public:
 private:
     enum class UseDiskCache { No, Yes };
     QNetworkReply* Start(const QString& url, UseDiskCache cache);
-    QCoro::Task<QByteArray> ReadDocumentAsync(QString url);
+    QCoro::Task<QByteArray> ReadDocumentAsync(QString url, qint64 limit);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;
 };
