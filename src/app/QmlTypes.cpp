@@ -17,6 +17,7 @@
 #include "SearchPage.h"
 #include "SettingsPage.h"
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Services/Packages/PackageDownload.h"
 
 #include <QQmlEngine>
 
@@ -58,6 +59,7 @@ void RegisterQmlTypes()
     qmlRegisterUncreatableType<AppPage>(uri, 1, 0, "AppPageModel", reason);
     qmlRegisterUncreatableType<InstalledAppPage>(uri, 1, 0, "InstalledAppPageModel", reason);
     qmlRegisterUncreatableType<RepoPropsPage>(uri, 1, 0, "RepoPropsPageModel", reason);
+    qmlRegisterUncreatableType<PackageDownload>(uri, 1, 0, "PackageDownload", reason);
     qmlRegisterUncreatableType<SettingsPage>(uri, 1, 0, "SettingsPageModel", reason);
     qmlRegisterUncreatableType<QueuedDialogHost>(uri, 1, 0, "DialogHost", reason);
     qmlRegisterUncreatableType<RepositoryCollection>(uri, 1, 0, "RepositoryCollection", reason);

@@ -106,8 +106,18 @@ HttpError FailureOf(const QNetworkReply* reply)
     if (status != 0 && (status < 200 || status > 299))
         return HttpError(QStringLiteral("The server answered %1.").arg(StatusText(reply, status)), status);
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        return HttpError(QStringLiteral("The request to %1 timed out.").arg(reply->url().toDisplayString()));
-    return HttpError(reply->errorString(), status);
+        return HttpError(QStringLiteral("The request to %1 timed out.").arg(reply->url().toDisplayString()), 0, true);
+    switch (reply->error()) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return HttpError(reply->errorString(), status, true);
+    default:
+        return HttpError(reply->errorString(), status);
+    }
 }
 
 bool Failed(const QNetworkReply* reply)
@@ -346,6 +356,11 @@ HttpResponse::HttpResponse(std::shared_ptr<QNetworkAccessManager> manager, QNetw
         _contentLength = length.toLongLong();
 }
 
+QByteArray HttpResponse::Header(const QByteArray& name) const
+{
+    return _reply ? _reply->rawHeader(name) : QByteArray();
+}
+
 HttpResponse::~HttpResponse()
 {
     Release(_reply);
@@ -425,6 +440,16 @@ void HttpClient::SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::mill
     g_rateWindowMs.store(window.count());
 }
 
+qint64 HttpClient::MinimumDownloadRate()
+{
+    return g_minimumRate.load();
+}
+
+std::chrono::milliseconds HttpClient::RateWindow()
+{
+    return std::chrono::milliseconds(g_rateWindowMs.load());
+}
+
 bool HttpClient::IsLocalHost(const QString& host)
 {
     QString name = host.toLower();
@@ -460,7 +485,7 @@ QByteArray HttpClient::UserAgent()
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
 }
 
-QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
+QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const Headers& headers)
 {
     // Addresses come from repositories nobody here controls: only the web is read, never a local file (file:),
     // a resource (qrc:) or anything else Qt's network layer would otherwise open.
@@ -471,6 +496,8 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
     QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
     // Only documents are kept. An address with a query is a one-off (a cache-defeating "?v="): it is fetched
     // like any other but not kept, where it would only push out what is worth keeping.
     if (cache == UseDiskCache::No || address.hasQuery())
@@ -528,13 +555,16 @@ QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
     co_return QString::fromUtf8(utf8);
 }
 
-QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
+QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url, Headers headers)
 {
     const QUrl original(url);
     auto manager = _manager;
     QString address = url;
+    // Asking for the body as stored also keeps Qt from unpacking it on the way, which would make the declared
+    // length and any range refer to other bytes than the ones written.
+    headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
     for (int hops = 0;; ++hops) {
-        QNetworkReply* reply = Start(address, UseDiskCache::No);
+        QNetworkReply* reply = Start(address, UseDiskCache::No, headers);
         // A body may be far larger than memory: what the reader has not taken yet is held back at the socket.
         reply->setReadBufferSize(ReadBufferSize);
         StartRateWatch(reply, url);
@@ -548,6 +578,12 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
         ThrowIfFailed(reply);
         co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
     }
+}
+
+void HttpClient::Abort(const QString& reason)
+{
+    for (QNetworkReply* reply : _manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        FailWith(reply, reason);
 }
 
 } // namespace Velmora::Platform

@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,10 +24,16 @@ namespace Velmora::Platform {
 class HttpError : public Error
 {
 public:
-    HttpError(QString message, int status = 0) : Error(std::move(message)), _status(status) {}
+    HttpError(QString message, int status = 0, bool dropped = false)
+        : Error(std::move(message)), _status(status), _dropped(dropped)
+    {
+    }
     int Status() const noexcept { return _status; } // 0 when no HTTP status was received
+    // True when the connection dropped, was reset or went silent past the timeout: a later attempt may succeed.
+    bool Dropped() const noexcept { return _dropped; }
 private:
     int _status;
+    bool _dropped;
 };
 
 // A response whose status was a success; its body is read as a stream, chunk by chunk.
@@ -38,6 +46,8 @@ public:
 
     int StatusCode() const noexcept { return _status; }
     std::optional<qint64> ContentLength() const noexcept { return _contentLength; }
+    // A header of the response as it was sent (empty when absent).
+    QByteArray Header(const QByteArray& name) const;
 
     // The next part of the body, at most maxSize bytes; an empty result means the body has ended.
     // Throws HttpError when the transfer fails midway.
@@ -78,6 +88,8 @@ public:
     static constexpr qint64 DefaultMinimumRate = 512;
     static constexpr std::chrono::milliseconds DefaultRateWindow{60000};
     static void SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window);
+    static qint64 MinimumDownloadRate();
+    static std::chrono::milliseconds RateWindow();
     // How much of a body is held in memory ahead of the reader (documents and downloads alike).
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
     // True for an address of this machine, of a private network or of a link (and names that stand for this
@@ -110,12 +122,17 @@ public:
     // fails, some pieces may have been handed over already.
     QCoro::Task<void> StreamDocumentAsync(QString url, DocumentSink sink);
     QCoro::Task<QString> GetStringAsync(QString url);
-    // The response once its headers have arrived with a success status; the body is read from it.
-    QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
+    // Extra request headers of a download, such as "Range" and "If-Range" when it resumes.
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // The response once its headers have arrived with a success status (206 included); the body is read from it.
+    // The body is asked for as it is stored (no compression), so that byte offsets mean the same on every request.
+    QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url, Headers headers = {});
+    // Ends every transfer of this client now, each failing with `reason` (not as a drop).
+    void Abort(const QString& reason);
 
 private:
     enum class UseDiskCache { No, Yes };
-    QNetworkReply* Start(const QString& url, UseDiskCache cache);
+    QNetworkReply* Start(const QString& url, UseDiskCache cache, const Headers& headers = {});
     // Gathers the body and returns it, or hands it to `sink` when there is one (and returns nothing).
     QCoro::Task<QByteArray> ReadDocumentAsync(QString url, DocumentSink sink);
     std::shared_ptr<QNetworkAccessManager> _manager;
