@@ -1078,6 +1078,54 @@ private Q_SLOTS:
         Launcher::SetHandler({});
     }
 
+    // Cancel during a download: the page returns to idle with no dialog, nothing stays or is recorded, and the next
+    // download works.
+    void downloadCancel()
+    {
+        TestServer::Response slow = TestServer::Answer(200, QByteArray(300000, 'z'));
+        slow.ETag = "\"big\"";
+        slow.ChunkSize = 1000;
+        slow.ChunkDelayMs = 20;
+        _server.Route(u"/pkg/Big.appx"_qs, slow);
+        int launches = 0;
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        ProgressLog log;
+        log.Watch(page);
+
+        page->downloadButtonClick();
+        QTRY_VERIFY(page->Download() && page->Download()->Received() > 0);
+        QVERIFY(page->Download()->IsCancellable());
+        QVERIFY(page->DownloadProgressBar->IsVisible());
+        page->cancelDownloadClick();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Cancelled);
+        QVERIFY(!page->DownloadProgressBar->IsVisible());
+        QCOMPARE(log.States.constLast(), u"idle"_qs);
+        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(launches, 0);
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(WaitFor(LocalAppsManager::LoadAppsAsync()).isEmpty());
+
+        _server.Route(u"/pkg/Big.appx"_qs, TestServer::Answer(200, QByteArray(1000, 'z')));
+        page->downloadButtonClick();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Done);
+        QCOMPARE(launches, 1);
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
+        Launcher::SetHandler({});
+    }
+
     // ---- Installed applications
 
     void installedWithoutApplications()
