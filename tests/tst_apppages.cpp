@@ -1240,6 +1240,47 @@ private Q_SLOTS:
         UpdateChecker::SetCachedUpdates({});
     }
 
+    // Cancel beside a running update: it stops with no dialog, the update stays offered and nothing is recorded.
+    void singleUpdateCancel()
+    {
+        const QByteArray index = J("{'packages':{'a.chess':{'latest_version':'2.0','app_url':'{a}/apps/chess/'}}}");
+        _server.RouteJson(u"/a/index.json"_qs, QByteArray(index).replace("{a}", A().toUtf8()));
+        _server.RouteJson(u"/a/apps/chess/entry.json"_qs, J("{'versions':[{'version':'2.0','app_file':'chess_2.appx'}]}"));
+        TestServer::Response slow = TestServer::Answer(200, QByteArray(300000, 'c'));
+        slow.ChunkSize = 1000;
+        slow.ChunkDelayMs = 20;
+        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, slow);
+        UpdateChecker::SetCachedUpdates({});
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
+                                                            A() + u"/apps/chess/"_qs));
+        int launches = 0;
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        WaitFor(page->CheckUpdatesButton_Click());
+        QCOMPARE(page->UpdatesListView->Count(), 1);
+
+        QVERIFY(!page->downloadAt(0));
+        page->singleUpdateClick(0);
+        QTRY_VERIFY(page->downloadAt(0) && page->downloadAt(0)->Received() > 0);
+        PackageDownload* job = page->downloadAt(0);
+        QVERIFY(job->IsActive());
+        page->cancelUpdateClick(0);
+        QVERIFY(WaitIdle(page));
+        QVERIFY(!page->downloadAt(0));
+        QVERIFY(page->UpdatingKeys().isEmpty());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(launches, 0);
+        QCOMPARE(page->UpdatesListView->Count(), 1);
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).at(0).InstalledVersion, u"1.0"_qs);
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        Launcher::SetHandler({});
+        UpdateChecker::SetCachedUpdates({});
+    }
+
     void forgetAsksFirst()
     {
         for (const char* id : {"a.chess", "a.notes", "a.chess"})
