@@ -98,6 +98,19 @@ struct Validator
     std::optional<qint64> Length;
 };
 
+// A validator goes back to the server in a header: only a short run of visible ASCII is sent, never a line break
+// or anything else that could add to the request.
+QByteArray Usable(const QByteArray& validator)
+{
+    if (validator.size() > 512)
+        return QByteArray();
+    for (const char c : validator) {
+        if (c < 0x20 || c > 0x7e)
+            return QByteArray();
+    }
+    return validator;
+}
+
 std::optional<Validator> ReadValidator(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -116,7 +129,7 @@ std::optional<Validator> ReadValidator(const QString& path)
         const Json::Object object = root->GetObject();
         Validator validator;
         validator.Address = object.Get("Address").GetString();
-        validator.Tag = object.Get("Validator").GetString().toUtf8();
+        validator.Tag = Usable(object.Get("Validator").GetString().toUtf8());
         if (const auto length = object.TryGet(std::string_view("Length")); length && length->IsNumber())
             validator.Length = qint64(length->GetNumber());
         return validator;
@@ -144,10 +157,10 @@ void WriteValidator(const QString& path, const Validator& validator)
 // The validator an answer gives for a later "If-Range": a strong ETag, else the Last-Modified date.
 QByteArray ValidatorOf(const HttpResponse& response)
 {
-    const QByteArray tag = response.Header("ETag").trimmed();
+    const QByteArray tag = Usable(response.Header("ETag").trimmed());
     if (!tag.isEmpty() && !tag.startsWith("W/"))
         return tag;
-    return response.Header("Last-Modified").trimmed();
+    return Usable(response.Header("Last-Modified").trimmed());
 }
 
 // "bytes first-last/length" of a 206 answer.
