@@ -165,6 +165,8 @@ private Q_SLOTS:
                                            << QString() << Size * 3 / 2 << false;
         QTest::newRow("no validator") << L{Package(body, QByteArray(), Size / 2), Package(body, QByteArray())}
                                       << QStringList{none} << body << QString() << Size * 3 / 2 << false;
+        QTest::newRow("validator not sendable") << L{Package(body, "\"a\x01b\"", Size / 2), Package(body, "\"a\x01b\"")}
+                                                << QStringList{none} << body << QString() << Size * 3 / 2 << false;
         QTest::newRow("416") << L{Package(body, "\"v1\"", Size / 2), TestServer::Answer(416, QByteArray()), Package(body)}
                              << QStringList{none, QStringLiteral("bytes=150000-"), none} << body << QString()
                              << Size * 3 / 2 << false;
