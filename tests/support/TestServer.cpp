@@ -46,6 +46,11 @@ void TestServer::RouteSequence(const QString& path, const QList<Response>& respo
     _sequences.insert(path, responses);
 }
 
+void TestServer::RouteRanged(const QString& path, const Response& response)
+{
+    _ranged.insert(path, response);
+}
+
 QByteArray TestServer::RequestHeader(int index, const QByteArray& name) const
 {
     QMutexLocker lock(&_mutex);
@@ -56,6 +61,7 @@ void TestServer::Clear()
 {
     _routes.clear();
     _sequences.clear();
+    _ranged.clear();
     ResetCounts();
 }
 
@@ -159,8 +165,7 @@ QByteArray Reason(int status)
 }
 
 // Sends the body and closes; `closeDelayMs` holds the close back a little, so that a body cut short reaches the
-// client as data first and as a closed connection after (not both in one read, which Qt answers by sending the
-// request again on its own).
+// client as data first and as a closed connection after.
 void SendBody(QPointer<QTcpSocket> socket, QByteArray body, int chunkSize, int chunkDelayMs, int closeDelayMs = 0)
 {
     if (!socket)
@@ -190,7 +195,9 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
     const QByteArray ifNoneMatch = headers.value("if-none-match");
     const QString path = QUrl::fromPercentEncoding(target.split('?').first());
     Response response;
-    if (_sequences.contains(path) && !_sequences[path].isEmpty()) {
+    if (_ranged.contains(path) && headers.contains("range")) {
+        response = _ranged.value(path);
+    } else if (_sequences.contains(path) && !_sequences[path].isEmpty()) {
         QList<Response>& answers = _sequences[path];
         response = answers.size() > 1 ? answers.takeFirst() : answers.first();
     } else if (_routes.contains(path)) {

@@ -57,6 +57,8 @@ public:
     void RouteJson(const QString& path, const QByteArray& json);
     // Answers for one path in turn, one per request; the last one answers every request after.
     void RouteSequence(const QString& path, const QList<Response>& responses);
+    // The answer for a request of the path that carries a Range header, whatever the order of requests.
+    void RouteRanged(const QString& path, const Response& response);
     void Clear();
 
     // Every request target received so far, with its query, in order.
@@ -78,6 +80,7 @@ private:
     QString _root;
     QHash<QString, Response> _routes;
     QHash<QString, QList<Response>> _sequences;
+    QHash<QString, Response> _ranged;
     QList<QHash<QByteArray, QByteArray>> _requestHeaders;
     mutable QMutex _mutex;
     QStringList _requests;

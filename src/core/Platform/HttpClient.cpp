@@ -575,7 +575,13 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url, Hea
             address = std::move(*next);
             continue;
         }
-        ThrowIfFailed(reply);
+        // A success whose connection broke after some of the body arrived is handed over all the same: the reader
+        // takes what came and meets the failure after it, so that a resumed download continues from there.
+        const int status = StatusOf(reply);
+        const bool bodyArrived = status >= 200 && status <= 299 && reply->bytesAvailable() > 0
+                                 && !reply->property(FailureProperty).isValid();
+        if (!bodyArrived)
+            ThrowIfFailed(reply);
         co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
     }
 }

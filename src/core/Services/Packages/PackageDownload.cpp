@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -286,11 +287,14 @@ void PackageDownload::cancel()
     _cancelRequested = true;
     Q_EMIT StatusChanged(); // no longer cancellable
     // The transfer is ended from the event loop, not inside the caller (a button's handler): the download's
-    // coroutine resumes in the reply's signal and runs its clean-up there.
+    // coroutine resumes in the reply's signal and runs its clean-up there, and the one who started it may let go
+    // of this job right then, so nothing of it is touched after either step without checking it is still there.
     QTimer::singleShot(0, this, [this] {
+        const QPointer<PackageDownload> self(this);
         if (_client)
             _client->Abort(QStringLiteral("cancelled"));
-        Q_EMIT PauseEnded();
+        if (self)
+            Q_EMIT PauseEnded();
     });
 }
 
@@ -319,10 +323,9 @@ void PackageDownload::SetRetryPauseUnit(std::chrono::milliseconds unit)
 
 QCoro::Task<void> PackageDownload::PauseAsync(int retry)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &PackageDownload::PauseEnded);
-    timer.start(int(g_pauseUnitMs.load() << retry));
+    // A timer of this job (not of this coroutine, which may end inside the timer's own signal); a pause that a
+    // cancel ended early leaves it to fire for nobody.
+    QTimer::singleShot(int(g_pauseUnitMs.load() << retry), this, [this] { Q_EMIT PauseEnded(); });
     co_await qCoro(this, &PackageDownload::PauseEnded);
 }
 
