@@ -1260,6 +1260,54 @@ private Q_SLOTS:
         Launcher::SetHandler({});
     }
 
+    // Cancel during a download: the page returns to idle with no dialog, nothing stays or is recorded, and the next
+    // download works.
+    void downloadCancel()
+    {
+        TestServer::Response slow = TestServer::Answer(200, QByteArray(300000, 'z'));
+        slow.ETag = "\"big\"";
+        slow.ChunkSize = 1000;
+        slow.ChunkDelayMs = 20;
+        _server.Route(u"/pkg/Big.appx"_qs, slow);
+        int launches = 0;
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        ProgressLog log;
+        log.Watch(page);
+
+        page->downloadButtonClick();
+        QTRY_VERIFY(page->Download() && page->Download()->Received() > 0);
+        QVERIFY(page->Download()->IsCancellable());
+        QVERIFY(page->DownloadProgressBar->IsVisible());
+        page->cancelDownloadClick();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Cancelled);
+        QVERIFY(!page->DownloadProgressBar->IsVisible());
+        QCOMPARE(log.States.constLast(), u"idle"_qs);
+        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(launches, 0);
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(WaitFor(LocalAppsManager::LoadAppsAsync()).isEmpty());
+
+        _server.Route(u"/pkg/Big.appx"_qs, TestServer::Answer(200, QByteArray(1000, 'z').replace(0, 4, QByteArray("PK\x03\x04", 4))));
+        page->downloadButtonClick();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Done);
+        QCOMPARE(launches, 1);
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
+        Launcher::SetHandler({});
+    }
+
     // ---- Installed applications
 
     void installedWithoutApplications()
@@ -1370,6 +1418,47 @@ private Q_SLOTS:
             QCOMPARE(again->UpdatesListView->Count(), 1);
         }
         QCOMPARE(launches, title.startsWith(u"┐"_qs) || package != 200 ? 0 : 1);
+        Launcher::SetHandler({});
+        UpdateChecker::SetCachedUpdates({});
+    }
+
+    // Cancel beside a running update: it stops with no dialog, the update stays offered and nothing is recorded.
+    void singleUpdateCancel()
+    {
+        const QByteArray index = J("{'packages':{'a.chess':{'latest_version':'2.0','app_url':'{a}/apps/chess/'}}}");
+        _server.RouteJson(u"/a/index.json"_qs, QByteArray(index).replace("{a}", A().toUtf8()));
+        _server.RouteJson(u"/a/apps/chess/entry.json"_qs, J("{'versions':[{'version':'2.0','app_file':'chess_2.appx'}]}"));
+        TestServer::Response slow = TestServer::Answer(200, QByteArray(300000, 'c'));
+        slow.ChunkSize = 1000;
+        slow.ChunkDelayMs = 20;
+        _server.Route(u"/a/apps/chess/chess_2.appx"_qs, slow);
+        UpdateChecker::SetCachedUpdates({});
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
+                                                            A() + u"/apps/chess/"_qs));
+        int launches = 0;
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        WaitFor(page->CheckUpdatesButton_Click());
+        QCOMPARE(page->UpdatesListView->Count(), 1);
+
+        QVERIFY(!page->downloadAt(0));
+        page->singleUpdateClick(0);
+        QTRY_VERIFY(page->downloadAt(0) && page->downloadAt(0)->Received() > 0);
+        PackageDownload* job = page->downloadAt(0);
+        QVERIFY(job->IsActive());
+        page->cancelUpdateClick(0);
+        QVERIFY(WaitIdle(page));
+        QVERIFY(!page->downloadAt(0));
+        QVERIFY(page->UpdatingKeys().isEmpty());
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(launches, 0);
+        QCOMPARE(page->UpdatesListView->Count(), 1);
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).at(0).InstalledVersion, u"1.0"_qs);
+        QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         Launcher::SetHandler({});
         UpdateChecker::SetCachedUpdates({});
     }

@@ -580,6 +580,43 @@ private Q_SLOTS:
                  ReadFile(_repo + QStringLiteral("/apps/atlas/atlas_1.0.appx")));
     }
 
+    // Ctrl+C (or SIGTERM) during a download cancels it: "cancelled" on standard error, status 130, nothing recorded
+    // and no file left in the packages folder.
+    void signalCancelsDownload_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void signalCancelsDownload()
+    {
+        QFETCH(int, signal);
+        const QString path = QStringLiteral("/apps/atlas/atlas_1.0.appx");
+        TestServer::Response slow = TestServer::Answer(200, QByteArray(400000, 'p'));
+        slow.ContentType = "application/octet-stream";
+        slow.ETag = "\"atlas\"";
+        slow.ChunkSize = 1000;
+        slow.ChunkDelayMs = 50;
+        _server->Route(path, slow);
+
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_CLI),
+                      {QStringLiteral("--data-dir"), _data->path(), QStringLiteral("--system-repo"), _base,
+                       QStringLiteral("install"), QStringLiteral("atlas"), QStringLiteral("--launcher"), _launcher});
+        QTRY_VERIFY_WITH_TIMEOUT(_server->RequestCount(path) == 1, 30000);
+        QTest::qWait(300); // some of the body has arrived
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
+
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QLatin1String("cancelled")));
+        QVERIFY(Launched().isEmpty());
+        QVERIFY(!QFile::exists(_data->filePath(QStringLiteral("installed_apps.json"))));
+        QCOMPARE(QDir(_data->filePath(QStringLiteral("packages"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void xapSaving()
     {
         const QString folder = _data->filePath(QStringLiteral("saved packages"));

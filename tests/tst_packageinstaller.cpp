@@ -78,6 +78,15 @@ QList<TrackedApp> Tracked()
     return WaitFor(LocalAppsManager::LoadAppsAsync());
 }
 
+// A job whose every change of the progress bar is kept in `events`.
+DownloadJob Watched(QList<DownloadProgress>& events)
+{
+    auto job = std::make_shared<PackageDownload>();
+    PackageDownload* raw = job.get();
+    QObject::connect(raw, &PackageDownload::BarChanged, raw, [raw, &events] { events.append(raw->BarState()); });
+    return job;
+}
+
 // Runs a task that must fail with a PackageError and returns it.
 template <typename T>
 std::optional<PackageError> FailureOf(QCoro::Task<T>&& task)
@@ -99,6 +108,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         HttpClient::SetDefaultTimeout(std::chrono::milliseconds(2000));
+        PackageDownload::SetRetryPauseUnit(std::chrono::milliseconds(10));
         Launcher::SetHandler(RecordingLauncher);
     }
 
@@ -190,8 +200,7 @@ private Q_SLOTS:
         const AppItemPtr app = App(_server->BaseUrl() + QStringLiteral("/apps/notes/notes%201.2.appx"));
         const AppVersionInfo chosen{QStringLiteral("1.2-beta"), app->DownloadUrl};
         QList<DownloadProgress> events;
-        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(
-            app, chosen, [&events](const DownloadProgress& progress) { events.append(progress); }));
+        const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(app, chosen, Watched(events)));
 
         const QString file = QDir(LocalFolder::PackagesPath()).filePath(QStringLiteral("notes 1.2.appx"));
         QCOMPARE(result.Result, InstallResult::Outcome::Launched);
@@ -231,13 +240,14 @@ private Q_SLOTS:
         response.OmitLength = true;
         _server->Route(QStringLiteral("/p.appx"), response);
 
-        QList<DownloadProgress> copying;
+        QList<DownloadProgress> events;
         const InstallResult result = WaitFor(PackageInstaller::DownloadAndInstallAsync(
-            App(_server->BaseUrl() + QStringLiteral("/p.appx")), std::nullopt,
-            [&copying](const DownloadProgress& progress) {
-                if (progress.CurrentState == DownloadProgress::State::Copying)
-                    copying.append(progress);
-            }));
+            App(_server->BaseUrl() + QStringLiteral("/p.appx")), std::nullopt, Watched(events)));
+        QList<DownloadProgress> copying;
+        for (const DownloadProgress& progress : events) {
+            if (progress.CurrentState == DownloadProgress::State::Copying)
+                copying.append(progress);
+        }
 
         QCOMPARE(ReadFile(result.File), package);
         QVERIFY(!copying.isEmpty());
@@ -443,8 +453,7 @@ private Q_SLOTS:
         update.Id = QStringLiteral("notes");
         update.NewVersion = QStringLiteral("1.2");
         QList<DownloadProgress> events;
-        const InstallResult result = WaitFor(PackageInstaller::InstallUpdateAsync(
-            update, [&events](const DownloadProgress& progress) { events.append(progress); }));
+        const InstallResult result = WaitFor(PackageInstaller::InstallUpdateAsync(update, Watched(events)));
         QCOMPARE(result.Result, InstallResult::Outcome::NotStarted);
         QVERIFY(events.isEmpty());
         QVERIFY(_server->Requests().isEmpty());

@@ -11,6 +11,7 @@
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "SettingsPage.h"
+#include "Services/Packages/PackageDownload.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Settings/Preferences.h"
 
@@ -76,6 +77,8 @@ QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
             } catch (const std::exception&) {
                 // the registry could not be read now (another program holds it): the pages start without it
             }
+            // Partial downloads of earlier runs that are too old or too many are let go.
+            PackageDownload::RemoveStalePartials();
             if (!self)
                 co_return;
             rootFrame->Navigate(PageTypes::MainPage, e.Arguments);

@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QUrl>
 
 namespace Velmora {
@@ -303,6 +304,23 @@ QCoro::Task<> AppPage::ShowNoticeAsync(Notice notice)
     co_await DialogHost::Current().Show(notice.Title, notice.Text, notice.PrimaryButton, notice.SecondaryButton);
 }
 
+DownloadJob AppPage::NewDownload()
+{
+    DownloadJob job = std::make_shared<PackageDownload>();
+    QQmlEngine::setObjectOwnership(job.get(), QQmlEngine::CppOwnership);
+    PackageDownload* raw = job.get();
+    connect(raw, &PackageDownload::BarChanged, this, [this, raw] { ShowProgress(raw->BarState()); });
+    _download = job;
+    Q_EMIT DownloadChanged();
+    return job;
+}
+
+void AppPage::CancelDownload_Click()
+{
+    if (_download)
+        _download->cancel();
+}
+
 QCoro::Task<> AppPage::Download_Click()
 {
     if (_isDownloading)
@@ -324,14 +342,13 @@ QCoro::Task<> AppPage::Download_Click()
     // One run at a time: two runs would drive one progress bar and write one file.
     _isDownloading = true;
     DownloadButton->SetIsEnabled(false);
-    ProgressHandler progress = [self](const DownloadProgress& state) {
-        if (self)
-            self->ShowProgress(state);
-    };
+    const DownloadJob job = NewDownload();
     std::optional<Notice> failure;
     InstallResult result;
     try {
-        result = co_await PackageInstaller::DownloadAndInstallAsync(app, selected, progress);
+        result = co_await PackageInstaller::DownloadAndInstallAsync(app, selected, job);
+    } catch (const DownloadCancelled&) {
+        // the person stopped it: no dialog
     } catch (const PackageError& error) {
         failure = error.GetNotice();
     } catch (const Error& error) {
@@ -348,7 +365,7 @@ QCoro::Task<> AppPage::Download_Click()
             const ContentDialogResult answer = co_await DialogHost::Current().Show(
                 question.Title, question.Text, question.PrimaryButton, question.SecondaryButton);
             if (self && answer == ContentDialogResult::Primary)
-                co_await SaveXapFileAsync(result.Address, result.FileName, progress);
+                co_await SaveXapFileAsync(result.Address, result.FileName);
         } else if (result.Result == InstallResult::Outcome::Launched && !result.Recorded) {
             // Handed over, but the installed list could not be saved: its updates will not be found.
             HideSystemStatus();
@@ -363,7 +380,7 @@ QCoro::Task<> AppPage::Download_Click()
     DownloadButton->SetIsEnabled(true);
 }
 
-QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName, ProgressHandler progress)
+QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName)
 {
     QPointer<AppPage> self(this);
     std::optional<Notice> notice;
@@ -371,8 +388,12 @@ QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName, Progr
         const QString folder = co_await FolderPicker::PickSingleFolderAsync();
         if (folder.isEmpty())
             co_return; // cancelled: no dialog
-        const SaveResult saved = co_await PackageInstaller::SaveXapFileAsync(address, fileName, folder, progress);
+        if (!self)
+            co_return;
+        const SaveResult saved = co_await PackageInstaller::SaveXapFileAsync(address, fileName, folder, NewDownload());
         notice = saved.SavedNotice;
+    } catch (const DownloadCancelled&) {
+        // the person stopped it: no dialog
     } catch (const PackageError& error) {
         notice = error.GetNotice();
     } catch (const Error& error) {

@@ -38,6 +38,8 @@ class AppPage : public Velmora::Platform::Page
     Q_PROPERTY(Velmora::Platform::TextElement* downloadButton READ downloadButton CONSTANT)
     Q_PROPERTY(Velmora::Platform::ProgressBarElement* downloadProgressBar READ downloadProgressBar CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* signatureRefusalText READ signatureRefusalText CONSTANT)
+    // The running (or last) download: its Cancel button binds to it.
+    Q_PROPERTY(Velmora::PackageDownload* download READ download NOTIFY DownloadChanged)
 public:
     // Descriptions longer than this are rendered only up to it (a note says so): the rendered tree takes many
     // times the text's size, and no real description comes near it.
@@ -85,6 +87,9 @@ public:
 
     // The download button. Does nothing while a run of it is in progress (the button is disabled meanwhile).
     QCoro::Task<> Download_Click();
+    // The Cancel button beside the progress bar: stops the download, with no dialog.
+    void CancelDownload_Click();
+    PackageDownload* Download() const noexcept { return _download.get(); }
 
     AppItemPtr CurrentApp() const { return _currentApp; }
     const std::optional<AppVersionInfo>& SelectedVersion() const noexcept { return _selectedVersion; }
@@ -96,6 +101,7 @@ public:
 
     // The view's entry points
     Q_INVOKABLE void downloadButtonClick() { Run(Download_Click()); }
+    Q_INVOKABLE void cancelDownloadClick() { CancelDownload_Click(); }
     Q_INVOKABLE void toggleDescriptionButtonClick() { ToggleDescriptionButton_Click(); }
     Q_INVOKABLE void screenshotTapped(const QString& source) { Run(Screenshot_Tapped(source)); }
     // A tap on a link of the description: opens its target in the desktop's browser (a link without one opens nothing).
@@ -119,12 +125,18 @@ public:
     Platform::ListElement* screenshotsListView() const { return ScreenshotsListView; }
     Platform::TextElement* downloadButton() const { return DownloadButton; }
     Platform::ProgressBarElement* downloadProgressBar() const { return DownloadProgressBar; }
+    PackageDownload* download() const { return _download.get(); }
+
+Q_SIGNALS:
+    void DownloadChanged();
 
 private:
     void UpdateSystemStatus();
     void HideSystemStatus();
     void ShowProgress(const DownloadProgress& progress);
-    QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, ProgressHandler progress);
+    // A new job for the progress row, which follows it from now on.
+    DownloadJob NewDownload();
+    QCoro::Task<> SaveXapFileAsync(QString address, QString fileName);
     static QCoro::Task<> ShowNoticeAsync(Notice notice);
     static void ShowImage(Platform::ImageElement* image, const QString& text);
 
@@ -135,6 +147,7 @@ private:
     bool _isDescriptionExpanded = false;
     QString _renderedDescription; // the text DescriptionText shows, so that the same text is not rendered again
     bool _isDownloading = false;
+    DownloadJob _download;
 };
 
 } // namespace Velmora

@@ -10,6 +10,7 @@
 #include "Services/Updates/UpdateChecker.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 namespace Velmora {
 
@@ -186,6 +187,9 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
     if (update.AppUrl.isEmpty() || _updatingKeys.contains(key))
         co_return;
     QPointer<InstalledAppPage> self(this);
+    const DownloadJob job = std::make_shared<PackageDownload>();
+    QQmlEngine::setObjectOwnership(job.get(), QQmlEngine::CppOwnership);
+    _downloads.insert(key, job);
     _updatingKeys.append(key);
     Q_EMIT UpdatingKeysChanged();
     BeginWork();
@@ -193,7 +197,7 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
     std::optional<Notice> notice;
     bool launched = false;
     try {
-        const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(update);
+        const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(update, job);
         launched = result.Result == InstallResult::Outcome::Launched;
         if (self && launched) {
             co_await RefreshInstalledListAsync();
@@ -209,6 +213,8 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
                     UpdatesListView->SetIsVisible(false);
             }
         }
+    } catch (const DownloadCancelled&) {
+        // the person stopped it: no dialog
     } catch (const PackageError& error) {
         notice = error.GetNotice();
     } catch (const Error& error) {
@@ -220,8 +226,23 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
     if (!self)
         co_return;
     _updatingKeys.removeAll(key);
+    _downloads.remove(key);
     Q_EMIT UpdatingKeysChanged();
     EndWork();
+}
+
+void InstalledAppPage::CancelUpdate_Click(const QVariant& dataContext)
+{
+    if (dataContext.metaType() != QMetaType::fromType<UpdateableApp>())
+        return;
+    if (PackageDownload* job = DownloadFor(UpdateKey(dataContext.value<UpdateableApp>())))
+        job->cancel();
+}
+
+PackageDownload* InstalledAppPage::DownloadFor(const QString& key) const
+{
+    const DownloadJob job = _downloads.value(key);
+    return job.get();
 }
 
 QColor InstalledAppPage::ContainerBackground(int itemIndex)

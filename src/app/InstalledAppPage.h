@@ -2,11 +2,13 @@
 
 #include "Models/TrackedApp.h"
 #include "Models/UpdateableApp.h"
+#include "Services/Packages/PackageInstaller.h"
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -48,6 +50,10 @@ public:
     QCoro::Task<> ForgetApp_Click(QVariant dataContext);
     void ViewAppDetails_Click(const QVariant& dataContext);
     QCoro::Task<> SingleUpdate_Click(QVariant dataContext);
+    // The Cancel button beside a running update's progress bar: stops its download, with no dialog.
+    void CancelUpdate_Click(const QVariant& dataContext);
+    // The download of an update being installed, by UpdateKey; none when it is not running.
+    PackageDownload* DownloadFor(const QString& key) const;
     void AppsListView_ItemClick(const QVariant&) {}
     // The background of a list's row: a faint white on every second row, starting with the second.
     static QColor ContainerBackground(int itemIndex);
@@ -61,7 +67,10 @@ public:
     Q_INVOKABLE void forgetAppClick(int row) { Run(ForgetApp_Click(InstalledListView->ItemAt(row))); }
     Q_INVOKABLE void viewAppDetailsClick(int row) { ViewAppDetails_Click(InstalledListView->ItemAt(row)); }
     Q_INVOKABLE void singleUpdateClick(int row) { Run(SingleUpdate_Click(UpdatesListView->ItemAt(row))); }
+    Q_INVOKABLE void cancelUpdateClick(int row) { CancelUpdate_Click(UpdatesListView->ItemAt(row)); }
     Q_INVOKABLE QString updateKeyAt(int row) const;
+    // The running download of the row's update (the row binds its progress bar and Cancel button to it).
+    Q_INVOKABLE Velmora::PackageDownload* downloadAt(int row) const { return DownloadFor(updateKeyAt(row)); }
     Q_INVOKABLE QColor containerBackground(int row) const { return ContainerBackground(row); }
 
     Platform::ListElement* updatesListView() const { return UpdatesListView; }
@@ -81,6 +90,7 @@ private:
 
     Platform::ViewResourceLoader loader;
     QStringList _updatingKeys;
+    QHash<QString, DownloadJob> _downloads;
     int _working = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Services/Packages/PackageDownload.h"
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -26,6 +27,15 @@ struct RepositoryCollectionForeign
     Q_GADGET
     QML_FOREIGN(Velmora::RepositoryCollection)
     QML_NAMED_ELEMENT(RepositoryCollection)
+    QML_UNCREATABLE("made by the application")
+};
+
+// A package's download, which the package pipeline makes and the pages hand to their views.
+struct PackageDownloadForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Velmora::PackageDownload)
+    QML_NAMED_ELEMENT(PackageDownload)
     QML_UNCREATABLE("made by the application")
 };
 

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CancelOnSignal.h"
 #include "Output.h"
 
 #include "Platform/ApplicationLanguages.h"
@@ -368,14 +369,20 @@ QCoro::Task<int> Commands::Install()
     }
 
     ProgressBar bar;
-    const InstallResult result = co_await PackageInstaller::DownloadAndInstallAsync(app, selected, bar.Handler());
+    const DownloadJob job = std::make_shared<PackageDownload>();
+    bar.Watch(*job);
+    const CancelOnSignal cancelOnSignal(*job);
+    const InstallResult result = co_await PackageInstaller::DownloadAndInstallAsync(app, selected, job);
     if (result.Result == InstallResult::Outcome::XapPackage) {
         if (!_line.Has(QStringLiteral("save-dir")))
             throw PackageError::Make(PackageError::Kind::XapNotSupported);
         const QString folder = _line.Option(QStringLiteral("save-dir"));
         QDir().mkpath(folder);
+        const DownloadJob saving = std::make_shared<PackageDownload>();
+        bar.Watch(*saving);
+        const CancelOnSignal cancelSaving(*saving);
         const SaveResult saved =
-            co_await PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, folder, bar.Handler());
+            co_await PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, folder, saving);
         if (_line.Json) {
             Json::Writer writer;
             writer.BeginObject().Key(std::string_view("File")).String(saved.File);
@@ -439,7 +446,10 @@ QCoro::Task<int> Commands::Update()
         throw Error(Format("CliNoUpdate", {id}));
 
     ProgressBar bar;
-    const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(*update, bar.Handler());
+    const DownloadJob job = std::make_shared<PackageDownload>();
+    bar.Watch(*job);
+    const CancelOnSignal cancelOnSignal(*job);
+    const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(*update, job);
     if (result.Result != InstallResult::Outcome::Launched) // no application address to fetch the package from
         throw PackageError::Make(PackageError::Kind::PackagePathMissing);
     PrintLaunched(result, _line.Json);

@@ -478,9 +478,9 @@ void ProgressBar::Update(const DownloadProgress& progress)
     ErrRaw(QStringLiteral("\r\033[K") + line);
 }
 
-ProgressHandler ProgressBar::Handler()
+void ProgressBar::Watch(PackageDownload& job)
 {
-    return [this](const DownloadProgress& progress) { Update(progress); };
+    QObject::connect(&job, &PackageDownload::BarChanged, &job, [this, &job] { Update(job.BarState()); });
 }
 
 } // namespace Velmora::Cli

@@ -88,7 +88,8 @@ class ProgressBar
 public:
     ProgressBar();
     void Update(const DownloadProgress& progress);
-    ProgressHandler Handler();
+    // Draws what `job` shows, as it changes.
+    void Watch(PackageDownload& job);
 
 private:
     bool _enabled;

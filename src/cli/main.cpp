@@ -1,5 +1,6 @@
 // velmora-cli: Velmora's services from a terminal.
 
+#include "CancelOnSignal.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Output.h"
@@ -9,6 +10,7 @@
 #include "Platform/LocalFolder.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Packages/PackageDownload.h"
 #include "Services/Settings/Preferences.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,7 @@ int Run(const CommandLine& line)
     Preferences::ApplySavedLanguageOverride(); // beneath a --lang of this run
     Platform::WaitFor(DataService::GetInstance().InitializeAsync());
     TellKeptAside();
+    PackageDownload::RemoveStalePartials();
 
     if (line.Command == QLatin1String("serve"))
         return Serve(line);
@@ -101,6 +104,9 @@ int main(int argc, char** argv)
         const int status = Run(line);
         TellKeptAside();
         return status;
+    } catch (const DownloadCancelled&) {
+        Err(QStringLiteral("cancelled\n"));
+        return CancelOnSignal::ExitCancelled;
     } catch (const UsageError& error) {
         Err(QStringLiteral("velmora-cli: %1\nRun \"velmora-cli --help\" for the commands.\n").arg(error.Message()));
         return ExitUsage;

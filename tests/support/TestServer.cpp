@@ -41,9 +41,27 @@ void TestServer::RouteJson(const QString& path, const QByteArray& json)
     Route(path, response);
 }
 
+void TestServer::RouteSequence(const QString& path, const QList<Response>& responses)
+{
+    _sequences.insert(path, responses);
+}
+
+void TestServer::RouteRanged(const QString& path, const Response& response)
+{
+    _ranged.insert(path, response);
+}
+
+QByteArray TestServer::RequestHeader(int index, const QByteArray& name) const
+{
+    QMutexLocker lock(&_mutex);
+    return index >= 0 && index < _requestHeaders.size() ? _requestHeaders.at(index).value(name.toLower()) : QByteArray();
+}
+
 void TestServer::Clear()
 {
     _routes.clear();
+    _sequences.clear();
+    _ranged.clear();
     ResetCounts();
 }
 
@@ -68,6 +86,7 @@ void TestServer::ResetCounts()
 {
     QMutexLocker lock(&_mutex);
     _requests.clear();
+    _requestHeaders.clear();
     _notModified = 0;
     _bodyBytes = 0;
 }
@@ -98,19 +117,20 @@ void TestServer::OnConnection()
             const QList<QByteArray> lines = buffer->left(end).split('\n');
             buffer->clear();
             const QByteArray requestLine = lines.first().trimmed();
-            QByteArray ifNoneMatch;
+            QHash<QByteArray, QByteArray> headers;
             for (const QByteArray& line : lines) {
                 const qsizetype colon = line.indexOf(':');
-                if (colon > 0 && line.left(colon).trimmed().toLower() == "if-none-match")
-                    ifNoneMatch = line.mid(colon + 1).trimmed();
+                if (colon > 0)
+                    headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
             }
             const QList<QByteArray> parts = requestLine.split(' ');
             const QByteArray target = parts.size() >= 2 ? parts[1] : QByteArray("/");
             {
                 QMutexLocker lock(&_mutex);
                 _requests.append(QString::fromUtf8(target));
+                _requestHeaders.append(headers);
             }
-            Answer(socket, target, ifNoneMatch);
+            Answer(socket, target, headers);
         });
     }
 }
@@ -136,35 +156,51 @@ QByteArray Reason(int status)
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 304: return "Not Modified";
+    case 206: return "Partial Content";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     default: return "Status";
     }
 }
 
-void SendBody(QPointer<QTcpSocket> socket, QByteArray body, int chunkSize, int chunkDelayMs)
+// Sends the body and closes; `closeDelayMs` holds the close back a little, so that a body cut short reaches the
+// client as data first and as a closed connection after.
+void SendBody(QPointer<QTcpSocket> socket, QByteArray body, int chunkSize, int chunkDelayMs, int closeDelayMs = 0)
 {
     if (!socket)
         return;
     if (chunkSize <= 0 || body.size() <= chunkSize) {
         socket->write(body);
-        socket->disconnectFromHost();
+        if (closeDelayMs > 0)
+            QTimer::singleShot(closeDelayMs, socket, [socket] {
+                if (socket)
+                    socket->disconnectFromHost();
+            });
+        else
+            socket->disconnectFromHost();
         return;
     }
     socket->write(body.left(chunkSize));
     socket->flush();
-    QTimer::singleShot(chunkDelayMs, socket, [socket, rest = body.mid(chunkSize), chunkSize, chunkDelayMs] {
-        SendBody(socket, rest, chunkSize, chunkDelayMs);
+    QTimer::singleShot(chunkDelayMs, socket, [socket, rest = body.mid(chunkSize), chunkSize, chunkDelayMs, closeDelayMs] {
+        SendBody(socket, rest, chunkSize, chunkDelayMs, closeDelayMs);
     });
 }
 
 } // namespace
 
-void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& ifNoneMatch)
+void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers)
 {
+    const QByteArray ifNoneMatch = headers.value("if-none-match");
     const QString path = QUrl::fromPercentEncoding(target.split('?').first());
     Response response;
-    if (_routes.contains(path)) {
+    if (_ranged.contains(path) && headers.contains("range")) {
+        response = _ranged.value(path);
+    } else if (_sequences.contains(path) && !_sequences[path].isEmpty()) {
+        QList<Response>& answers = _sequences[path];
+        response = answers.size() > 1 ? answers.takeFirst() : answers.first();
+    } else if (_routes.contains(path)) {
         response = _routes.value(path);
     } else {
         const QString file = _root.isEmpty() ? QString() : QDir(_root).filePath(path.mid(1));
@@ -186,6 +222,34 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByt
         response.Body.clear();
         response.OmitLength = true;
     }
+    // A range of the body, when asked for and offered (and the If-Range validator, if any, still matches).
+    QByteArray contentRange;
+    const QByteArray range = headers.value("range");
+    const QByteArray ifRange = headers.value("if-range");
+    if (response.AcceptRanges && response.Status == 200 && range.startsWith("bytes=") && range.endsWith('-')
+        && (ifRange.isEmpty() || ifRange == response.ETag || ifRange == response.LastModified)) {
+        const qint64 first = range.mid(6, range.size() - 7).toLongLong();
+        const qint64 length = response.Body.size();
+        if (first >= length) {
+            response.Status = 416;
+            contentRange = "bytes */" + QByteArray::number(length);
+            response.Body.clear();
+        } else {
+            response.Status = 206;
+            contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(length - 1) + '/'
+                           + QByteArray::number(length);
+            response.Body = response.Body.mid(first);
+        }
+    }
+    if (response.Status == 206 && !response.ContentRange.isEmpty())
+        contentRange = response.ContentRange;
+    const bool dropped = response.DropAfter >= 0 && response.DropAfter < response.Body.size();
+    if (dropped) {
+        // The whole length is declared, then the connection closes partway.
+        if (response.DeclaredLength < 0)
+            response.DeclaredLength = response.Body.size();
+        response.Body.truncate(response.DropAfter);
+    }
     {
         QMutexLocker lock(&_mutex);
         if (response.Status == 304)
@@ -195,7 +259,7 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByt
     }
 
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, response] {
+    auto send = [guard, response, contentRange, dropped] {
         if (!guard)
             return;
         if (response.CloseWithoutAnswer) {
@@ -206,6 +270,12 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByt
         head += "Content-Type: " + response.ContentType + "\r\n";
         if (!response.ETag.isEmpty())
             head += "ETag: " + response.ETag + "\r\n";
+        if (!response.LastModified.isEmpty())
+            head += "Last-Modified: " + response.LastModified + "\r\n";
+        if (response.AcceptRanges)
+            head += "Accept-Ranges: bytes\r\n";
+        if (!contentRange.isEmpty())
+            head += "Content-Range: " + contentRange + "\r\n";
         if (!response.Location.isEmpty())
             head += "Location: " + response.Location + "\r\n";
         if (!response.OmitLength)
@@ -214,7 +284,7 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QByt
                     + "\r\n";
         head += "Connection: close\r\n\r\n";
         guard->write(head);
-        SendBody(guard, response.Body, response.ChunkSize, response.ChunkDelayMs);
+        SendBody(guard, response.Body, response.ChunkSize, response.ChunkDelayMs, dropped ? 100 : 0);
     };
     if (response.DelayMs > 0)
         QTimer::singleShot(response.DelayMs, socket, send);

@@ -28,6 +28,11 @@ public:
         int ChunkSize = 0;           // when set, the body is sent in parts of this size ...
         int ChunkDelayMs = 0;        // ... with this pause between them
         QByteArray ETag;             // when set, sent, and a request whose If-None-Match names it is answered 304
+        QByteArray LastModified;     // when set, sent
+        bool AcceptRanges = false;   // "Range: bytes=N-" answered 206 with the rest (when If-Range, if any, matches
+                                     // the ETag or the date), or 416 past the end
+        QByteArray ContentRange;     // when set, the Content-Range a 206 declares, whatever it sends
+        qint64 DropAfter = -1;       // when set, the connection closes after this many bytes of the body sent
     };
 
     explicit TestServer(QObject* parent = nullptr);
@@ -50,6 +55,10 @@ public:
     // A scripted answer for one path (without the query).
     void Route(const QString& path, const Response& response);
     void RouteJson(const QString& path, const QByteArray& json);
+    // Answers for one path in turn, one per request; the last one answers every request after.
+    void RouteSequence(const QString& path, const QList<Response>& responses);
+    // The answer for a request of the path that carries a Range header, whatever the order of requests.
+    void RouteRanged(const QString& path, const Response& response);
     void Clear();
 
     // Every request target received so far, with its query, in order.
@@ -57,17 +66,22 @@ public:
     // How many requests were made for a path (without the query).
     int RequestCount(const QString& path) const;
     void ResetCounts();
+    // A header of the index-th request received (empty when absent).
+    QByteArray RequestHeader(int index, const QByteArray& name) const;
     // How many requests were answered 304, and how many bytes of bodies were sent, since the last reset.
     int NotModifiedCount() const;
     qint64 BodyBytesSent() const;
 
 private:
     void OnConnection();
-    void Answer(QTcpSocket* socket, const QByteArray& target, const QByteArray& ifNoneMatch);
+    void Answer(QTcpSocket* socket, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers);
 
     QTcpServer _server;
     QString _root;
     QHash<QString, Response> _routes;
+    QHash<QString, QList<Response>> _sequences;
+    QHash<QString, Response> _ranged;
+    QList<QHash<QByteArray, QByteArray>> _requestHeaders;
     mutable QMutex _mutex;
     QStringList _requests;
     int _notModified = 0;

@@ -186,6 +186,14 @@ Page {
                     Accessible.name: Strings.get("DownloadProgressName")
                     Layout.fillWidth: true
                 }
+                Button {
+                    objectName: "CancelDownloadButton"
+                    text: Strings.get("CancelButton")
+                    visible: view.page.downloadProgressBar.isVisible && view.page.download !== null
+                             && view.page.download.cancellable
+                    Accessible.name: text
+                    onClicked: view.page.cancelDownloadClick()
+                }
             }
 
             RichTextView {

@@ -106,6 +106,26 @@ Page {
                     Layout.preferredHeight: contentHeight
                     delegate: AppRow {
                         id: updateRow
+                        // The running download of this update, looked up again whenever the running set changes.
+                        readonly property var job: view.page.updatingKeys.length >= 0
+                                                   ? view.page.downloadAt(updateRow.index) : null
+                        ProgressBar {
+                            objectName: "UpdateProgressBar"
+                            visible: updateRow.job !== null && updateRow.job.active
+                            indeterminate: updateRow.job !== null && updateRow.job.indeterminate
+                            from: 0
+                            to: 100
+                            value: updateRow.job !== null ? updateRow.job.progress : 0
+                            Accessible.name: Strings.get("DownloadProgressName")
+                            Layout.preferredWidth: 120
+                        }
+                        Button {
+                            objectName: "CancelUpdateButton"
+                            text: Strings.get("CancelButton")
+                            visible: updateRow.job !== null && updateRow.job.cancellable
+                            Accessible.name: text
+                            onClicked: view.page.cancelUpdateClick(updateRow.index)
+                        }
                         Button {
                             objectName: "SingleUpdateButton"
                             text: Strings.get("UpdateButton")

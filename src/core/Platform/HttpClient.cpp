@@ -111,8 +111,18 @@ HttpError FailureOf(const QNetworkReply* reply)
     if (status != 0 && (status < 200 || status > 299))
         return HttpError(QStringLiteral("The server answered %1.").arg(StatusText(reply, status)), status);
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        return HttpError(QStringLiteral("The request to %1 timed out.").arg(reply->url().toDisplayString()));
-    return HttpError(reply->errorString(), status);
+        return HttpError(QStringLiteral("The request to %1 timed out.").arg(reply->url().toDisplayString()), 0, true);
+    switch (reply->error()) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return HttpError(reply->errorString(), status, true);
+    default:
+        return HttpError(reply->errorString(), status);
+    }
 }
 
 bool Failed(const QNetworkReply* reply)
@@ -427,6 +437,11 @@ HttpResponse::HttpResponse(std::shared_ptr<QNetworkAccessManager> manager, QNetw
         _contentLength = length.toLongLong();
 }
 
+QByteArray HttpResponse::Header(const QByteArray& name) const
+{
+    return _reply ? _reply->rawHeader(name) : QByteArray();
+}
+
 HttpResponse::~HttpResponse()
 {
     Release(_reply);
@@ -556,6 +571,16 @@ void HttpClient::SetHostResolver(HostResolver resolver)
     g_resolver = std::move(resolver);
 }
 
+qint64 HttpClient::MinimumDownloadRate()
+{
+    return g_minimumRate.load();
+}
+
+std::chrono::milliseconds HttpClient::RateWindow()
+{
+    return std::chrono::milliseconds(g_rateWindowMs.load());
+}
+
 bool HttpClient::IsLocalHost(const QString& host)
 {
     QString name = host.toLower();
@@ -591,7 +616,7 @@ QByteArray HttpClient::UserAgent()
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
 }
 
-QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
+QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const Headers& headers)
 {
     // Addresses come from repositories nobody here controls: only the web is read, never a local file (file:),
     // a resource (qrc:) or anything else Qt's network layer would otherwise open.
@@ -606,6 +631,8 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
     QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(int(_timeout.count()));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
     // Only documents are kept. An address with a query is a one-off (a cache-defeating "?v="): it is fetched
     // like any other but not kept, where it would only push out what is worth keeping.
     if (cache == UseDiskCache::No || address.hasQuery())
@@ -664,13 +691,16 @@ QCoro::Task<QString> HttpClient::GetStringAsync(QString url)
     co_return QString::fromUtf8(utf8);
 }
 
-QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
+QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url, Headers headers)
 {
     const QUrl original(url);
     auto manager = _manager;
     QString address = url;
+    // Asking for the body as stored also keeps Qt from unpacking it on the way, which would make the declared
+    // length and any range refer to other bytes than the ones written.
+    headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
     for (int hops = 0;; ++hops) {
-        QNetworkReply* reply = Start(address, UseDiskCache::No);
+        QNetworkReply* reply = Start(address, UseDiskCache::No, headers);
         // A body may be far larger than memory: what the reader has not taken yet is held back at the socket.
         reply->setReadBufferSize(ReadBufferSize);
         StartRateWatch(reply, url);
@@ -682,9 +712,21 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url)
             address = std::move(*next);
             continue;
         }
-        ThrowIfFailed(reply);
+        // A success whose connection broke after some of the body arrived is handed over all the same: the reader
+        // takes what came and meets the failure after it, so that a resumed download continues from there.
+        const int status = StatusOf(reply);
+        const bool bodyArrived = status >= 200 && status <= 299 && reply->bytesAvailable() > 0
+                                 && !reply->property(FailureProperty).isValid();
+        if (!bodyArrived)
+            ThrowIfFailed(reply);
         co_return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(manager), reply));
     }
+}
+
+void HttpClient::Abort(const QString& reason)
+{
+    for (QNetworkReply* reply : _manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        FailWith(reply, reason);
 }
 
 } // namespace Velmora::Platform

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QHostAddress;
 class QNetworkAccessManager;
@@ -23,10 +24,16 @@ namespace Velmora::Platform {
 class HttpError : public Error
 {
 public:
-    HttpError(QString message, int status = 0) : Error(std::move(message)), _status(status) {}
+    HttpError(QString message, int status = 0, bool dropped = false)
+        : Error(std::move(message)), _status(status), _dropped(dropped)
+    {
+    }
     int Status() const noexcept { return _status; } // 0 when no HTTP status was received
+    // True when the connection dropped, was reset or went silent past the timeout: a later attempt may succeed.
+    bool Dropped() const noexcept { return _dropped; }
 private:
     int _status;
+    bool _dropped;
 };
 
 // A document larger than the client reads (HttpClient::SetMaxTextBytes): refused as soon as its declared length
@@ -55,6 +62,8 @@ public:
 
     int StatusCode() const noexcept { return _status; }
     std::optional<qint64> ContentLength() const noexcept { return _contentLength; }
+    // A header of the response as it was sent (empty when absent).
+    QByteArray Header(const QByteArray& name) const;
 
     // The next part of the body, at most maxSize bytes; an empty result means the body has ended.
     // Throws HttpError when the transfer fails midway.
@@ -96,6 +105,8 @@ public:
     static constexpr qint64 DefaultMinimumRate = 512;
     static constexpr std::chrono::milliseconds DefaultRateWindow{60000};
     static void SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window);
+    static qint64 MinimumDownloadRate();
+    static std::chrono::milliseconds RateWindow();
     // How much of a body is held in memory ahead of the reader (documents and downloads alike).
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
     // True for an address of this machine, of a private network or of a link (and names that stand for this
@@ -124,12 +135,17 @@ public:
     // image, say): a larger declared length is refused before the body is read, and a longer body is cut off.
     QCoro::Task<QByteArray> GetDocumentAsync(QString url, qint64 maxBytes = 0);
     QCoro::Task<QString> GetStringAsync(QString url);
-    // The response once its headers have arrived with a success status; the body is read from it.
-    QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
+    // Extra request headers of a download, such as "Range" and "If-Range" when it resumes.
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // The response once its headers have arrived with a success status (206 included); the body is read from it.
+    // The body is asked for as it is stored (no compression), so that byte offsets mean the same on every request.
+    QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url, Headers headers = {});
+    // Ends every transfer of this client now, each failing with `reason` (not as a drop).
+    void Abort(const QString& reason);
 
 private:
     enum class UseDiskCache { No, Yes };
-    QNetworkReply* Start(const QString& url, UseDiskCache cache);
+    QNetworkReply* Start(const QString& url, UseDiskCache cache, const Headers& headers = {});
     QCoro::Task<QByteArray> ReadDocumentAsync(QString url, qint64 limit);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;

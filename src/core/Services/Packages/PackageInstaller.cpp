@@ -12,15 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace Velmora {
 
@@ -29,26 +23,6 @@ using Platform::Launcher;
 using Platform::LocalFolder;
 
 namespace {
-
-void Report(const ProgressHandler& progress, DownloadProgress::State state, qint64 copied = 0,
-            std::optional<qint64> total = std::nullopt)
-{
-    if (progress)
-        progress(DownloadProgress{state, copied, total});
-}
-
-// Reports the end of a run, however it ends.
-class IdleOnExit
-{
-public:
-    explicit IdleOnExit(const ProgressHandler& progress) : _progress(progress) {}
-    ~IdleOnExit() { Report(_progress, DownloadProgress::State::Idle); }
-    IdleOnExit(const IdleOnExit&) = delete;
-    IdleOnExit& operator=(const IdleOnExit&) = delete;
-
-private:
-    const ProgressHandler& _progress;
-};
 
 // The address as an absolute URL; a text that is not one is a failure.
 QString AbsoluteAddress(const QString& text)
@@ -79,13 +53,6 @@ QString PackageFileFor(const QByteArray& entryJson, const QString& version)
 }
 
 } // namespace
-
-double DownloadProgress::Percent() const noexcept
-{
-    if (!Total || *Total <= 0)
-        return 0.0;
-    return std::clamp(double(Copied) / double(*Total) * 100.0, 0.0, 100.0);
-}
 
 PackageError PackageError::Make(Kind kind, const QString& detail, const QString& file)
 {
@@ -164,64 +131,10 @@ QString PackageInstaller::VersionToRecord(const AppItem& app, const std::optiona
     return selectedVersion && !selectedVersion->Version.isEmpty() ? selectedVersion->Version : app.Version;
 }
 
-QCoro::Task<qint64> PackageInstaller::DownloadToFileAsync(QString address, QString path, ProgressHandler progress)
+QCoro::Task<qint64> PackageInstaller::DownloadToFileAsync(QString address, QString path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo target(path);
-    // The body goes to a new temporary file beside the target (created exclusively, so an existing link there is
-    // never followed); it is removed on any failure and renamed over the target only when the whole body arrived.
-    QTemporaryFile file(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!file.open())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-
-    HttpClient client;
-    const std::unique_ptr<Platform::HttpResponse> response = co_await client.GetAsync(address);
-    const std::optional<qint64> length = response->ContentLength();
-    if (length) {
-        const QStorageInfo storage(target.absolutePath());
-        if (storage.isValid() && storage.bytesAvailable() >= 0 && *length > storage.bytesAvailable())
-            throw Error(QStringLiteral("The package needs %1 MB, but only %2 MB are free for %3.")
-                            .arg(QString::number(double(*length) / 1048576.0, 'f', 1),
-                                 QString::number(double(storage.bytesAvailable()) / 1048576.0, 'f', 1), shown));
-    }
-    Report(progress, DownloadProgress::State::Copying, 0, length);
-
-    qint64 total = 0;
-    QByteArray buffer;
-    for (;;) {
-        // Fill a whole buffer before writing it, so that progress moves in steps of the buffer's size.
-        buffer.clear();
-        while (buffer.size() < BufferSize) {
-            const QByteArray part = co_await response->ReadChunkAsync(BufferSize - buffer.size());
-            if (part.isEmpty())
-                break;
-            if (buffer.isEmpty())
-                buffer = part; // most reads bring a whole buffer: no copy
-            else
-                buffer += part;
-        }
-        if (buffer.isEmpty())
-            break;
-        if (file.write(buffer) != buffer.size() || !file.flush())
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-        total += buffer.size();
-        Report(progress, DownloadProgress::State::Copying, total, length);
-    }
-    if (!file.flush() || fsync(file.handle()) != 0)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-    // A temporary file is private to its owner; the package is an ordinary download that the system's installer,
-    // which may run as another user, must be able to read.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    file.close();
-    // rename() replaces whatever has the target's name (a link included) instead of writing through it.
-    std::error_code renameError;
-    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
-                            renameError);
-    if (renameError)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, QString::fromLocal8Bit(renameError.message())));
-    file.setAutoRemove(false);
-    co_return total;
+    PackageDownload job;
+    co_return co_await job.DownloadToFileAsync(std::move(address), std::move(path));
 }
 
 // Hands a downloaded package to the system, or refuses a file that is not a package (a desktop entry, a script,
@@ -238,11 +151,12 @@ static QCoro::Task<> LaunchPackageAsync(QString file, PackageError::Kind failure
 
 QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr app,
                                                                      std::optional<AppVersionInfo> selectedVersion,
-                                                                     ProgressHandler progress)
+                                                                     DownloadJob job)
 {
     const QString text = DownloadAddress(app.get(), selectedVersion);
-    IdleOnExit idle(progress);
-    Report(progress, DownloadProgress::State::Busy);
+    if (!job)
+        job = std::make_shared<PackageDownload>();
+    job->Start();
 
     InstallResult result;
     try {
@@ -250,16 +164,26 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
         result.FileName = FileNameFromAddress(result.Address);
         if (IsXapPackage(result.FileName)) {
             result.Result = InstallResult::Outcome::XapPackage;
+            job->Finish();
             co_return result;
         }
         result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), result.FileName);
-        co_await DownloadToFileAsync(result.Address, result.File, progress);
+        co_await job->DownloadToFileAsync(result.Address, result.File);
+    } catch (const DownloadCancelled&) {
+        job->MarkCancelled();
+        throw;
     } catch (const Error& error) {
+        job->Fail(error.Message());
         throw PackageError::Make(PackageError::Kind::DownloadFailed, error.Message());
     }
 
-    Report(progress, DownloadProgress::State::Busy);
-    co_await LaunchPackageAsync(result.File, PackageError::Kind::LaunchFailed);
+    job->SetLaunching();
+    try {
+        co_await LaunchPackageAsync(result.File, PackageError::Kind::LaunchFailed);
+    } catch (const Error& error) {
+        job->Fail(error.Message());
+        throw;
+    }
     result.Result = InstallResult::Outcome::Launched;
     try {
         co_await LocalAppsManager::RegisterInstalledAppAsync(app->Id, app->Name, app->Icon,
@@ -270,40 +194,48 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
         // the package was handed over; the caller tells that it could not be recorded
         result.RecordFailure = error.Message();
     }
+    job->Finish();
     co_return result;
 }
 
 QCoro::Task<SaveResult> PackageInstaller::SaveXapFileAsync(QString address, QString fileName, QString folder,
-                                                           ProgressHandler progress)
+                                                           DownloadJob job)
 {
-    IdleOnExit idle(progress);
-    Report(progress, DownloadProgress::State::Busy);
+    if (!job)
+        job = std::make_shared<PackageDownload>();
+    job->Start();
     SaveResult result;
     try {
         result.Folder = QDir::toNativeSeparators(QDir(folder).absolutePath());
         if (!QDir(result.Folder).exists())
             throw Error(QStringLiteral("The folder %1 does not exist.").arg(result.Folder));
         result.File = LocalFolder::PathInFolder(result.Folder, fileName);
-        co_await DownloadToFileAsync(AbsoluteAddress(address), result.File, progress);
+        co_await job->DownloadToFileAsync(AbsoluteAddress(address), result.File);
+    } catch (const DownloadCancelled&) {
+        job->MarkCancelled();
+        throw;
     } catch (const Error& error) {
+        job->Fail(error.Message());
         throw PackageError::Make(PackageError::Kind::SaveFailed, error.Message());
     }
+    job->Finish();
     result.SavedNotice = Notice::FromResource(QStringLiteral("(＾▽＾)"), QStringLiteral("FileSavedDir"), result.Folder);
     co_return result;
 }
 
-QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp update, ProgressHandler progress)
+QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp update, DownloadJob job)
 {
     InstallResult result;
     if (update.AppUrl.isEmpty())
         co_return result;
-    IdleOnExit idle(progress);
-    Report(progress, DownloadProgress::State::Busy);
+    if (!job)
+        job = std::make_shared<PackageDownload>();
+    job->Start();
 
     try {
-        HttpClient client;
+        // Through the job's client, so that a cancel ends this request too.
         const QByteArray entry = co_await Feed::SignedDocuments::GetCheckedAsync(
-            client, update.RepositoryUrl, Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)),
+            job->Client(), update.RepositoryUrl, Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)),
             Feed::SignedDocuments::Kind::Entry, false); // a refusal is this update's failure, said by its dialog
         const QString fileName = PackageFileFor(entry, update.NewVersion);
         if (fileName.isEmpty())
@@ -312,9 +244,9 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
         result.FileName = fileName;
         result.Address = Feed::PackageUrlInFolder(update.AppUrl, fileName);
         result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), fileName);
-        co_await DownloadToFileAsync(result.Address, result.File, progress);
+        co_await job->DownloadToFileAsync(result.Address, result.File);
 
-        Report(progress, DownloadProgress::State::Busy);
+        job->SetLaunching();
         co_await LaunchPackageAsync(result.File, PackageError::Kind::UpdateLaunchFailed);
         result.Result = InstallResult::Outcome::Launched;
         co_await LocalAppsManager::RegisterInstalledAppAsync(update.Id, update.Name, update.Icon, update.NewVersion,
@@ -322,11 +254,21 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
         result.Recorded = true;
         // Installed: the remembered list must not offer it again when the installed page opens next.
         UpdateChecker::RemoveCachedUpdate(update);
-    } catch (const PackageError&) {
+    } catch (const DownloadCancelled&) {
+        job->MarkCancelled();
+        throw;
+    } catch (const PackageError& error) {
+        job->Fail(error.Detail().isEmpty() ? error.Message() : error.Detail());
         throw;
     } catch (const Error& error) {
+        if (job->CancelRequested()) {
+            job->MarkCancelled();
+            throw DownloadCancelled();
+        }
+        job->Fail(error.Message());
         throw PackageError::Make(PackageError::Kind::UpdateFailed, error.Message());
     }
+    job->Finish();
     co_return result;
 }
 

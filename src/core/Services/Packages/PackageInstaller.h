@@ -3,30 +3,18 @@
 #include "Models/AppItem.h"
 #include "Models/UpdateableApp.h"
 #include "Services/Notice.h"
+#include "Services/Packages/PackageDownload.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Velmora {
 
-// Where a download stands, for a progress bar: busy (indeterminate), copying the body (a value when the length is
-// declared, indeterminate otherwise) or idle.
-struct DownloadProgress
-{
-    enum class State { Idle, Busy, Copying };
-    State CurrentState = State::Idle;
-    qint64 Copied = 0;
-    std::optional<qint64> Total; // the declared length, when the response declared one
-
-    bool Indeterminate() const noexcept { return CurrentState == State::Busy || (CurrentState == State::Copying && !Total); }
-    // The share copied, 0 to 100; 0 while the length is unknown or declared as 0.
-    double Percent() const noexcept;
-};
-
-using ProgressHandler = std::function<void(const DownloadProgress&)>;
+// The job a run reports to and can be cancelled through; a run given none makes its own.
+using DownloadJob = std::shared_ptr<PackageDownload>;
 
 // The outcomes of the package pipeline that a page reports with a dialog other than a plain success.
 class PackageError : public NoticeError
@@ -88,16 +76,17 @@ struct SaveResult
 };
 
 // Downloads a package and hands it to the system's installer, or saves a ".xap" package into a folder, and
-// records what was handed over. The details page and the installed page use it; every outcome they show in a
-// dialog is a PackageError (or the notices below).
+// records what was handed over. The details page, the installed page and the command line use it, each run through
+// a PackageDownload job that they watch and may cancel; every outcome they show in a dialog is a PackageError (or
+// the notices below), and a cancelled run throws DownloadCancelled, which shows nothing.
 //
 // A file name from outside (a decoded address segment, an "app_file") never places a file outside the folder it is
 // meant for: its last plain segment is used, and a name with no plain segment fails. A download is written to a
-// temporary file that replaces the file of the same name only when the whole body arrived.
+// hidden partial file that replaces the file of the same name only when the whole body arrived.
 class PackageInstaller
 {
 public:
-    static constexpr qint64 BufferSize = 81920;
+    static constexpr qint64 BufferSize = PackageDownload::BufferSize;
     static constexpr const char* DefaultFileName = "downloaded_app.appx";
 
     // The last segment of the address's path, percent escapes decoded; DefaultFileName when it is empty.
@@ -115,19 +104,19 @@ public:
     // A launch that fails throws PackageError(LaunchFailed); any other failure PackageError(DownloadFailed).
     static QCoro::Task<InstallResult> DownloadAndInstallAsync(AppItemPtr app,
                                                               std::optional<AppVersionInfo> selectedVersion,
-                                                              ProgressHandler progress = {});
+                                                              DownloadJob job = {});
     // Saves the package at `address` into `folder` under `fileName`. Throws PackageError(SaveFailed).
     static QCoro::Task<SaveResult> SaveXapFileAsync(QString address, QString fileName, QString folder,
-                                                    ProgressHandler progress = {});
+                                                    DownloadJob job = {});
     // The installed page's single update: the offered version's "app_file" from the application's entry.json,
     // downloaded into the local folder, launched and recorded; once recorded it leaves UpdateChecker's remembered
     // list. Throws PackageError (PackagePathMissing, UpdateLaunchFailed, UpdateFailed).
-    static QCoro::Task<InstallResult> InstallUpdateAsync(UpdateableApp update, ProgressHandler progress = {});
+    static QCoro::Task<InstallResult> InstallUpdateAsync(UpdateableApp update, DownloadJob job = {});
 
-    // Fetches `address` (a success status required) into the file `path`, in chunks of BufferSize, reporting
-    // progress after each chunk. The file is replaced only when the whole body was received. Returns the number of
-    // bytes written; throws Error with the failure's own message.
-    static QCoro::Task<qint64> DownloadToFileAsync(QString address, QString path, ProgressHandler progress = {});
+    // Fetches `address` (a success status required) into the file `path` with a job of its own (see
+    // PackageDownload::DownloadToFileAsync). Returns the number of bytes written; throws Error with the failure's
+    // own message.
+    static QCoro::Task<qint64> DownloadToFileAsync(QString address, QString path);
 
     // The dialog that asks what to do with a ".xap" package: primary button saves it.
     static Velmora::Notice XapNotice();
