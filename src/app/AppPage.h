@@ -4,6 +4,7 @@
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include "Services/Markdown/RichText.h"
 #include "Services/Packages/PackageInstaller.h"
 
 #include <optional>
@@ -114,6 +115,7 @@ public:
     Platform::ProgressBarElement* downloadProgressBar() const { return DownloadProgressBar; }
 
 private:
+    void ShowDescription();
     void UpdateSystemStatus();
     void HideSystemStatus();
     void ShowProgress(const DownloadProgress& progress);
@@ -127,6 +129,7 @@ private:
     std::optional<AppVersionInfo> _selectedVersion;
     bool _isDescriptionExpanded = false;
     QString _renderedDescription; // the text DescriptionText shows, so that the same text is not rendered again
+    RichText::RichTextDocument _description; // its document, drawn again in the colours of another theme
     bool _isDownloading = false;
 };
 

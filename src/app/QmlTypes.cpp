@@ -11,7 +11,9 @@
 #include "Shell/FolderPicker.h"
 #include "Shell/Frame.h"
 #include "Shell/IconFont.h"
+#include "Shell/KeyboardNavigation.h"
 #include "Shell/SystemNavigation.h"
+#include "Shell/Theme.h"
 #include "Shell/ViewResourceLoader.h"
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
@@ -73,6 +75,10 @@ void RegisterQmlTypes()
     qmlRegisterSingletonInstance<FolderPicker>(uri, 1, 0, "FolderPicker", &FolderPicker::Instance());
     qmlRegisterSingletonInstance<SystemNavigationManager>(uri, 1, 0, "SystemNavigation",
                                                           &SystemNavigationManager::GetForCurrentView());
+    QQmlEngine::setObjectOwnership(&Theme::Instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance<Theme>(uri, 1, 0, "Theme", &Theme::Instance());
+    QQmlEngine::setObjectOwnership(&KeyboardNavigation::Instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance<KeyboardNavigation>(uri, 1, 0, "Keyboard", &KeyboardNavigation::Instance());
 }
 
 QString ViewUrl(const QString& pageType)

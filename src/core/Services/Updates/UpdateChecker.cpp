@@ -31,6 +31,12 @@ std::atomic<CachedList>& Cache()
     return cache;
 }
 
+std::atomic<bool>& Checked()
+{
+    static std::atomic<bool> checked{false};
+    return checked;
+}
+
 // The client of the interface thread's checks, shared by all of them and never disposed. A network client belongs
 // to the thread that made it, so a check on any other thread gets a client of its own.
 std::shared_ptr<HttpClient> ClientForThisThread()
@@ -149,6 +155,18 @@ std::shared_ptr<const UpdateChecker::UpdateList> UpdateChecker::CachedUpdates()
 void UpdateChecker::SetCachedUpdates(UpdateList updates)
 {
     Cache().store(std::make_shared<const UpdateList>(std::move(updates)));
+    Checked().store(true);
+}
+
+bool UpdateChecker::HasCachedResult()
+{
+    return Checked().load();
+}
+
+void UpdateChecker::ForgetCachedUpdates()
+{
+    Cache().store(std::make_shared<const UpdateList>());
+    Checked().store(false);
 }
 
 void UpdateChecker::RemoveCachedUpdate(const UpdateableApp& installed)
