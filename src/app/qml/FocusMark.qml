@@ -1,0 +1,48 @@
+import QtQuick
+import Velmora.Native
+
+// The keyboard's focus mark: a 2-pixel frame in the theme's focus colour around the focused control (a list's
+// current row), over everything, dialogs included. It shows while the keyboard is in use, not after a tap.
+Rectangle {
+    id: mark
+
+    property Window window
+    readonly property Item focused: window ? window.activeFocusItem : null
+    readonly property Item target: focused && Keyboard.showsMark(focused) ? Keyboard.focusTarget(focused) : null
+
+    objectName: visible ? "FocusMark" : ""
+    visible: Keyboard.keyboardActive && target !== null && width > 0
+    z: 100000
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.focus
+    radius: 3
+    Accessible.ignored: true
+
+    // The frame lies just outside the control, so it stays plain on a filled button as on a list row.
+    function place() {
+        if (!target || !parent) {
+            width = 0;
+            return;
+        }
+        const rect = target.mapToItem(parent, 0, 0, target.width, target.height);
+        x = rect.x - 3;
+        y = rect.y - 3;
+        width = rect.width + 6;
+        height = rect.height + 6;
+    }
+
+    onTargetChanged: place()
+    Connections {
+        target: mark.window
+        // Scrolling and layout move the control without telling: follow it each frame while anything moves.
+        function onAfterAnimating() { mark.place() }
+    }
+    Connections {
+        target: mark.target
+        function onWidthChanged() { mark.place() }
+        function onHeightChanged() { mark.place() }
+        function onXChanged() { mark.place() }
+        function onYChanged() { mark.place() }
+    }
+}
