@@ -33,6 +33,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 text: row.name
                 font.pixelSize: 16
                 font.bold: true
@@ -40,6 +41,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.detail
                 visible: text !== ""
                 font.pixelSize: 13
@@ -49,6 +51,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.publisher
                 visible: text !== ""
                 font.pixelSize: 12

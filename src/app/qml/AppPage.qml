@@ -54,6 +54,7 @@ Page {
                     spacing: 2
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "AppNameText"
                         text: view.page.appNameText.text
                         font.pixelSize: 24
@@ -62,6 +63,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "PublisherText"
                         text: view.page.publisherText.text
                         visible: text !== ""
@@ -71,6 +73,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "AppVersionText"
                         text: view.page.appVersionText.text
                         visible: view.page.appVersionText.isVisible && text !== ""
@@ -78,6 +81,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "AppTypeText"
                         text: view.page.appTypeText.text
                         visible: view.page.appTypeText.isVisible
@@ -89,6 +93,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "SummaryText"
                 text: view.page.summaryText.text
                 visible: text !== ""
@@ -115,6 +120,7 @@ Page {
                 Layout.preferredWidth: 220
                 // The selector itself is what assistive technology reads; its text is only drawn.
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     leftPadding: 12
                     rightPadding: versionComboBox.indicator ? versionComboBox.indicator.width : 0
                     text: versionComboBox.displayText
@@ -122,6 +128,23 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     Accessible.ignored: true
+                }
+                // The versions are the repository's texts: drawn as they are, never as markup.
+                delegate: ItemDelegate {
+                    id: versionRow
+                    required property int index
+                    required property string name
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: name
+                    highlighted: versionComboBox.highlightedIndex === index
+                    font.weight: versionComboBox.currentIndex === index ? Font.DemiBold : Font.Normal
+                    contentItem: Label {
+                        text: versionRow.text
+                        textFormat: Text.PlainText
+                        font: versionRow.font
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
 
@@ -165,6 +188,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "DescriptionCutText"
                 text: view.page.descriptionCutText.text
                 visible: view.page.descriptionCutText.isVisible
@@ -228,6 +252,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "CapabilitiesText"
                 text: view.page.capabilitiesText.text
                 visible: view.page.capabilitiesText.isVisible
@@ -239,6 +264,7 @@ Page {
             Repeater {
                 model: view.page.capabilitiesList.isVisible ? view.page.capabilitiesList.itemsSource : null
                 delegate: Label {
+                    textFormat: Text.PlainText
                     required property string name
                     text: "• " + name
                     Accessible.name: name

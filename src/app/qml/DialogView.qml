@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Velmora.Native
 
@@ -19,10 +20,30 @@ Dialog {
 
     readonly property string image: host ? host.image : ""
 
+    // The style's own heading, drawn as plain text like every other text of the view.
+    header: Label {
+        text: dialog.title
+        textFormat: Text.PlainText
+        visible: dialog.title !== ""
+        elide: Label.ElideRight
+        topPadding: 18
+        leftPadding: 24
+        rightPadding: 24
+        font.pixelSize: 20
+        background: Rectangle {
+            x: 1
+            y: 1
+            color: dialog.Universal.chromeMediumLowColor
+            width: parent.width - 2
+            height: parent.height - 1
+        }
+    }
+
     Column {
         width: dialog.availableWidth
 
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             visible: dialog.image === ""
             text: dialog.host ? dialog.host.content : ""

@@ -22,6 +22,7 @@ Page {
             spacing: 12
 
             Label {
+                textFormat: Text.PlainText
                 text: Strings.get("FeaturedHeader")
                 font.pixelSize: 22
                 font.weight: Font.Light
@@ -57,6 +58,7 @@ Page {
                         Layout.preferredHeight: 96
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "FeaturedAppName"
                         text: view.page.featuredAppName.text
                         font.pixelSize: 24
@@ -65,6 +67,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "FeaturedAppSummary"
                         text: view.page.featuredAppSummary.text
                         font.pixelSize: 15
@@ -77,6 +80,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "RepoStatusText"
                 text: view.page.repoStatusText.text
                 font.pixelSize: 14

@@ -4,6 +4,7 @@ import Velmora.Native
 
 // One icon: a glyph code point drawn through the icon font table.
 Label {
+    textFormat: Text.PlainText
     property string glyph
 
     text: Icons.glyph(glyph)

@@ -43,6 +43,7 @@ Page {
                 spacing: 2
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: row.name
                     font.pixelSize: 16
                     font.bold: true
@@ -50,6 +51,7 @@ Page {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.detail
                     font.pixelSize: 13
                     opacity: 0.8
@@ -127,6 +129,7 @@ Page {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "NoAppsTextBlock"
                     text: view.page.noAppsTextBlock.text
                     visible: view.page.noAppsTextBlock.isVisible

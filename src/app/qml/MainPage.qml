@@ -49,6 +49,7 @@ Page {
                 onClicked: shell.page.hamburgerButtonClick()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "TitleTextBlock"
                 text: shell.page.titleTextBlock.text
                 visible: shell.page.titleTextBlock.isVisible

@@ -27,6 +27,7 @@ ItemDelegate {
             Layout.preferredWidth: 24
         }
         Label {
+            textFormat: Text.PlainText
             text: entry.name
             font.pixelSize: 15
             elide: Text.ElideRight

@@ -23,6 +23,7 @@ Page {
 
             SectionHeader { text: Strings.get("RepoUrlLabel") }
             Label {
+                textFormat: Text.PlainText
                 objectName: "RepositoryUrlTextBlock"
                 text: view.page.repositoryUrlTextBlock.text
                 font.pixelSize: 15
@@ -31,6 +32,7 @@ Page {
             }
             SectionHeader { text: Strings.get("RepoCreatorLabel") }
             Label {
+                textFormat: Text.PlainText
                 objectName: "CreatorTextBlock"
                 text: view.page.creatorTextBlock.text
                 font.pixelSize: 15
@@ -39,6 +41,7 @@ Page {
             }
             SectionHeader { text: Strings.get("RepoLastUpdatedLabel") }
             Label {
+                textFormat: Text.PlainText
                 objectName: "LastUpdatedTextBlock"
                 text: view.page.lastUpdatedTextBlock.text
                 font.pixelSize: 15

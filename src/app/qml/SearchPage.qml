@@ -33,6 +33,7 @@ Page {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "NoResultsText"
             text: view.page.noResultsText.text
             visible: view.page.noResultsText.isVisible

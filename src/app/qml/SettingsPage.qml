@@ -45,12 +45,14 @@ Page {
                     contentItem: ColumnLayout {
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             text: repositoryRow.text
                             font.pixelSize: 16
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: repositoryRow.url
                             visible: repositoryRow.name !== "" // a nameless repository shows its address once
                             font.pixelSize: 12
@@ -119,6 +121,7 @@ Page {
                 Layout.preferredWidth: 220
                 // The selector itself is what assistive technology reads; its text is only drawn.
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     leftPadding: 12
                     rightPadding: languageBox.indicator ? languageBox.indicator.width : 0
                     text: languageBox.displayText
@@ -126,6 +129,22 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     Accessible.ignored: true
+                }
+                delegate: ItemDelegate {
+                    id: languageRow
+                    required property int index
+                    required property string modelData
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: modelData
+                    highlighted: languageBox.highlightedIndex === index
+                    font.weight: languageBox.currentIndex === index ? Font.DemiBold : Font.Normal
+                    contentItem: Label {
+                        text: languageRow.text
+                        textFormat: Text.PlainText
+                        font: languageRow.font
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
 
@@ -150,6 +169,7 @@ Page {
 
             SectionHeader { text: Strings.get("VersionHeader") }
             Label {
+                textFormat: Text.PlainText
                 objectName: "VersionTextBlock"
                 text: view.page.versionTextBlock.text
                 font.pixelSize: 15
