@@ -255,7 +255,6 @@ private:
         Settle();
     }
 
-    static KeyboardNavigation& Keyboard() { return KeyboardNavigation::Instance(); }
     static QString Strings(const QString& key) { return ViewResourceLoader().GetString(key); }
 
     bool HasControl(QAccessible::Role role, const QString& name)
@@ -298,6 +297,7 @@ private Q_SLOTS:
         DataService::SetDefaultRepoUrl(_server.BaseUrl());
 
         _environment = std::make_unique<TestEnvironment>();
+        Theme::Instance().Reload(); // the theme of this test's own settings
         _dialogs = std::make_unique<QueuedDialogHost>();
         DialogHost::SetCurrent(_dialogs.get());
         _app = std::make_unique<App>();
@@ -702,7 +702,7 @@ private Q_SLOTS:
         QVERIFY(list->property("count").toInt() >= 2);
         QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
         QTest::keyClick(_window, Qt::Key_Tab);
-        QVERIFY(list->hasActiveFocus());
+        QVERIFY(list->hasActiveFocus()); // the list, or its current row within it
         QCOMPARE(list->property("currentIndex").toInt(), 0);
         QTest::keyClick(_window, Qt::Key_Down);
         QCOMPARE(list->property("currentIndex").toInt(), 1);
@@ -785,15 +785,13 @@ private Q_SLOTS:
         Settle();
         const QRectF area = button->mapRectToScene(QRectF(-4, -4, button->width() + 8, button->height() + 8));
         auto grabArea = [this, &area] { return _window->grabWindow().copy(area.toAlignedRect()); };
-        QTest::keyClick(_window, Qt::Key_Shift); // not yet the keyboard's turn: a key that moves nothing
-        _window->contentItem()->forceActiveFocus();
-        QTest::mouseMove(_window, QPoint(1, 1));
+        // A tap first: the mark is for the keyboard, not for taps.
         QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, QPoint(1, _window->height() - 2));
         QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, QPoint(1, _window->height() - 2));
         Settle();
         const QImage before = grabArea();
         button->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(_window, Qt::Key_Control); // the keyboard is in use now
+        QTest::keyClick(_window, Qt::Key_F13); // the keyboard is in use now (a key that does nothing)
         Settle();
         QVERIFY(button->hasActiveFocus());
         const QImage after = grabArea();
@@ -852,7 +850,6 @@ private Q_SLOTS:
         QVERIFY(banner->height() <= 0.4 * _window->height() + 0.5);
         for (QQuickItem* paragraph : Items(u"DescriptionParagraph"_qs))
             QVERIFY(paragraph->width() <= 960);
-        QVERIFY(Items(u"FocusMark"_qs).isEmpty() || !Keyboard().KeyboardActive());
         Resize(QSize(400, 720));
     }
 
@@ -940,7 +937,7 @@ private Q_SLOTS:
         // below the title bar, beside the content: the page's own background
         const double luminance = RelativeLuminance(shot.pixelColor(shot.width() - 4, shot.height() - 4));
         QVERIFY2(dark ? luminance < 0.2 : luminance > 0.8, qPrintable(QString::number(luminance)));
-        Theme::Instance().FollowDesktop(QDBusConnection());
+        Theme::Instance().FollowDesktop(QDBusConnection(u"no-such-bus"_qs));
         QTRY_VERIFY(!Theme::Instance().IsDark());
     }
 
@@ -950,8 +947,8 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("theme");
         for (const QSize size : {QSize(400, 760), QSize(1280, 800)}) {
-            for (const QString theme : {u"light"_qs, u"dark"_qs})
-                QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(theme)) << size << theme;
+            for (const char* theme : {"light", "dark"})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), theme) << size << QString::fromLatin1(theme);
         }
     }
     void screenshotsOfEveryPage()

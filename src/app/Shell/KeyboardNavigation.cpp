@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace Velmora::Platform {
 
 namespace {
@@ -15,9 +17,17 @@ bool IsButton(const QObject* item)
     return item && item->inherits("QQuickAbstractButton");
 }
 
-bool IsList(const QObject* item)
+// The list that is the Tab stop holding the focus: the focused item itself or, as a list is a focus scope, the one
+// around its focused row or content.
+QQuickItem* ListOf(QQuickItem* item)
 {
-    return item && item->inherits("QQuickListView");
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickListView"))
+            return at->activeFocusOnTab() ? at : nullptr;
+        if (at != item && IsButton(at))
+            return nullptr;
+    }
+    return nullptr;
 }
 
 // Presses and releases Space on a button: the button itself decides what that does (click, toggle, check).
@@ -100,9 +110,12 @@ int KeyboardNavigation::NextIndex(int key, int current, int count, int page, boo
 
 QQuickItem* KeyboardNavigation::focusTarget(QQuickItem* item)
 {
-    if (IsList(item)) {
-        if (auto* row = item->property("currentItem").value<QQuickItem*>())
+    if (IsButton(item) && item->activeFocusOnTab())
+        return item;
+    if (QQuickItem* list = ListOf(item)) {
+        if (auto* row = list->property("currentItem").value<QQuickItem*>())
             return row;
+        return list;
     }
     return item;
 }
@@ -111,12 +124,12 @@ bool KeyboardNavigation::showsMark(QQuickItem* item)
 {
     if (!item || !item->isVisible())
         return false;
-    for (const char* kind : {"QQuickAbstractButton", "QQuickTextField", "QQuickComboBox", "QQuickListView",
-                             "QQuickTextEdit", "QQuickTextArea"}) {
+    for (const char* kind : {"QQuickAbstractButton", "QQuickTextField", "QQuickComboBox", "QQuickTextEdit",
+                             "QQuickTextArea"}) {
         if (item->inherits(kind))
             return true;
     }
-    return false;
+    return ListOf(item) != nullptr;
 }
 
 void KeyboardNavigation::ensureVisible(QQuickItem* item)
@@ -209,15 +222,18 @@ bool KeyboardNavigation::HandleKey(QQuickWindow* window, QKeyEvent* event)
         return false;
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
 
-    if (IsButton(focus)) {
+    // A list gives the focus to its current row: a row that is no Tab stop of its own stands for its list.
+    QQuickItem* list = ListOf(focus);
+    if (IsButton(focus) && (!list || focus->activeFocusOnTab())) {
         if (!enter || event->isAutoRepeat())
             return enter;
         _enterPressedButton = true;
         PressSpace(focus);
         return true;
     }
-    if (!IsList(focus) || (event->modifiers() & Qt::ShiftModifier))
+    if (!list || (event->modifiers() & Qt::ShiftModifier))
         return false;
+    focus = list;
 
     auto* row = focus->property("currentItem").value<QQuickItem*>();
     if (enter || key == Qt::Key_Space) {

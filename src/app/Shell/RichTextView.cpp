@@ -44,6 +44,7 @@ struct TextBuilder
     QString Html;
     QString Plain;
     QStringList Links;
+    QVariantList LinkRanges; // [first, end) of each link's text in Plain
 
     // The document's nesting is only a few levels deep (every construct excludes its own delimiter from its body).
     void Append(const InlineCollection& inlines)
@@ -88,7 +89,9 @@ struct TextBuilder
                 Links << target;
                 Html += QStringLiteral("<a href=\"%1\"><span style=\"color:%2\">")
                             .arg(target.toHtmlEscaped(), Colours.Link.name());
+                const qlonglong first = Plain.size();
                 Append(element.Inlines);
+                LinkRanges.append(QVariant(QVariantList{first, qlonglong(Plain.size())}));
                 Html += QStringLiteral("</span></a>");
             }
             break;
@@ -142,7 +145,7 @@ QVariantList RichTextView::Paragraphs(const RichTextDocument& document, const Pa
             paragraphs.append(BoxParagraph(paragraph, *paragraph.Inlines.front().Child, palette));
             continue;
         }
-        TextBuilder builder{palette, {}, {}, {}};
+        TextBuilder builder{palette, {}, {}, {}, {}};
         builder.Append(paragraph.Inlines);
         QVariantMap entry;
         entry.insert(QStringLiteral("kind"), QStringLiteral("text"));
@@ -152,6 +155,7 @@ QVariantList RichTextView::Paragraphs(const RichTextDocument& document, const Pa
                      QStringLiteral("<span style=\"white-space:pre-wrap\">") + builder.Html + QStringLiteral("</span>"));
         entry.insert(QStringLiteral("plain"), builder.Plain);
         entry.insert(QStringLiteral("links"), builder.Links);
+        entry.insert(QStringLiteral("linkRanges"), builder.LinkRanges);
         paragraphs.append(entry);
     }
     return paragraphs;

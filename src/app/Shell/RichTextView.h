@@ -15,6 +15,7 @@ namespace Velmora::Platform {
 //                  their target; a link without a target is shown as plain text)
 //          "plain" the paragraph's text as read aloud
 //          "links" the targets of its links, in order
+//          "linkRanges" where each link's text is in "plain": [first, end)
 //   box:   "background", "borderColor" (colours), "borderWidth", "radius", "padding", "height" (-1: as tall as its
 //          content), "text", "fontFamily", "fontSize", "textColor", "wrap"
 // Colours are QColor values, the document's fixed colours taken from the palette (code, quotes, rules, links); an

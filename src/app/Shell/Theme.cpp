@@ -109,10 +109,9 @@ QList<Palette::Pair> Palette::Pairs() const
         {"quote bar on window", QuoteBar, Window, MarkContrast},
         {"focus mark on window", Focus, Window, MarkContrast},
         {"focus mark on surface", Focus, Surface, MarkContrast},
-        {"focus mark on selection", Focus, Selection, MarkContrast},
+        {"focus mark and the pane's selection bar on selection", Focus, Selection, MarkContrast},
         {"control outline on window", Border, Window, MarkContrast},
         {"control outline on surface", Border, Surface, MarkContrast},
-        {"selection mark on surface", Accent, Surface, MarkContrast},
     };
 }
 

@@ -17,9 +17,9 @@ struct Palette
     QColor Surface;       // the pane, cards, code-free boxes
     QColor Text;
     QColor SecondaryText; // second lines, captions
-    QColor Accent;        // title bar, default buttons, the pane's selection mark
+    QColor Accent;        // title bar, default buttons
     QColor OnAccent;      // text and icons on the accent
-    QColor Focus;         // the focus mark, drawn on Window or Surface
+    QColor Focus;         // the focus mark and the pane's selection bar, drawn on Window, Surface or Selection
     QColor Link;
     QColor Selection;     // background of a selected row
     QColor Border;        // outlines of controls

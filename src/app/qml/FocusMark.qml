@@ -15,7 +15,8 @@ Rectangle {
     z: 100000
     color: "transparent"
     border.width: 2
-    border.color: Theme.focus
+    // On the title bar's accent the mark is drawn in the colour of the bar's own icons.
+    border.color: target && target.onAccentBar === true ? Theme.onAccent : Theme.focus
     radius: 3
     Accessible.ignored: true
 
