@@ -8,7 +8,7 @@ build="${1:-build}"
 ctest --test-dir "$build" --output-on-failure -R tst_appviews
 mkdir -p docs/screenshots
 # saved by the test (page-WIDTHxHEIGHT-THEME) -> kept as: the desktop in light and dark, and the phone
-declare -A shots=([home-1280x800-light.png]=home.png [details-1280x800-dark.png]=details.png
+declare -A shots=([home-1280x800-light.png]=home.png [details-code-1280x800-dark.png]=details.png
                   [installed-400x760-light.png]=installed.png [details-400x760-light.png]=details-phone.png
                   [home-400x760-dark.png]=home-phone-dark.png)
 for saved in "${!shots[@]}"; do

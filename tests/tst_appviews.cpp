@@ -795,6 +795,7 @@ private Q_SLOTS:
         Settle();
         QVERIFY(button->hasActiveFocus());
         const QImage after = grabArea();
+        _window->grabWindow().save(inDialog ? u"screenshots/focus-dialog.png"_qs : u"screenshots/focus-button.png"_qs);
         QCOMPARE(after.size(), before.size());
         int changed = 0;
         for (int y = 0; y < after.height(); ++y) {
@@ -985,6 +986,10 @@ private Q_SLOTS:
         if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->ToggleDescriptionButton->IsVisible())
             details->ToggleDescriptionButton_Click();
         save(u"details"_qs);
+        if (QQuickItem* code = Items(u"DescriptionBox"_qs).value(0)) {
+            KeyboardNavigation::ensureVisible(code); // the description's code, further down
+            save(u"details-code"_qs);
+        }
         _shell->systemNavigationListViewItemClick(2);
         save(u"installed"_qs);
         _shell->settingsNavigationListViewItemClick(0);

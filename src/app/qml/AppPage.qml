@@ -158,6 +158,7 @@ Page {
                     text: view.page.downloadButton.text
                     enabled: view.page.downloadButton.isEnabled
                     highlighted: true
+                    Universal.foreground: Theme.onAccent // the label on the accent
                     Accessible.name: text
                     onClicked: view.page.downloadButtonClick()
                 }

@@ -74,6 +74,7 @@ Dialog {
             text: dialog.host ? dialog.host.primaryButtonText : ""
             visible: text !== ""
             highlighted: true
+            Universal.foreground: Theme.onAccent // the label on the accent
             Accessible.name: text
             onClicked: dialog.host.close(1)
         }

@@ -141,6 +141,7 @@ Page {
                             text: Strings.get("UpdateButton")
                             enabled: !view.page.updatingKeys.includes(view.page.updateKeyAt(updateRow.index))
                             highlighted: true
+                            Universal.foreground: Theme.onAccent // the label on the accent
                             Accessible.name: text
                             onClicked: view.page.singleUpdateClick(updateRow.index)
                         }
