@@ -14,6 +14,8 @@
 #include "Shell/KeyboardNavigation.h"
 #include "Shell/Theme.h"
 #include "Shell/ViewResourceLoader.h"
+#include "Shell/RepositoryImages.h"
+#include "Platform/ShownText.h"
 #include "QmlTypes.h"
 #include "SearchPage.h"
 #include "Services/Catalog/DataService.h"
@@ -302,6 +304,7 @@ private Q_SLOTS:
         DialogHost::SetCurrent(_dialogs.get());
         _app = std::make_unique<App>();
         _engine = std::make_unique<QQmlApplicationEngine>();
+        RepositoryImages::Install(*_engine);
         _engine->setInitialProperties({{u"app"_qs, QVariant::fromValue(_app.get())},
                                        {u"dialogHost"_qs, QVariant::fromValue(_dialogs.get())}});
         _engine->load(QUrl(ViewUrl(u"Main"_qs)));
@@ -569,6 +572,44 @@ private Q_SLOTS:
             QVERIFY(image->property("showsPlaceholder").toBool());
         }
         g_warnings.clear(); // the image loader's own report of the failures, expected above
+    }
+
+    // A hostile application: markup naming a tracking picture and a local file in every text, a title and a
+    // summary of a megabyte. Every text is shown as it is, cut to a readable length; nothing it names is fetched;
+    // the record keeps the whole text.
+    void hostileTextsAreShownLiterallyAndCut()
+    {
+        const QString markup = u"<b>T</b><img src=\""_qs + _server.BaseUrl() +
+                               u"/track/title.png\"><img src=\"file:///tmp/local.png\">"_qs;
+        auto app = std::make_shared<AppItem>();
+        app->Name = markup + QString(1024 * 1024, u'x');
+        app->Summary = markup + QString(1024 * 1024, u'y');
+        app->Publisher = markup;
+        app->Capabilities = {markup};
+        app->Versions = {{markup + u"1"_qs, _server.BaseUrl() + u"/a.appx"_qs},
+                         {markup + u"2"_qs, _server.BaseUrl() + u"/b.appx"_qs}};
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+
+        const struct
+        {
+            QString Item;
+            qsizetype Length;
+        } texts[] = {{u"AppNameText"_qs, ShownText::NameLength + 1}, {u"SummaryText"_qs, ShownText::SummaryLength + 1}};
+        for (const auto& [item, length] : texts) {
+            QQuickItem* label = Items(item).value(0);
+            QVERIFY2(label, qPrintable(item));
+            const QString shown = label->property("text").toString();
+            QCOMPARE(shown.size(), length);
+            QVERIFY(shown.startsWith(markup));
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+        }
+        QCOMPARE(Items(u"PublisherText"_qs).value(0)->property("text").toString(), markup);
+        QCOMPARE(app->Name.size(), markup.size() + 1024 * 1024);
+        QCOMPARE(_server.RequestCount(u"/track/title.png"_qs), 0);
+        _shell->ContentFrame->GoBack();
+        Settle();
     }
 
     void installedPageListsAnUpdate()

@@ -3,6 +3,8 @@
 // tests walk the QML files of the view and hold that every text item says how it draws its text, that only the
 // listed places render formatting, and that controls drawing their own label show only the application's texts.
 
+#include "Platform/ShownText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -143,6 +145,52 @@ private Q_SLOTS:
                 faults << where + u" keeps the style's heading"_qs;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Every picture of the view comes through the application's image door, decoded at a bounded size.
+    void imagesComeThroughTheDoor()
+    {
+        QStringList faults;
+        int images = 0;
+        for (const QString& file : QDir(QmlFolder).entryList({u"*.qml"_qs}, QDir::Files, QDir::Name)) {
+            for (const QmlObject& object : ReadObjects(QmlFolder + u'/' + file)) {
+                const QString where = file + u':' + QString::number(object.Line) + u' ' + object.Type;
+                if (object.Type == u"Image" || object.Type == u"AnimatedImage" || object.Type == u"BorderImage") {
+                    ++images;
+                    if (!object.Properties.value(u"source"_qs).startsWith(u"Images.address("_qs))
+                        faults << where + u" takes its source around the image door"_qs;
+                }
+                if ((object.Type == u"Image" || object.Type == u"AppImage") &&
+                    !object.Properties.contains(u"sourceSize"_qs))
+                    faults << where + u" declares no sourceSize"_qs;
+            }
+        }
+        QVERIFY(images >= 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Texts are shown cut to a readable length, with an ellipsis, never splitting a character.
+    void shownTextsAreCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString name(Velmora::Platform::ShownText::NameLength, u'n');
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("short") << u"Chess"_qs << u"Chess"_qs;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("exactly the length") << name << name;
+        QTest::newRow("one more") << name + u'x' << name + ellipsis;
+        QTest::newRow("a megabyte") << name + QString(1024 * 1024, u'x') << name + ellipsis;
+        const QString pair = u"\U0001F600"_qs;
+        QTest::newRow("pair across the end") << name.left(name.size() - 1) + pair + u'x'
+                                             << name.left(name.size() - 1) + ellipsis;
+    }
+
+    void shownTextsAreCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(Velmora::Platform::ShownText::Name(text), shown);
     }
 
     // The walk itself sees what it must: a known label, a nested one, and a property of a child not taken as

@@ -1,6 +1,7 @@
 #include "AppPage.h"
 
 #include "PageTypes.h"
+#include "Platform/ShownText.h"
 #include "Platform/CompositeFormat.h"
 #include "Shell/DialogHost.h"
 #include "Shell/FolderPicker.h"
@@ -116,14 +117,16 @@ void AppPage::UpdateAppInfo()
         return;
     const AppItem& app = *_currentApp;
     _isDescriptionExpanded = false;
-    AppNameText->SetText(app.Name);
-    // A summary made of a huge description is shown only as far as the description is rendered.
-    SummaryText->SetText((app.Summary.isEmpty() ? app.Description : app.Summary).left(MaxRenderedDescription));
+    AppNameText->SetText(ShownText::Name(app.Name));
+    // A summary made of a huge description is shown only as far as the description is rendered, and a summary
+    // only to a readable length.
+    SummaryText->SetText(
+        ShownText::Summary((app.Summary.isEmpty() ? app.Description : app.Summary).left(MaxRenderedDescription)));
     if (!app.Description.isEmpty())
         UpdateDescriptionText(app.Description);
     ShowImage(AppIcon, app.Icon);
     ShowImage(AppBannerImage, app.Banner);
-    PublisherText->SetText(app.Publisher.isNull() ? QStringLiteral("") : app.Publisher);
+    PublisherText->SetText(app.Publisher.isNull() ? QStringLiteral("") : ShownText::Name(app.Publisher));
     UpdateVersionDisplay();
     UpdateCertificateAndMinVersionDisplay();
     UpdateAppTypeDisplay();
@@ -143,7 +146,7 @@ void AppPage::UpdateVersionDisplay()
     if (app.Versions.size() < 2) {
         AppVersionText->SetIsVisible(true);
         VersionComboBox->SetIsVisible(false);
-        const QString version = app.Version.isEmpty() ? loader.GetString("UnknownText") : app.Version;
+        const QString version = app.Version.isEmpty() ? loader.GetString("UnknownText") : ShownText::Name(app.Version);
         AppVersionText->SetText(Text::FormatComposite(loader.GetString("VersionLabelFormat"), {version}));
         _selectedVersion.reset();
         return;
@@ -183,7 +186,8 @@ void AppPage::UpdateAppTypeDisplay()
     AppTypeText->SetIsVisible(true);
     // The fixed label, in the English interface in English.
     const QString label = loader.GetString("AppTypeLabel");
-    AppTypeText->SetText((label.isEmpty() ? QStringLiteral("Тип приложения: ") : label) + _currentApp->AppType);
+    AppTypeText->SetText((label.isEmpty() ? QStringLiteral("Тип приложения: ") : label)
+                         + ShownText::Name(_currentApp->AppType));
 }
 
 void AppPage::UpdateDescriptionText(const QString& text)

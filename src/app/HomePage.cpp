@@ -1,6 +1,7 @@
 #include "HomePage.h"
 
 #include "PageTypes.h"
+#include "Platform/ShownText.h"
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
@@ -48,8 +49,8 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())));
             _featuredApp = allApps.at(index);
             const AppItem& app = *_featuredApp;
-            FeaturedAppName->SetText(app.Name);
-            FeaturedAppSummary->SetText(app.Summary.isEmpty() ? app.Description : app.Summary);
+            FeaturedAppName->SetText(ShownText::Name(app.Name));
+            FeaturedAppSummary->SetText(ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary));
             if (!app.Icon.isEmpty()) {
                 // The icon must be an absolute address; a relative or malformed one fails the load.
                 const QUrl icon(app.Icon, QUrl::StrictMode);

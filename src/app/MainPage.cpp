@@ -2,6 +2,7 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
+#include "Platform/ShownText.h"
 #include "Shell/DialogHost.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
@@ -196,7 +197,7 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         TitleTextBlock->SetText(loader.GetString("MenuHome"));
     } else if (page == PageTypes::CategoryPage) {
         TitleTextBlock->SetText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
-                                    ? e.Parameter.value<CategoryData>().Name
+                                    ? ShownText::Name(e.Parameter.value<CategoryData>().Name)
                                     : QStringLiteral("Категория"));
     } else if (page == PageTypes::SearchPage) {
         TitleTextBlock->SetText(loader.GetString("MenuSearch"));
@@ -208,7 +209,7 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         const RepositoryPtr repository = e.Parameter.metaType() == QMetaType::fromType<RepositoryPtr>()
                                              ? e.Parameter.value<RepositoryPtr>()
                                              : RepositoryPtr();
-        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? repository->Name
+        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
                                                                           : QStringLiteral("Репозиторий"));
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform/Error.h"
 #include "Shell/IconFont.h"
 #include "Shell/Theme.h"
+#include "Shell/RepositoryImages.h"
 #include "Platform/Memory.h"
 #include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     });
 
     QQmlApplicationEngine engine;
+    Platform::RepositoryImages::Install(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)},
                                  {QStringLiteral("dialogHost"), QVariant::fromValue(&dialogs)}});
     engine.load(QUrl(ViewUrl(QStringLiteral("Main"))));

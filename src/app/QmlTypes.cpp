@@ -9,6 +9,7 @@
 #include "Shell/DialogHost.h"
 #include "Shell/Elements.h"
 #include "Shell/FolderPicker.h"
+#include "Shell/RepositoryImages.h"
 #include "Shell/Frame.h"
 #include "Shell/IconFont.h"
 #include "Shell/KeyboardNavigation.h"
@@ -71,6 +72,9 @@ void RegisterQmlTypes()
     QQmlEngine::setObjectOwnership(&SystemNavigationManager::GetForCurrentView(), QQmlEngine::CppOwnership);
     qmlRegisterSingletonInstance<IconFont>(uri, 1, 0, "Icons", &icons);
     qmlRegisterSingletonInstance<ResourceTexts>(uri, 1, 0, "Strings", &strings);
+    static RepositoryImages images;
+    QQmlEngine::setObjectOwnership(&images, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance<RepositoryImages>(uri, 1, 0, "Images", &images);
     QQmlEngine::setObjectOwnership(&FolderPicker::Instance(), QQmlEngine::CppOwnership);
     qmlRegisterSingletonInstance<FolderPicker>(uri, 1, 0, "FolderPicker", &FolderPicker::Instance());
     qmlRegisterSingletonInstance<SystemNavigationManager>(uri, 1, 0, "SystemNavigation",

@@ -1,6 +1,7 @@
 #include "RepoPropsPage.h"
 
 #include "PageTypes.h"
+#include "Platform/ShownText.h"
 #include "Shell/DialogHost.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/RepositoryActions.h"
@@ -28,9 +29,9 @@ void RepoPropsPage::OnNavigatedTo(const NavigationEventArgs& e)
 
 void RepoPropsPage::Show(const RepositoryInfo& info)
 {
-    RepositoryUrlTextBlock->SetText(info.Url);
-    CreatorTextBlock->SetText(info.Creator);
-    LastUpdatedTextBlock->SetText(info.LastUpdated);
+    RepositoryUrlTextBlock->SetText(ShownText::Name(info.Url));
+    CreatorTextBlock->SetText(ShownText::Name(info.Creator));
+    LastUpdatedTextBlock->SetText(ShownText::Name(info.LastUpdated));
 }
 
 QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)

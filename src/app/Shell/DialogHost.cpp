@@ -1,5 +1,7 @@
 #include "DialogHost.h"
 
+#include "Platform/ShownText.h"
+
 #include <QCoro/QCoroSignal>
 
 namespace Velmora::Platform {
@@ -76,25 +78,25 @@ const ContentDialog* QueuedDialogHost::Current() const
 QString QueuedDialogHost::Title() const
 {
     const ContentDialog* dialog = Current();
-    return dialog ? dialog->Title : QString();
+    return dialog ? ShownText::Summary(dialog->Title) : QString();
 }
 
 QString QueuedDialogHost::Content() const
 {
     const ContentDialog* dialog = Current();
-    return dialog ? dialog->Content : QString();
+    return dialog ? ShownText::Summary(dialog->Content) : QString();
 }
 
 QString QueuedDialogHost::PrimaryButtonText() const
 {
     const ContentDialog* dialog = Current();
-    return dialog ? dialog->PrimaryButtonText : QString();
+    return dialog ? ShownText::Summary(dialog->PrimaryButtonText) : QString();
 }
 
 QString QueuedDialogHost::SecondaryButtonText() const
 {
     const ContentDialog* dialog = Current();
-    return dialog ? dialog->SecondaryButtonText : QString();
+    return dialog ? ShownText::Summary(dialog->SecondaryButtonText) : QString();
 }
 
 QString QueuedDialogHost::Image() const

@@ -6,6 +6,7 @@
 #include "Models/UpdateableApp.h"
 #include "NavigationItem.h"
 #include "Services/Catalog/DataService.h"
+#include "Platform/ShownText.h"
 #include "Services/Catalog/RepositoryCollection.h"
 #include "Shell/ViewResourceLoader.h"
 
@@ -135,6 +136,22 @@ int ItemsModel::rowCount(const QModelIndex& parent) const
 }
 
 QVariant ItemsModel::data(const QModelIndex& index, int role) const
+{
+    // The texts are shown cut to a readable length; the records keep them whole.
+    const QVariant value = RecordData(index, role);
+    if (value.metaType() != QMetaType::fromType<QString>())
+        return value;
+    switch (role) {
+    case Qt::DisplayRole:
+    case TextRole:
+    case TertiaryTextRole:
+    case RepositoryRole: return ShownText::Name(value.toString());
+    case SecondaryTextRole: return ShownText::Summary(value.toString());
+    default: return value;
+    }
+}
+
+QVariant ItemsModel::RecordData(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};

@@ -191,6 +191,7 @@ public:
     const QVariantList& Items() const noexcept { return _items; }
 
 private:
+    QVariant RecordData(const QModelIndex& index, int role) const;
     QVariantList _items;
 };
 

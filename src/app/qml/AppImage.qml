@@ -24,7 +24,8 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: box.source
+        // Through the application's own door: its network rules, size limit and bounded decoding.
+        source: Images.address(box.source)
         fillMode: box.fillMode
         asynchronous: true
         sourceSize: box.sourceSize

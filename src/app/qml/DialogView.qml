@@ -59,7 +59,8 @@ Dialog {
             x: (parent.width - width) / 2
             width: visible ? 300 : 0
             height: visible ? 400 : 0
-            source: dialog.image
+            source: Images.address(dialog.image)
+            sourceSize: Qt.size(600, 800)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             Accessible.role: Accessible.Graphic

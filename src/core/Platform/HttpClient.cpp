@@ -159,8 +159,9 @@ public:
         }
         if (!_sized) {
             _sized = true;
-            const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
-            _declared = declared.isValid() ? declared.toLongLong() : -1;
+            CheckDeclaredLength();
+            if (_tooLarge)
+                return;
             if (!_sink.Room && _declared > 0 && _declared <= _limit) {
                 _bytes.reserve(qsizetype(_declared) + Spare);
                 Memory::AdviseHugePages(_bytes.data(), std::size_t(_bytes.capacity()));
@@ -191,6 +192,20 @@ public:
         const qint64 read = _reply->read(_bytes.data() + start, available);
         _bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
         _received = _bytes.size();
+    }
+
+    // A body declared larger than the limit is refused as soon as the headers arrive, before any of it is read.
+    void CheckDeclaredLength()
+    {
+        if (!_reply || _tooLarge || IsRedirect(StatusOf(_reply)) || Failed(_reply))
+            return;
+        const QVariant declared = _reply->header(QNetworkRequest::ContentLengthHeader);
+        _declared = declared.isValid() ? declared.toLongLong() : -1;
+        if (_declared > _limit) {
+            _tooLarge = true;
+            // Not from inside the reply's own signal, which ends it a second time.
+            QMetaObject::invokeMethod(_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        }
     }
 
     bool TooLarge() const noexcept { return _tooLarge; }
@@ -480,15 +495,20 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache)
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), DocumentSink()));
+    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), DocumentSink(), g_maxTextBytes.load()));
 }
 
 QCoro::Task<void> HttpClient::StreamDocumentAsync(QString url, DocumentSink sink)
 {
-    co_await ReadDocumentAsync(std::move(url), std::move(sink));
+    co_await ReadDocumentAsync(std::move(url), std::move(sink), g_maxTextBytes.load());
 }
 
-QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink sink)
+QCoro::Task<QByteArray> HttpClient::GetBytesAsync(QString url, qint64 maxBytes)
+{
+    co_return co_await ReadDocumentAsync(std::move(url), DocumentSink(), maxBytes);
+}
+
+QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink sink, qint64 limit)
 {
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
@@ -503,8 +523,8 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, DocumentSink 
         StartDeadline(reply, url, end);
         // A document is read whole into memory: one that grows past the limit (a server that never stops sending)
         // is cut off rather than allowed to exhaust the memory.
-        const qint64 limit = g_maxTextBytes.load();
         DocumentBody body(reply, limit, sink);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body] { body.CheckDeclaredLength(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body] { body.Take(); });
         co_await qCoro(reply).waitForFinished();
         body.Take();

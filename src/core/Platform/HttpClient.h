@@ -110,6 +110,9 @@ public:
     // fails, some pieces may have been handed over already.
     QCoro::Task<void> StreamDocumentAsync(QString url, DocumentSink sink);
     QCoro::Task<QString> GetStringAsync(QString url);
+    // A document's body as it was sent, at most maxBytes long (an image, say): one whose declared length is larger
+    // is refused before its body is read, one that sends more is cut off. Otherwise read as GetUtf8Async reads.
+    QCoro::Task<QByteArray> GetBytesAsync(QString url, qint64 maxBytes);
     // The response once its headers have arrived with a success status; the body is read from it.
     QCoro::Task<std::unique_ptr<HttpResponse>> GetAsync(QString url);
 
@@ -117,7 +120,7 @@ private:
     enum class UseDiskCache { No, Yes };
     QNetworkReply* Start(const QString& url, UseDiskCache cache);
     // Gathers the body and returns it, or hands it to `sink` when there is one (and returns nothing).
-    QCoro::Task<QByteArray> ReadDocumentAsync(QString url, DocumentSink sink);
+    QCoro::Task<QByteArray> ReadDocumentAsync(QString url, DocumentSink sink, qint64 limit);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;
 };

@@ -1,5 +1,7 @@
 #include "Services/Catalog/RepositoryCollection.h"
 
+#include "Platform/ShownText.h"
+
 namespace Velmora {
 
 RepositoryCollection::RepositoryCollection(QObject* parent) : QAbstractListModel(parent) {}
@@ -14,12 +16,14 @@ QVariant RepositoryCollection::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= _items.size())
         return {};
     const Repository& repository = *_items.at(index.row());
+    // What the view shows: a repository's texts cut to a readable length (the records keep them whole).
+    using Platform::ShownText::Name;
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return repository.Name;
-    case UrlRole: return repository.Url;
-    case CreatorRole: return repository.Creator;
-    case LastUpdatedRole: return repository.LastUpdated;
+    case NameRole: return Name(repository.Name);
+    case UrlRole: return Name(repository.Url);
+    case CreatorRole: return Name(repository.Creator);
+    case LastUpdatedRole: return Name(repository.LastUpdated);
     default: return {};
     }
 }
