@@ -929,6 +929,32 @@ private Q_SLOTS:
         Resize(QSize(400, 720));
     }
 
+    // A description's links are stops of the Tab chain, one after the other; Enter opens the one marked.
+    void descriptionLinksByKeyboard()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Links"_qs;
+        app->Description = u"See [one](https://example.org/one) or [two](https://example.org/two), "
+                           u"not [none](page.html)."_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        QQuickItem* paragraph = Items(u"DescriptionParagraph"_qs).value(0);
+        QVERIFY(paragraph);
+        QVERIFY(paragraph->activeFocusOnTab());
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
+        paragraph->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(paragraph->hasActiveFocus()); // the second link of the same paragraph
+        QTest::keyClick(_window, Qt::Key_Return);
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(!paragraph->hasActiveFocus()); // past the last link, on to the next control
+        QDesktopServices::unsetUrlHandler(u"https"_qs);
+        QCOMPARE(catcher.Opened, (QStringList{u"https://example.org/one"_qs, u"https://example.org/two"_qs}));
+    }
+
     // Each state speaks: a search or a filter without a match, updates not checked yet.
     void emptyStatesSpeak()
     {
