@@ -914,14 +914,24 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
         Settle();
         _window->contentItem()->forceActiveFocus();
+        auto onScreen = [this](QQuickItem* item) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return rect.top() >= 0 && rect.bottom() <= _window->height();
+        };
         QQuickItem* target = nullptr;
+        bool downloadSeen = false;
         for (int i = 0; i < 40 && !target; ++i) {
             QTest::keyClick(_window, Qt::Key_Tab);
             Settle();
             QQuickItem* focus = _window->activeFocusItem();
+            if (focus && focus->objectName() == u"DownloadButton") {
+                downloadSeen = true;
+                QVERIFY(onScreen(focus));
+            }
             if (focus && focus->objectName() == u"ToggleDescriptionButton")
                 target = focus;
         }
+        QVERIFY(downloadSeen);
         QVERIFY(target);
         const QRectF rect = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
         QVERIFY2(rect.top() >= 0 && rect.bottom() <= _window->height(),
