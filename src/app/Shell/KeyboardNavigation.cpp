@@ -67,6 +67,11 @@ void KeyboardNavigation::watch(QQuickWindow* window)
     if (_window)
         _window->removeEventFilter(this);
     _window = window;
+    _watched = window;
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        if (_watched == gone)
+            _watched = nullptr;
+    });
     window->installEventFilter(this);
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardNavigation::OnFocusChanged);
 }
@@ -188,8 +193,9 @@ void KeyboardNavigation::OnFocusChanged()
 
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* window = qobject_cast<QQuickWindow*>(watched);
-    if (!window)
+    // Compared as objects, not cast: while the window is being destroyed it still sends events, and it is no
+    // QQuickWindow any more then.
+    if (!_watched || watched != _watched)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -197,7 +203,7 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         SetKeyboardActive(false);
         return false;
     case QEvent::KeyPress:
-        return HandleKey(window, static_cast<QKeyEvent*>(event));
+        return HandleKey(static_cast<QQuickWindow*>(watched), static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // The release of an Enter that pressed a button belongs to that press.

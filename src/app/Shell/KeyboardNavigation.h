@@ -51,6 +51,7 @@ private:
     void OnFocusChanged();
 
     QPointer<QQuickWindow> _window;
+    QObject* _watched = nullptr; // the same window, as the object its events come from
     bool _keyboardActive = false;
     bool _enterPressedButton = false;
 };
