@@ -44,14 +44,22 @@ QStringList KeysOf(const QList<CategoryData>& categories)
 
 enum class Walk { Search, Category, Categories };
 
-// Runs one of the walks over the registry and returns what it found, as names or keys.
-QCoro::Task<QStringList> RunWalk(Walk walk)
+// Runs one of the walks over the registry and returns what it found, as names or keys; with `arrived`, also what
+// the walk showed while it went on.
+QCoro::Task<QStringList> RunWalk(Walk walk, QList<QStringList>* arrived = nullptr)
 {
     DataService& service = DataService::GetInstance();
+    DataService::PartialApps apps;
+    DataService::PartialCategories categories;
+    if (arrived) {
+        apps = [arrived](const QList<AppItemPtr>& list) { arrived->append(NamesOf(list)); };
+        categories = [arrived](const QList<CategoryData>& list) { arrived->append(KeysOf(list)); };
+    }
     switch (walk) {
-    case Walk::Search: co_return NamesOf(co_await service.SearchAppsAsync(QString()));
-    case Walk::Category: co_return NamesOf(co_await service.GetAppsByCategoryAsync(QStringLiteral("games")));
-    case Walk::Categories: co_return KeysOf(co_await service.GetCategoriesAsync());
+    case Walk::Search: co_return NamesOf(co_await service.SearchAppsAsync(QString(), std::move(apps)));
+    case Walk::Category:
+        co_return NamesOf(co_await service.GetAppsByCategoryAsync(QStringLiteral("games"), std::move(apps)));
+    case Walk::Categories: co_return KeysOf(co_await service.GetCategoriesAsync(std::move(categories)));
     }
     co_return QStringList();
 }
@@ -349,6 +357,40 @@ private Q_SLOTS:
         QVERIFY(!running.isReady());
         QCOMPARE(WaitFor(std::move(running)), found);
         QCOMPARE(_server.RequestCount(QStringLiteral("/a/index.json")), 1);
+    }
+
+    // A slow first repository and a failing one do not hold what the others brought: the walk shows it while it
+    // waits, and its result once all have answered is the same merged list.
+    void walksShowWhatHasArrived_data()
+    {
+        QTest::addColumn<Walk>("walk");
+        QTest::addColumn<QStringList>("arrived");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("search") << Walk::Search << QStringList{"Chess", "Radio"}
+                                << QStringList{"Chess", "Sudoku", "Calc", "Blank", "Chess", "Radio"};
+        QTest::newRow("category") << Walk::Category << QStringList{"Chess"} << QStringList{"Chess", "Sudoku", "Chess"};
+        QTest::newRow("categories") << Walk::Categories << QStringList{"0:games", "1:music+video"}
+                                    << QStringList{"0:games", "2:music+video", "1:other"};
+    }
+    void walksShowWhatHasArrived()
+    {
+        QFETCH(Walk, walk);
+        QFETCH(QStringList, arrived);
+        QFETCH(QStringList, found);
+        TestEnvironment env;
+        TestServer::Response slow;
+        slow.Body = IndexA;
+        slow.DelayMs = 1500;
+        _server.Route(QStringLiteral("/a/index.json"), slow);
+        _server.Route(QStringLiteral("/f/index.json"), TestServer::Answer(500, QByteArray("broken")));
+        UseRegistry({A, _server.BaseUrl() + QStringLiteral("/f"), B});
+
+        QList<QStringList> shown;
+        QCoro::Task<QStringList> running = RunWalk(walk, &shown);
+        QTRY_VERIFY(shown.contains(arrived));
+        QVERIFY(!running.isReady());
+        QCOMPARE(WaitFor(std::move(running)), found);
+        QCOMPARE(shown.last(), arrived); // nothing more is shown in between: the result follows
     }
 
     // Callers that ask while a repository is being read share that one read.

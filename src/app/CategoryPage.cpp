@@ -35,7 +35,14 @@ QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
     _dataService = &DataService::GetInstance();
     try {
         LoadingRing->SetIsActive(true);
-        QList<AppItemPtr> apps = co_await _dataService->GetAppsByCategoryAsync(category.Key);
+        // The applications of the repositories that have answered are shown while the others are still read.
+        DataService::PartialApps partial = [self](const QList<AppItemPtr>& arrived) {
+            if (!self)
+                return;
+            self->_allApps = arrived;
+            self->SearchTextBox_TextChanged();
+        };
+        QList<AppItemPtr> apps = co_await _dataService->GetAppsByCategoryAsync(category.Key, std::move(partial));
         if (!self)
             co_return;
         _allApps = apps;

@@ -35,6 +35,8 @@ public:
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> LoadHomeDataAsync();
+    // Shows a featured application picked from these and the repository count; throws for an invalid icon address.
+    void ShowHomeData(const QList<AppItemPtr>& allApps);
     void FeaturedBanner_Tapped();
 
     AppItemPtr FeaturedApp() const { return _featuredApp; }

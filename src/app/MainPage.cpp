@@ -92,7 +92,15 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
         co_await _dataService->InitializeAsync();
         if (!self)
             co_return;
-        const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync();
+        // The pane and the home page come up with the first repositories that answer; the categories of the
+        // others join as they arrive, so that a slow or failing repository holds back only itself.
+        DataService::PartialCategories partial = [self](const QList<CategoryData>& arrived) {
+            if (!self)
+                return;
+            self->CategoriesNavigationListView->SetItems(arrived);
+            self->ShowHomePage();
+        };
+        const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync(std::move(partial));
         if (!self)
             co_return;
         CategoriesNavigationListView->SetItems(categories);
@@ -104,13 +112,7 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     }
     if (!self)
         co_return;
-    LoadingRing->SetIsActive(false);
-    LoadingRing->SetIsVisible(false);
-
-    if (!ContentFrame->Content()) {
-        ContentFrame->Navigate(PageTypes::HomePage);
-        SystemNavigationListView->SetSelectedIndex(0);
-    }
+    ShowHomePage();
     QObject::disconnect(_backRequested);
     _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
                              this, &MainPage::MainPage_BackRequested);
@@ -121,6 +123,16 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     if (!keptAside.isEmpty())
         co_await DialogHost::Current().Show(QStringLiteral("(⊙_⊙)"), keptAside.join(QStringLiteral("\n\n")),
                                             ResourceLoader::GetString(QStringLiteral("OkButton")));
+}
+
+void MainPage::ShowHomePage()
+{
+    LoadingRing->SetIsActive(false);
+    LoadingRing->SetIsVisible(false);
+    if (!ContentFrame->Content()) {
+        ContentFrame->Navigate(PageTypes::HomePage);
+        SystemNavigationListView->SetSelectedIndex(0);
+    }
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)

@@ -45,6 +45,8 @@ public:
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
     // The shell's start-up work; OnNavigatedTo runs it.
     QCoro::Task<> OnNavigatedToAsync();
+    // Ends the start's loading and shows the home page, unless a page is shown already.
+    void ShowHomePage();
 
     void HamburgerButton_Click();
     void SystemNavigationListView_ItemClick(const QVariant& clickedItem);

@@ -67,7 +67,14 @@ QCoro::Task<> SearchPage::PerformSearch()
         }
         if (!_dataService)
             _dataService = &DataService::GetInstance();
-        const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text);
+        // The matches of the repositories that have answered are shown while the others are still read.
+        DataService::PartialApps partial = [self, search](const QList<AppItemPtr>& arrived) {
+            if (!self || search != self->_lastSearch || arrived.isEmpty())
+                return;
+            self->SearchResultsList->SetItems(arrived);
+            self->NoResultsText->SetIsVisible(false);
+        };
+        const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
         if (!self || search != _lastSearch)
             co_return;
         SearchResultsList->SetItems(results);

@@ -38,6 +38,63 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
         throw RepositoriesChangedError();
 }
 
+// The answers of a walk's reads, taken as each arrives: the walk waits for the next one, whichever it is, so that
+// a slow or failing repository holds back only itself.
+template <typename T>
+struct Arrivals
+{
+    explicit Arrivals(std::size_t count) : Results(count), Failures(count) {}
+    std::vector<std::optional<T>> Results;
+    std::vector<std::exception_ptr> Failures;
+    std::size_t Count = 0;
+    std::coroutine_handle<> Waiter;
+};
+
+template <typename T>
+QCoro::Task<> Deliver(std::shared_ptr<Arrivals<T>> arrivals, std::size_t index, QCoro::Task<T> read)
+{
+    try {
+        arrivals->Results[index] = co_await std::move(read);
+    } catch (...) {
+        arrivals->Failures[index] = std::current_exception();
+        arrivals->Results[index] = T();
+    }
+    ++arrivals->Count;
+    if (const std::coroutine_handle<> waiter = std::exchange(arrivals->Waiter, {}))
+        waiter.resume();
+}
+
+// Resumes when more than `seen` reads have answered.
+template <typename T>
+class NextArrival
+{
+public:
+    NextArrival(std::shared_ptr<Arrivals<T>> arrivals, std::size_t seen) : _arrivals(std::move(arrivals)), _seen(seen) {}
+    bool await_ready() const noexcept { return _arrivals->Count > _seen; }
+    void await_suspend(std::coroutine_handle<> waiter) { _arrivals->Waiter = waiter; }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<Arrivals<T>> _arrivals;
+    std::size_t _seen;
+};
+
+// Starts every read of a walk; the tasks are kept by the walk while it runs.
+template <typename T, typename Read>
+std::vector<QCoro::Task<>> StartReads(const std::shared_ptr<Arrivals<T>>& arrivals, const QList<RepositoryPtr>& repositories,
+                                      Read read)
+{
+    std::vector<QCoro::Task<>> deliveries;
+    deliveries.reserve(std::size_t(repositories.size()));
+    for (qsizetype i = 0; i < repositories.size(); ++i) {
+        // Named: a temporary handed straight to a coroutine's by-value parameter is destroyed twice by the compiler
+        // we build with.
+        QCoro::Task<T> task = read(repositories.at(i)->Url);
+        deliveries.push_back(Deliver(arrivals, std::size_t(i), std::move(task)));
+    }
+    return deliveries;
+}
+
 // What a repository's index gave: its records, or nothing when the document was not a catalog.
 using IndexRecords = std::optional<QList<AppItemPtr>>;
 
@@ -300,41 +357,61 @@ std::shared_ptr<CatalogSearchIndex> DataService::SearchIndexFor(const QString& b
     return index;
 }
 
-QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QString argument)
+QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QString argument, PartialApps partial)
 {
-    QList<AppItemPtr> result;
     const std::uint64_t version = _repositories->Version();
     const QList<RepositoryPtr> repositories = _repositories->Items();
-    // Every repository is read at once; the results are taken in registry order.
-    std::vector<QCoro::Task<QList<AppItemPtr>>> reads;
-    reads.reserve(std::size_t(repositories.size()));
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
-        reads.push_back(GetAppsFromRepositoryAsync(url));
-    }
-    for (qsizetype i = 0; i < repositories.size(); ++i) {
-        const QString url = repositories.at(i)->Url;
-        const QList<AppItemPtr> apps = co_await reads[std::size_t(i)];
+    const std::size_t count = std::size_t(repositories.size());
+    // Every repository is read at once; each one's matches are taken as it answers, and merged in registry order.
+    auto arrivals = std::make_shared<Arrivals<QList<AppItemPtr>>>(count);
+    const std::vector<QCoro::Task<>> deliveries =
+        StartReads(arrivals, repositories, [this](const QString& url) { return GetAppsFromRepositoryAsync(url); });
+    std::vector<std::optional<QList<AppItemPtr>>> matches(count);
+    auto merged = [&matches] {
+        QList<AppItemPtr> result;
+        for (const auto& part : matches) {
+            if (part)
+                result.append(*part);
+        }
+        return result;
+    };
+    std::size_t taken = 0, nextPartial = 1;
+    while (taken < count) {
+        co_await NextArrival(arrivals, taken);
         EnsureUnchanged(*_repositories, version);
-        // Held by name: an index made for this walk only lives as long as this pointer.
-        const std::shared_ptr<CatalogSearchIndex> index = SearchIndexFor(url, apps);
-        if (listing == Listing::Search)
-            index->AppendMatches(argument, AppTypeFilter::Current(), result);
-        else
-            index->AppendCategory(argument, AppTypeFilter::Current(), result);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (matches[i] || !arrivals->Results[i])
+                continue;
+            if (arrivals->Failures[i])
+                std::rethrow_exception(arrivals->Failures[i]);
+            const QString url = repositories.at(qsizetype(i))->Url;
+            // Held by name: an index made for this walk only lives as long as this pointer.
+            const std::shared_ptr<CatalogSearchIndex> index = SearchIndexFor(url, *arrivals->Results[i]);
+            QList<AppItemPtr> found;
+            if (listing == Listing::Search)
+                index->AppendMatches(argument, AppTypeFilter::Current(), found);
+            else
+                index->AppendCategory(argument, AppTypeFilter::Current(), found);
+            matches[i] = std::move(found);
+        }
+        taken = arrivals->Count;
+        if (partial && taken < count && taken >= nextPartial) {
+            nextPartial = taken * 2;
+            partial(merged());
+        }
     }
-    co_return result;
+    co_return merged();
 }
 
-QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText)
+QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText, PartialApps partial)
 {
     const QString lowerText = searchText.toLower();
-    co_return co_await CollectAppsAsync(Listing::Search, lowerText);
+    co_return co_await CollectAppsAsync(Listing::Search, lowerText, std::move(partial));
 }
 
-QCoro::Task<QList<AppItemPtr>> DataService::GetAppsByCategoryAsync(QString categoryKey)
+QCoro::Task<QList<AppItemPtr>> DataService::GetAppsByCategoryAsync(QString categoryKey, PartialApps partial)
 {
-    co_return co_await CollectAppsAsync(Listing::Category, categoryKey);
+    co_return co_await CollectAppsAsync(Listing::Category, categoryKey, std::move(partial));
 }
 
 QCoro::Task<QList<CategoryData>> DataService::GetCategoriesFromRepositoryAsync(QString baseUrl)
@@ -364,33 +441,29 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesFromRepositoryAsync(Q
     co_return categories;
 }
 
-QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync()
+namespace {
+
+// The categories of the repositories that have answered, merged in registry order: the first of each key names it,
+// then sorted by the categories' own order.
+QList<CategoryData> MergeCategories(const std::vector<std::optional<QList<CategoryData>>>& perRepository)
 {
     QHash<QString, CategoryData> allCategories;
     QList<QString> discovered; // keys in order of discovery
     int uniqueId = 0;
-    const std::uint64_t version = _repositories->Version();
-    const QList<RepositoryPtr> repositories = _repositories->Items();
-    std::vector<QCoro::Task<QList<CategoryData>>> reads;
-    reads.reserve(std::size_t(repositories.size()));
-    for (const RepositoryPtr& repository : repositories) {
-        const QString url = repository->Url;
-        reads.push_back(GetCategoriesFromRepositoryAsync(url));
-    }
-    for (qsizetype i = 0; i < repositories.size(); ++i) {
-        const QList<CategoryData> categories = co_await reads[std::size_t(i)];
-        EnsureUnchanged(*_repositories, version);
-        for (const CategoryData& entry : categories) {
+    for (const auto& categories : perRepository) {
+        if (!categories)
+            continue;
+        for (const CategoryData& entry : *categories) {
             QString key = entry.Name.toLower();
-            if (!CategoryOrder().contains(key))
-                key = QString::fromLatin1(OTHER_CATEGORY_KEY);
+            if (!DataService::CategoryOrder().contains(key))
+                key = QString::fromLatin1(DataService::OTHER_CATEGORY_KEY);
             if (allCategories.contains(key))
                 continue;
             CategoryData category;
             category.Id = QString::number(uniqueId++);
             category.Key = key;
-            category.Name = GetLocalizedCategoryName(key);
-            category.IconGlyph = GetCategoryGlyph(key);
+            category.Name = DataService::GetLocalizedCategoryName(key);
+            category.IconGlyph = DataService::GetCategoryGlyph(key);
             allCategories.insert(key, category);
             discovered.append(key);
         }
@@ -400,9 +473,36 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync()
     for (const QString& key : discovered)
         result.append(allCategories.value(key));
     std::stable_sort(result.begin(), result.end(), [](const CategoryData& a, const CategoryData& b) {
-        return GetCategorySortKey(a) < GetCategorySortKey(b);
+        return DataService::GetCategorySortKey(a) < DataService::GetCategorySortKey(b);
     });
-    co_return result;
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync(PartialCategories partial)
+{
+    const std::uint64_t version = _repositories->Version();
+    const QList<RepositoryPtr> repositories = _repositories->Items();
+    const std::size_t count = std::size_t(repositories.size());
+    auto arrivals = std::make_shared<Arrivals<QList<CategoryData>>>(count);
+    const std::vector<QCoro::Task<>> deliveries = StartReads(
+        arrivals, repositories, [this](const QString& url) { return GetCategoriesFromRepositoryAsync(url); });
+    std::size_t taken = 0, nextPartial = 1;
+    while (taken < count) {
+        co_await NextArrival(arrivals, taken);
+        EnsureUnchanged(*_repositories, version);
+        for (const std::exception_ptr& failure : arrivals->Failures) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        taken = arrivals->Count;
+        if (partial && taken < count && taken >= nextPartial) {
+            nextPartial = taken * 2;
+            partial(MergeCategories(arrivals->Results));
+        }
+    }
+    co_return MergeCategories(arrivals->Results);
 }
 
 void DataService::DropCached(const QString& baseUrl)

@@ -9,6 +9,8 @@
 #include "Services/Settings/Preferences.h"
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -109,11 +111,18 @@ public:
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
     QCoro::Task<QList<AppItemPtr>> GetAppsFromRepositoryAsync(QString baseUrl);
     // These walk the registry; they throw RepositoriesChangedError when Repositories changes while they wait on
-    // the network.
-    QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText);
-    QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey);
+    // the network. Every repository is read at once, each with its own deadline. A page that wants to show what
+    // has arrived before the slowest repository answers passes `partial`: it is called, while the walk goes on,
+    // with the list merged from the repositories that have answered so far (in registry order), after the first
+    // answer and each time the number of answers has doubled. The result, once all have answered, is the same.
+    // Pass it as a named value: a temporary handed straight to a coroutine's by-value parameter is destroyed twice
+    // by the compiler we build with.
+    using PartialApps = std::function<void(const QList<AppItemPtr>&)>;
+    using PartialCategories = std::function<void(const QList<CategoryData>&)>;
+    QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText, PartialApps partial = {});
+    QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey, PartialApps partial = {});
     QCoro::Task<QList<CategoryData>> GetCategoriesFromRepositoryAsync(QString baseUrl);
-    QCoro::Task<QList<CategoryData>> GetCategoriesAsync();
+    QCoro::Task<QList<CategoryData>> GetCategoriesAsync(PartialCategories partial = {});
     void ClearCache();
 
     AppItemPtr CurrentApp() const { return _currentApp; }
@@ -126,7 +135,7 @@ private:
     // Walks the registry in order and collects the matches of each repository (search: `argument` is the
     // lower-cased text; category: the key); throws RepositoriesChangedError when the registry changes meanwhile.
     enum class Listing { Search, Category };
-    QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument);
+    QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument, PartialApps partial);
     void DropCached(const QString& baseUrl);
     // A read of one repository's index in progress: whoever asks for the same repository meanwhile waits for it
     // instead of reading it again.
