@@ -7,8 +7,10 @@ build="${1:-build}"
 
 ctest --test-dir "$build" --output-on-failure -R tst_appviews
 mkdir -p docs/screenshots
-# saved by the test -> kept as
-declare -A shots=([home.png]=home.png [AppPage.png]=details.png [InstalledAppPage.png]=installed.png)
+# saved by the test (page-WIDTHxHEIGHT-THEME) -> kept as: the desktop in light and dark, and the phone
+declare -A shots=([home-1280x800-light.png]=home.png [details-code-1280x800-dark.png]=details.png
+                  [installed-400x760-light.png]=installed.png [details-400x760-light.png]=details-phone.png
+                  [home-400x760-dark.png]=home-phone-dark.png)
 for saved in "${!shots[@]}"; do
   if [ -f "$build/tests/screenshots/$saved" ]; then
     cp "$build/tests/screenshots/$saved" "docs/screenshots/${shots[$saved]}"

@@ -18,7 +18,7 @@ NOT_DESCRIBED_BY_QT = [
     r'Property "\w+" not found on type "Qt"',
     r'No type found for property "(focusPolicy|inputMethodHints|alignment|acceptedButtons|edge|cursorShape|sourceSize)"',
     r'size was not found\.',
-    r'Type "size" of property "sourceSize" not found',
+    r'Type "size" of property "\w+" not found',
     r'Unqualified access',
     r'Cannot defer property assignment to "contentItem"',
 ]

@@ -356,6 +356,41 @@ private Q_SLOTS:
         QTEST(page->NoResultsText->IsVisible(), "noResults");
     }
 
+    // The same application from two repositories: two rows, each naming its repository (its address when the
+    // registry has no name for it).
+    void rowsNameTheirRepository_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named repositories") << true;
+        QTest::newRow("nameless repositories") << false;
+    }
+    void rowsNameTheirRepository()
+    {
+        QFETCH(bool, named);
+        const QString registry = named ? QStringLiteral("[{\"url\":\"%1\",\"name\":\"Alpha\"},{\"url\":\"%2\",\"name\":\"Beta\"}]")
+                                       : QStringLiteral("[{\"url\":\"%1\"},{\"url\":\"%2\"}]");
+        LocalFolder::WriteText(u"repositories.json"_qs, registry.arg(A(), B()).toUtf8());
+        WaitFor(DataService::GetInstance().InitializeAsync());
+        DataService::GetInstance().ClearCache();
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        page->SearchTextBox->SetText(u"chess"_qs);
+        QVERIFY(WaitIdle(page));
+        QAbstractItemModel* rows = page->SearchResultsList->ItemsSource();
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 2);
+        const int role = rows->roleNames().key("repository");
+        QVERIFY(role > 0);
+        QStringList shown;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            QCOMPARE(rows->data(rows->index(row, 0), rows->roleNames().key("name")).toString(), u"Chess"_qs);
+            shown << rows->data(rows->index(row, 0), role).toString();
+        }
+        shown.sort();
+        const QStringList expected = named ? QStringList{u"Alpha"_qs, u"Beta"_qs} : QStringList{A(), B()};
+        QCOMPARE(shown, expected);
+    }
+
     void searchOnEnterOnly()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
@@ -866,7 +901,7 @@ private Q_SLOTS:
         QCOMPARE(page->AppBannerImage->Source(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
         QCOMPARE(page->SummaryText->Text(), u"Short text"_qs); // the description stands in for the summary
         QVERIFY(page->AppTypeText->IsVisible());
-        QCOMPARE(page->AppTypeText->Text(), u"Тип приложения: uwp"_qs);
+        QCOMPARE(page->AppTypeText->Text(), u"App type: uwp"_qs); // the English interface's label
         QVERIFY(page->CapabilitiesText->IsVisible() && page->CapabilitiesList->IsVisible());
         QCOMPARE(page->CapabilitiesList->Items(), (QVariantList{u"Internet"_qs, u"Camera"_qs}));
         QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
@@ -952,6 +987,35 @@ private Q_SLOTS:
         QVERIFY(props && WaitIdle(props));
         QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
         QCOMPARE(props->KeyIdTextBlock->Text().size(), 16);
+    }
+
+    // The fixed labels: Russian as they are in the Russian interface, English in the English one.
+    void fixedLabels_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appType");
+        QTest::addColumn<QString>("installedVersion");
+        QTest::newRow("Russian") << u"ru-RU"_qs << u"Тип приложения: uwp"_qs << u"Версия: 1.2"_qs;
+        QTest::newRow("English") << u"en-US"_qs << u"App type: uwp"_qs << u"Version: 1.2"_qs;
+    }
+    void fixedLabels()
+    {
+        QFETCH(QString, language);
+        ViewResourceLoader::SetViewTable(language);
+        const auto restore = qScopeGuard([] { ViewResourceLoader::SetViewTable(u"en-US"_qs); });
+        _server.RouteJson(u"/a/apps/x/entry.json"_qs, J("{'app_type':'uwp'}"));
+        DataService::GetInstance().SetCurrentApp(CatalogApp(_server.BaseUrl(), u"x"_qs));
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QTEST(page->AppTypeText->Text(), "appType");
+
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.notes"_qs, u"Notes"_qs, QString(), u"1.2"_qs, A(),
+                                                            QString()));
+        auto* installed = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(installed);
+        QAbstractItemModel* rows = installed->InstalledListView->ItemsSource();
+        QVERIFY(rows && rows->rowCount() == 1);
+        QTEST(rows->data(rows->index(0, 0), rows->roleNames().key("detail")).toString(), "installedVersion");
     }
 
     void detailsImageAddresses_data()
@@ -1325,6 +1389,23 @@ private Q_SLOTS:
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
         QVERIFY(page->CheckUpdatesButton->IsEnabled());
         QVERIFY(!page->ProgressRing->IsActive());
+    }
+
+    // The updates section says what it knows: not checked yet, then nothing to update after a check.
+    void updatesSectionSpeaksBeforeAndAfterACheck()
+    {
+        UpdateChecker::ForgetCachedUpdates();
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        QVERIFY(page->UpdatesStatusText->IsVisible());
+        QCOMPARE(page->UpdatesStatusText->Text(), ViewResourceLoader().GetString("UpdatesNotCheckedText"));
+        QVERIFY(!page->UpdatesStatusText->Text().isEmpty());
+        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(page->UpdatesStatusText->IsVisible());
+        QCOMPARE(page->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
+        // a later visit knows the check was made
+        auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QCOMPARE(again->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
     }
 
     void checkAndSingleUpdate_data()

@@ -224,6 +224,30 @@ private Q_SLOTS:
         QVERIFY(!shell->RootSplitView->IsPaneOpen());
     }
 
+    // The pane marks the page shown, also after going back; a details page keeps the mark of its list.
+    void paneSelectionFollowsBack()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        auto selection = [shell] {
+            return QList<int>{shell->SystemNavigationListView->SelectedIndex(),
+                              shell->CategoriesNavigationListView->SelectedIndex(),
+                              shell->SettingsNavigationListView->SelectedIndex()};
+        };
+        shell->categoriesNavigationListViewItemClick(1);
+        QCOMPARE(selection(), (QList<int>{-1, 1, -1}));
+        shell->ContentFrame->Navigate(PageTypes::AppPage);
+        QCOMPARE(selection(), (QList<int>{-1, 1, -1}));
+        QVERIFY(Navigation().requestBack());
+        QCOMPARE(selection(), (QList<int>{-1, 1, -1}));
+        QVERIFY(Navigation().requestBack());
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
+        QCOMPARE(selection(), (QList<int>{0, -1, -1}));
+        // a page reached without the pane is marked too
+        shell->ContentFrame->Navigate(PageTypes::SettingsPage);
+        QCOMPARE(selection(), (QList<int>{-1, -1, 0}));
+    }
+
     void clicksOnOtherItemsDoNothing()
     {
         MainPage* shell = Launch();

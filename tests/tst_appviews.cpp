@@ -10,7 +10,11 @@
 #include "PageTypes.h"
 #include "Platform/Async.h"
 #include "Shell/DialogHost.h"
+#include "Shell/FolderPicker.h"
 #include "Shell/IconFont.h"
+#include "Shell/KeyboardNavigation.h"
+#include "Shell/Theme.h"
+#include "Shell/ViewResourceLoader.h"
 #include "Shell/RepositoryImages.h"
 #include "Platform/ShownText.h"
 #include "QmlTypes.h"
@@ -20,6 +24,8 @@
 #include "Services/Updates/UpdateChecker.h"
 
 #include "AppTestSupport.h"
+#include "FakeSettingsPortal.h"
+#include "PrivateSessionBus.h"
 #include "RegistryFixture.h"
 #include "TestEnvironment.h"
 #include "TestServer.h"
@@ -124,6 +130,16 @@ bool IsInteractive(const QQuickItem* item)
            item->inherits("QQuickComboBox");
 }
 
+// A row of a list that is one stop of the Tab chain: the arrows reach it.
+bool ReachedThroughItsList(const QQuickItem* item)
+{
+    for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->inherits("QQuickListView"))
+            return parent->activeFocusOnTab() && !item->activeFocusOnTab();
+    }
+    return false;
+}
+
 void CollectInteractiveItems(QQuickItem* item, QList<QQuickItem*>& items)
 {
     if (!item->isVisible() || !item->isEnabled())
@@ -149,6 +165,8 @@ private:
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow* _window = nullptr;
     MainPage* _shell = nullptr;
+    PrivateSessionBus _bus;
+    bool _busStarted = false;
 
     // Lets the views settle: pending work done and the images that are loading loaded.
     void Settle()
@@ -188,7 +206,8 @@ private:
         for (QQuickItem* item : items) {
             const QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
                                                               : item->objectName();
-            QVERIFY2(item->activeFocusOnTab(), qPrintable(where + u": not reachable by keyboard: "_qs + name));
+            QVERIFY2(item->activeFocusOnTab() || ReachedThroughItsList(item),
+                     qPrintable(where + u": not reachable by keyboard: "_qs + name));
         }
         int named = 0;
         for (const Control& control : Controls()) {
@@ -232,6 +251,15 @@ private:
         return found;
     }
 
+    void Resize(const QSize& size)
+    {
+        _window->resize(size);
+        QTRY_COMPARE(_window->contentItem()->size(), QSizeF(size));
+        Settle();
+    }
+
+    static QString Strings(const QString& key) { return ViewResourceLoader().GetString(key); }
+
     bool HasControl(QAccessible::Role role, const QString& name)
     {
         for (const Control& control : Controls()) {
@@ -245,6 +273,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         g_previousHandler = qInstallMessageHandler(CollectWarnings);
+        // A session bus of our own, where a test plays the desktop's settings portal.
+        _busStarted = _bus.Start();
+        if (!_busStarted && qgetenv("CI") == "true")
+            QFAIL("dbus-daemon is needed in CI and cannot be started");
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QQuickStyle::setStyle(u"Universal"_qs);
         QAccessible::setActive(true);
@@ -268,6 +300,7 @@ private Q_SLOTS:
         DataService::SetDefaultRepoUrl(_server.BaseUrl());
 
         _environment = std::make_unique<TestEnvironment>();
+        Theme::Instance().Reload(); // the theme of this test's own settings
         _dialogs = std::make_unique<QueuedDialogHost>();
         DialogHost::SetCurrent(_dialogs.get());
         _app = std::make_unique<App>();
@@ -473,7 +506,7 @@ private Q_SLOTS:
         QVERIFY(description->height() > collapsedHeight);
         QCOMPARE(description->height(), description->property("fullHeight").toReal());
         QVERIFY(HasControl(QAccessible::Button, u"Show less"_qs));
-        QVERIFY(HasNode(QAccessible::StaticText, u"Тип приложения: uwp"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"App type: uwp"_qs)); // the fixed label, in English here
         QVERIFY(HasNode(QAccessible::StaticText, u"Capabilities"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"Tests"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"Version: unknown"_qs));
@@ -608,7 +641,7 @@ private Q_SLOTS:
         QVERIFY(HasControl(QAccessible::Button, u"Details"_qs));
         QVERIFY(HasControl(QAccessible::ListItem, u"Tiletris"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"1.0.0 ➔ 1.2.0"_qs));
-        QVERIFY(HasNode(QAccessible::StaticText, u"Версия: 9.0"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"Version: 9.0"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"Updates"_qs));
         QVERIFY(!HasNode(QAccessible::StaticText, u"No applications installed through Velmora yet."_qs));
         CheckKeyboardAndNames(u"installed"_qs);
@@ -662,6 +695,406 @@ private Q_SLOTS:
         QVERIFY(HasControl(QAccessible::ListItem, nameless));
         UseRegistry({system});
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+        Settle();
+    }
+
+    // ---- Keyboard, layout, states and themes
+
+    void listKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<int>("expected"); // -1: the key is not the list's
+        QTest::newRow("down") << int(Qt::Key_Down) << 3 << 10 << false << 4;
+        QTest::newRow("down at the end stays") << int(Qt::Key_Down) << 9 << 10 << false << 9;
+        QTest::newRow("up at the start stays") << int(Qt::Key_Up) << 0 << 10 << false << 0;
+        QTest::newRow("down with no current row") << int(Qt::Key_Down) << -1 << 10 << false << 0;
+        QTest::newRow("home") << int(Qt::Key_Home) << 7 << 10 << false << 0;
+        QTest::newRow("end") << int(Qt::Key_End) << 2 << 10000 << false << 9999;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 2 << 100 << false << 7;
+        QTest::newRow("page down near the end") << int(Qt::Key_PageDown) << 97 << 100 << false << 99;
+        QTest::newRow("page up near the start") << int(Qt::Key_PageUp) << 3 << 100 << false << 0;
+        QTest::newRow("right across") << int(Qt::Key_Right) << 0 << 3 << true << 1;
+        QTest::newRow("right in a column is not the list's") << int(Qt::Key_Right) << 0 << 3 << false << -1;
+        QTest::newRow("down in a row is not the list's") << int(Qt::Key_Down) << 0 << 3 << true << -1;
+        QTest::newRow("empty list") << int(Qt::Key_Down) << -1 << 0 << false << -1;
+        QTest::newRow("other key") << int(Qt::Key_A) << 0 << 3 << false << -1;
+    }
+    void listKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, current);
+        QFETCH(int, count);
+        QFETCH(bool, horizontal);
+        QTEST(KeyboardNavigation::NextIndex(key, current, count, 5, horizontal), "expected");
+    }
+
+    // A list of results is one stop of the Tab chain: Down moves inside it, one Tab leaves it, Enter opens the row.
+    void listIsOneTabStop()
+    {
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
+        Settle();
+        auto* search = ContentOf<SearchPage>(_shell->ContentFrame);
+        search->SearchTextBox->SetText(u"e"_qs);
+        Settle();
+        QQuickItem* list = Items(u"SearchResultsList"_qs).value(0);
+        QVERIFY(list);
+        QVERIFY(list->property("count").toInt() >= 2);
+        QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus()); // the list, or its current row within it
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(_window, Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        QVERIFY(list->hasActiveFocus());
+        QTest::keyClick(_window, Qt::Key_End);
+        QCOMPARE(list->property("currentIndex").toInt(), list->property("count").toInt() - 1);
+        QTest::keyClick(_window, Qt::Key_Home);
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(!list->hasActiveFocus());
+        QTest::keyClick(_window, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(list->hasActiveFocus());
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QVERIFY(ContentOf<AppPage>(_shell->ContentFrame));
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+    }
+
+    // Enter on a focused button presses it; in a dialog Enter presses the default button it opens with.
+    void enterActivatesTheFocusedButton()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Keys"_qs;
+        app->Description = QString(u"A line of the description.\n"_qs).repeated(12);
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        auto* page = ContentOf<AppPage>(_shell->ContentFrame);
+        QQuickItem* toggle = Items(u"ToggleDescriptionButton"_qs).value(0);
+        QVERIFY(toggle);
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QCOMPARE(page->DescriptionText->MaxLines(), RichTextElement::Unlimited);
+        QTest::keyClick(_window, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+
+        QList<ContentDialogResult> answers;
+        auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+            results->append(co_await host->Show(u"(⇀‸↼‶)"_qs, u"It failed."_qs, u"OK"_qs));
+        };
+        ask(_dialogs.get(), &answers);
+        Settle();
+        QVERIFY(_dialogs->IsOpen());
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(answers, QList<ContentDialogResult>{ContentDialogResult::Primary});
+        QVERIFY(!_dialogs->IsOpen());
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+    }
+
+    // The focus mark is plain to see: it changes a good part of a focused button's pixels, dialogs included.
+    void focusMarkIsVisible_data()
+    {
+        QTest::addColumn<bool>("inDialog");
+        QTest::newRow("page button") << false;
+        QTest::newRow("dialog button") << true;
+    }
+    void focusMarkIsVisible()
+    {
+        QFETCH(bool, inDialog);
+        QList<ContentDialogResult> answers;
+        QQuickItem* button = nullptr;
+        if (inDialog) {
+            auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+                results->append(co_await host->Show(u"(⇀‸↼‶)"_qs, u"It failed."_qs, u"OK"_qs, u"Cancel"_qs));
+            };
+            ask(_dialogs.get(), &answers);
+            Settle();
+            button = Items(u"SecondaryButton"_qs).value(0);
+        } else {
+            QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SettingsPage));
+            Settle();
+            button = Items(u"ClearCacheButton"_qs).value(0);
+        }
+        QVERIFY(button);
+        KeyboardNavigation::ensureVisible(button);
+        Settle();
+        const QRectF area = button->mapRectToScene(QRectF(-4, -4, button->width() + 8, button->height() + 8));
+        auto grabArea = [this, &area] { return _window->grabWindow().copy(area.toAlignedRect()); };
+        // A tap first: the mark is for the keyboard, not for taps.
+        QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, QPoint(1, _window->height() - 2));
+        QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, QPoint(1, _window->height() - 2));
+        Settle();
+        const QImage before = grabArea();
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_F13); // the keyboard is in use now (a key that does nothing)
+        Settle();
+        QVERIFY(button->hasActiveFocus());
+        const QImage after = grabArea();
+        _window->grabWindow().save(inDialog ? u"screenshots/focus-dialog.png"_qs : u"screenshots/focus-button.png"_qs);
+        QCOMPARE(after.size(), before.size());
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x)
+                changed += before.pixel(x, y) != after.pixel(x, y);
+        }
+        QVERIFY2(changed * 50 >= after.width() * after.height(),
+                 qPrintable(u"%1 of %2 pixels"_qs.arg(changed).arg(after.width() * after.height())));
+        if (inDialog) {
+            QTest::keyClick(_window, Qt::Key_Escape);
+            Settle();
+        }
+    }
+
+    // From about 900 pixels the pane is docked and the reading column bounded; the details page shows its name and
+    // Download without scrolling, the banner takes at most 40 % of the height.
+    void desktopLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("docked");
+        QTest::newRow("phone 400x760") << QSize(400, 760) << false;
+        QTest::newRow("narrow 899x800") << QSize(899, 800) << false;
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800) << true;
+    }
+    void desktopLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, docked);
+        const auto apps = WaitFor(DataService::GetInstance().SearchAppsAsync(u"Pocket Notes"_qs));
+        if (apps.isEmpty())
+            QSKIP("the sample repository is not bundled");
+        Resize(size);
+        DataService::GetInstance().SetCurrentApp(apps.constFirst());
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        QTRY_COMPARE(Items(u"AppBannerImage"_qs).value(0)->property("status").toInt(), 1 /* Ready */);
+        Settle();
+        QCOMPARE(Items(u"HamburgerButton"_qs).isEmpty(), docked);
+        QCOMPARE(!Items(u"DockedPane"_qs).isEmpty(), docked);
+        if (docked)
+            QVERIFY(HasControl(QAccessible::ListItem, u"Settings"_qs)); // the pane, without the menu button
+        auto onScreen = [this](const QString& name) {
+            QQuickItem* item = Items(name).value(0);
+            if (!item)
+                return false;
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return rect.top() >= 0 && rect.bottom() <= _window->height() && rect.left() >= 0
+                && rect.right() <= _window->width();
+        };
+        QVERIFY(onScreen(u"AppNameText"_qs));
+        QVERIFY(onScreen(u"DownloadButton"_qs));
+        QQuickItem* banner = Items(u"AppBannerImage"_qs).value(0);
+        QVERIFY(banner->height() <= 0.4 * _window->height() + 0.5);
+        for (QQuickItem* paragraph : Items(u"DescriptionParagraph"_qs))
+            QVERIFY(paragraph->width() <= 960);
+        Resize(QSize(400, 720));
+    }
+
+    // Tab after Tab to Download: the focused control is scrolled into view each time.
+    void tabScrollsTheFocusIntoView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(400, 560);
+        QTest::newRow("desktop") << QSize(1280, 800);
+    }
+    void tabScrollsTheFocusIntoView()
+    {
+        QFETCH(QSize, size);
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Far below"_qs;
+        app->Summary = QString(u"A long summary that takes many lines. "_qs).repeated(40);
+        app->Description = QString(u"A line of the description.\n"_qs).repeated(12);
+        Resize(size);
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        _window->contentItem()->forceActiveFocus();
+        auto onScreen = [this](QQuickItem* item) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return rect.top() >= 0 && rect.bottom() <= _window->height();
+        };
+        QQuickItem* target = nullptr;
+        bool downloadSeen = false;
+        for (int i = 0; i < 40 && !target; ++i) {
+            QTest::keyClick(_window, Qt::Key_Tab);
+            Settle();
+            QQuickItem* focus = _window->activeFocusItem();
+            if (focus && focus->objectName() == u"DownloadButton") {
+                downloadSeen = true;
+                QVERIFY(onScreen(focus));
+            }
+            if (focus && focus->objectName() == u"ToggleDescriptionButton")
+                target = focus;
+        }
+        QVERIFY(downloadSeen);
+        QVERIFY(target);
+        const QRectF rect = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        QVERIFY2(rect.top() >= 0 && rect.bottom() <= _window->height(),
+                 qPrintable(u"at %1..%2 of %3"_qs.arg(rect.top()).arg(rect.bottom()).arg(_window->height())));
+        Resize(QSize(400, 720));
+    }
+
+    // A description's links are stops of the Tab chain, one after the other; Enter opens the one marked.
+    void descriptionLinksByKeyboard()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Links"_qs;
+        app->Description = u"See [one](https://example.org/one) or [two](https://example.org/two), "
+                           u"not [none](page.html)."_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        QQuickItem* paragraph = Items(u"DescriptionParagraph"_qs).value(0);
+        QVERIFY(paragraph);
+        QVERIFY(paragraph->activeFocusOnTab());
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
+        paragraph->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(paragraph->hasActiveFocus()); // the second link of the same paragraph
+        QTest::keyClick(_window, Qt::Key_Return);
+        QTest::keyClick(_window, Qt::Key_Tab);
+        QVERIFY(!paragraph->hasActiveFocus()); // past the last link, on to the next control
+        QDesktopServices::unsetUrlHandler(u"https"_qs);
+        QCOMPARE(catcher.Opened, (QStringList{u"https://example.org/one"_qs, u"https://example.org/two"_qs}));
+    }
+
+    // Each state speaks: a search or a filter without a match, updates not checked yet.
+    void emptyStatesSpeak()
+    {
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
+        Settle();
+        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        Settle();
+        QVERIFY(!Items(u"NoResultsText"_qs).isEmpty());
+
+        const CategoryData games{u"0"_qs, u"games"_qs, u"Games"_qs, DataService::GetCategoryGlyph(u"games"_qs)};
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(games)));
+        Settle();
+        QVERIFY(Items(u"CategoryNoMatchText"_qs).isEmpty());
+        ContentOf<CategoryPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        Settle();
+        QVERIFY(HasNode(QAccessible::StaticText, Strings(u"CategoryNoMatchText"_qs)));
+
+        UpdateChecker::ForgetCachedUpdates();
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::InstalledAppPage));
+        Settle();
+        QVERIFY(HasNode(QAccessible::StaticText, Strings(u"UpdatesNotCheckedText"_qs)));
+        UpdateChecker::SetCachedUpdates({});
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+        Settle();
+    }
+
+    // The views' singletons that hold the application's state are the application's own objects, not copies that
+    // the engine made for itself (a copied folder picker would never answer the page that asked).
+    void viewSingletonsAreTheApplicationsObjects_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QObject*>("expected");
+        QTest::newRow("Theme") << u"Theme"_qs << static_cast<QObject*>(&Theme::Instance());
+        QTest::newRow("Keyboard") << u"Keyboard"_qs << static_cast<QObject*>(&KeyboardNavigation::Instance());
+        QTest::newRow("FolderPicker") << u"FolderPicker"_qs << static_cast<QObject*>(&FolderPicker::Instance());
+    }
+    void viewSingletonsAreTheApplicationsObjects()
+    {
+        QFETCH(QString, name);
+        QFETCH(QObject*, expected);
+        const int type = qmlTypeId("Velmora.Native", 1, 0, name.toLatin1().constData());
+        QVERIFY(type >= 0);
+        QObject* seen = _engine->singletonInstance<QObject*>(type);
+        QCOMPARE(seen, expected);
+    }
+
+    // The theme follows the desktop's preference through the settings portal: dark home for "prefer dark".
+    void followsTheDesktopsColourScheme_data()
+    {
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("prefer dark") << 1u << true;
+        QTest::newRow("prefer light") << 2u << false;
+    }
+    void followsTheDesktopsColourScheme()
+    {
+        QFETCH(uint, scheme);
+        QFETCH(bool, dark);
+        if (!_busStarted)
+            QSKIP("no session bus of our own");
+        PortalScope portal{QVariant(scheme)};
+        QVERIFY(portal.Registered());
+        Theme::Instance().FollowDesktop(QDBusConnection::sessionBus());
+        QTRY_COMPARE(Theme::Instance().IsDark(), dark);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+        Settle();
+        const QImage shot = _window->grabWindow();
+        // below the title bar, beside the content: the page's own background
+        const double luminance = RelativeLuminance(shot.pixelColor(shot.width() - 4, shot.height() - 4));
+        QVERIFY2(dark ? luminance < 0.2 : luminance > 0.8, qPrintable(QString::number(luminance)));
+        Theme::Instance().FollowDesktop(QDBusConnection(u"no-such-bus"_qs));
+        QTRY_VERIFY(!Theme::Instance().IsDark());
+    }
+
+    // Every page at phone and desktop size, light and dark, for people to look at.
+    void screenshotsOfEveryPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("theme");
+        for (const QSize size : {QSize(400, 760), QSize(1280, 800)}) {
+            for (const char* theme : {"light", "dark"})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), theme) << size << QString::fromLatin1(theme);
+        }
+    }
+    void screenshotsOfEveryPage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, theme);
+        Resize(size);
+        Theme::Instance().SetChoice(theme);
+        const QString suffix = u"-%1x%2-%3.png"_qs.arg(size.width()).arg(size.height()).arg(theme);
+        QDir().mkpath(u"screenshots"_qs);
+        auto save = [&](const QString& name) {
+            Settle();
+            QVERIFY(_window->grabWindow().save(u"screenshots/"_qs + name + suffix));
+        };
+        _shell->systemNavigationListViewItemClick(0);
+        save(u"home"_qs);
+        _shell->categoriesNavigationListViewItemClick(0);
+        save(u"category"_qs);
+        _shell->systemNavigationListViewItemClick(1);
+        Settle();
+        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"o"_qs);
+        save(u"search"_qs);
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Pocket Notes"_qs;
+        app->Publisher = u"Sample Software"_qs;
+        app->AppType = u"uwp"_qs;
+        app->Description = u"Notes that go where you go. Tap the `+` button to start one, or see "
+                           u"[the guide](https://example.org/guide).\n\n> Quick and quiet.\n\n"
+                           u"```\nnotes --new \"Shopping\"\nnotes --list\n```\n\n- Sync\n- Search\n\n---\n\nThanks."_qs;
+        const auto sample = WaitFor(DataService::GetInstance().SearchAppsAsync(u"Pocket Notes"_qs));
+        DataService::GetInstance().SetCurrentApp(sample.isEmpty() ? app : sample.constFirst());
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->ToggleDescriptionButton->IsVisible())
+            details->ToggleDescriptionButton_Click();
+        save(u"details"_qs);
+        if (QQuickItem* code = Items(u"DescriptionBox"_qs).value(0)) {
+            KeyboardNavigation::ensureVisible(code); // the description's code, further down
+            save(u"details-code"_qs);
+        }
+        _shell->systemNavigationListViewItemClick(2);
+        save(u"installed"_qs);
+        _shell->settingsNavigationListViewItemClick(0);
+        save(u"settings"_qs);
+        Theme::Instance().SetChoice(u"system"_qs);
+        Resize(QSize(400, 720));
+        _shell->systemNavigationListViewItemClick(0);
         Settle();
     }
 

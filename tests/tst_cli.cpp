@@ -362,7 +362,7 @@ private Q_SLOTS:
         QTest::newRow("settings") << QStringList{QStringLiteral("settings")}
                                   << QStringList{QStringLiteral("AppLanguage"), QStringLiteral("ShowAppTypeSilverlight"),
                                                  QStringLiteral("ShowAppTypeWinRT"), QStringLiteral("ShowAppTypeUWP"),
-                                                 QStringLiteral("BackgroundUpdateCheckEnabled")};
+                                                 QStringLiteral("BackgroundUpdateCheckEnabled"), QStringLiteral("AppTheme")};
         QTest::newRow("forget") << QStringList{QStringLiteral("forget"), QStringLiteral("x")}
                                 << QStringList{QStringLiteral("Removed")};
     }
@@ -648,6 +648,29 @@ private Q_SLOTS:
                                                                                   QStringLiteral("ru-RU"))
                                          .toUtf8()),
                  search.Out.constData()); // the uwp application is hidden, the text is Russian
+    }
+
+    // The colour theme takes one of its three values, is stored as a text and shows in the settings.
+    void themeSetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("dark") << QStringLiteral("dark") << 0 << QStringLiteral("dark");
+        QTest::newRow("light") << QStringLiteral("light") << 0 << QStringLiteral("light");
+        QTest::newRow("system") << QStringLiteral("system") << 0 << QStringLiteral("system");
+        QTest::newRow("unknown value is a usage error") << QStringLiteral("blue") << 2 << QStringLiteral("system");
+    }
+    void themeSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, exit);
+        QFETCH(QString, shown);
+        QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("AppTheme"), value}).Exit, exit);
+        const Json::Object settings = JsonOf({QStringLiteral("settings")}).GetObject();
+        QCOMPARE(settings.Get("AppTheme").GetString(), shown);
+        if (exit == 0)
+            QVERIFY(ReadFile(_data->filePath(QStringLiteral("settings.json"))).contains("\"AppTheme\":\"" + value.toUtf8() + '"'));
     }
 
     // A damaged file of the local folder is kept aside (renamed, never deleted) and the user is told once on

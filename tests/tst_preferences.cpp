@@ -101,6 +101,37 @@ private Q_SLOTS:
         QCOMPARE(Preferences::EffectiveLanguageSelection(), expected);
     }
 
+    // The theme is a text of three values; anything else, or nothing, is "system".
+    void appTheme_data()
+    {
+        QTest::addColumn<std::optional<SettingValue>>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("absent") << std::optional<SettingValue>() << QStringLiteral("system");
+        QTest::newRow("dark") << std::optional<SettingValue>(QStringLiteral("dark")) << QStringLiteral("dark");
+        QTest::newRow("light") << std::optional<SettingValue>(QStringLiteral("light")) << QStringLiteral("light");
+        QTest::newRow("other case") << std::optional<SettingValue>(QStringLiteral("Dark")) << QStringLiteral("system");
+        QTest::newRow("boolean") << std::optional<SettingValue>(true) << QStringLiteral("system");
+        QTest::newRow("empty") << std::optional<SettingValue>(QStringLiteral("")) << QStringLiteral("system");
+    }
+    void appTheme()
+    {
+        QFETCH(std::optional<SettingValue>, stored);
+        QFETCH(QString, expected);
+        TestEnvironment env;
+        if (stored)
+            LocalSettings::Set(Key(Preferences::AppTheme), *stored);
+        QCOMPARE(Preferences::AppThemeSetting(), expected);
+    }
+
+    void appThemeWrites()
+    {
+        TestEnvironment env;
+        QVERIFY(Preferences::SetAppTheme(QStringLiteral("dark")));
+        QVERIFY(!Preferences::SetAppTheme(QStringLiteral("blue")));
+        LocalSettings::Reload();
+        QCOMPARE(LocalSettings::GetText(Key(Preferences::AppTheme)), std::optional<QString>(QStringLiteral("dark")));
+    }
+
     void savedLanguageIsAppliedAtStart()
     {
         TestEnvironment env;

@@ -6,6 +6,7 @@
 #include "Shell/DialogHost.h"
 #include "Shell/FolderPicker.h"
 #include "Shell/RichTextView.h"
+#include "Shell/Theme.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Markdown/MarkdownRenderer.h"
@@ -60,6 +61,10 @@ AppPage::AppPage()
     DownloadButton->SetText(loader.GetString("DownloadButton"));
     HideSystemStatus();
     connect(VersionComboBox, &ListElement::SelectionChanged, this, &AppPage::VersionComboBox_SelectionChanged);
+    connect(&Theme::Instance(), &Theme::Changed, this, [this] {
+        if (!_renderedDescription.isEmpty())
+            ShowDescription();
+    });
 }
 
 void AppPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -184,7 +189,10 @@ void AppPage::UpdateAppTypeDisplay()
         return;
     }
     AppTypeText->SetIsVisible(true);
-    AppTypeText->SetText(QStringLiteral("Тип приложения: ") + ShownText::Name(_currentApp->AppType));
+    // The fixed label, in the English interface in English.
+    const QString label = loader.GetString("AppTypeLabel");
+    AppTypeText->SetText((label.isEmpty() ? QStringLiteral("Тип приложения: ") : label)
+                         + ShownText::Name(_currentApp->AppType));
 }
 
 void AppPage::UpdateDescriptionText(const QString& text)
@@ -200,11 +208,9 @@ void AppPage::UpdateDescriptionText(const QString& text)
             const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), MaxRenderedDescription);
             shown = text.left(lineEnd > MaxRenderedDescription / 2 ? lineEnd : MaxRenderedDescription);
         }
-        RichText::RichTextDocument document;
-        MarkdownRenderer::Render(document, shown);
-        QVariantList paragraphs = RichTextView::Paragraphs(document);
-        QString plain = RichTextView::PlainText(paragraphs);
-        DescriptionText->SetParagraphs(std::move(paragraphs), std::move(plain));
+        _description = RichText::RichTextDocument();
+        MarkdownRenderer::Render(_description, shown);
+        ShowDescription();
         DescriptionCutText->SetIsVisible(cut);
         _renderedDescription = text;
     }
@@ -214,6 +220,13 @@ void AppPage::UpdateDescriptionText(const QString& text)
     } else {
         ToggleDescriptionButton->SetIsVisible(false);
     }
+}
+
+void AppPage::ShowDescription()
+{
+    QVariantList paragraphs = RichTextView::Paragraphs(_description, Theme::Instance().Current());
+    QString plain = RichTextView::PlainText(paragraphs);
+    DescriptionText->SetParagraphs(std::move(paragraphs), std::move(plain));
 }
 
 bool AppPage::HasLongDescription(const QString& text)

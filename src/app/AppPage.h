@@ -4,6 +4,7 @@
 #include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include "Services/Markdown/RichText.h"
 #include "Services/Packages/PackageInstaller.h"
 
 #include <optional>
@@ -131,6 +132,7 @@ Q_SIGNALS:
     void DownloadChanged();
 
 private:
+    void ShowDescription();
     void UpdateSystemStatus();
     void HideSystemStatus();
     void ShowProgress(const DownloadProgress& progress);
@@ -146,6 +148,7 @@ private:
     std::optional<AppVersionInfo> _selectedVersion;
     bool _isDescriptionExpanded = false;
     QString _renderedDescription; // the text DescriptionText shows, so that the same text is not rendered again
+    RichText::RichTextDocument _description; // its document, drawn again in the colours of another theme
     bool _isDownloading = false;
     DownloadJob _download;
 };

@@ -22,12 +22,14 @@ InstalledAppPage::InstalledAppPage()
       CheckUpdatesButton(new Element(QStringLiteral("CheckUpdatesButton"), this)),
       InstalledListView(new ListElement(QStringLiteral("InstalledListView"), this)),
       NoAppsTextBlock(new TextElement(QStringLiteral("NoAppsTextBlock"), this)),
+      UpdatesStatusText(new TextElement(QStringLiteral("UpdatesStatusText"), this)),
       ProgressRing(new RingElement(QStringLiteral("ProgressRing"), this))
 {
     NoAppsTextBlock->SetText(loader.GetString("NoAppsText"));
     NoAppsTextBlock->SetIsVisible(false);
     UpdatesListView->SetItems(AvailableUpdates);
     InstalledListView->SetItems(InstalledApps);
+    UpdatesStatusText->SetText(loader.GetString("UpdatesNotCheckedText"));
 }
 
 void InstalledAppPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -45,6 +47,10 @@ QCoro::Task<> InstalledAppPage::OnNavigatedToAsync()
         UpdatesListView->SetItems(AvailableUpdates);
         UpdatesListView->SetIsVisible(true);
     }
+    // A check that found nothing (here or in the background) says so; before any check the section says that.
+    const bool checked = UpdateChecker::HasCachedResult();
+    UpdatesStatusText->SetText(loader.GetString(checked ? "AllAppsUpd" : "UpdatesNotCheckedText"));
+    UpdatesStatusText->SetIsVisible(!cached || cached->isEmpty());
     co_await RefreshInstalledListAsync();
 }
 
@@ -104,6 +110,8 @@ QCoro::Task<> InstalledAppPage::CheckUpdatesButton_Click()
         co_return;
     AvailableUpdates = updates;
     ShowAvailableUpdates();
+    UpdatesStatusText->SetText(loader.GetString("AllAppsUpd"));
+    UpdatesStatusText->SetIsVisible(AvailableUpdates.isEmpty());
     if (AvailableUpdates.isEmpty()) {
         UpdatesListView->SetIsVisible(false);
         co_await DialogHost::Current().Show(QStringLiteral("(≧◡≦)"), loader.GetString("AllAppsUpd"),

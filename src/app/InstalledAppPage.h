@@ -26,6 +26,7 @@ class InstalledAppPage : public Velmora::Platform::Page
     Q_PROPERTY(Velmora::Platform::Element* checkUpdatesButton READ checkUpdatesButton CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* installedListView READ installedListView CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* noAppsTextBlock READ noAppsTextBlock CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* updatesStatusText READ updatesStatusText CONSTANT)
     Q_PROPERTY(Velmora::Platform::RingElement* progressRing READ progressRing CONSTANT)
     Q_PROPERTY(QStringList updatingKeys READ UpdatingKeys NOTIFY UpdatingKeysChanged)
 public:
@@ -40,6 +41,8 @@ public:
     Platform::Element* const CheckUpdatesButton;
     Platform::ListElement* const InstalledListView;
     Platform::TextElement* const NoAppsTextBlock;
+    // What the updates section says when it lists nothing: not checked yet, or every application up to date.
+    Platform::TextElement* const UpdatesStatusText;
     Platform::RingElement* const ProgressRing;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
@@ -77,6 +80,7 @@ public:
     Platform::Element* checkUpdatesButton() const { return CheckUpdatesButton; }
     Platform::ListElement* installedListView() const { return InstalledListView; }
     Platform::TextElement* noAppsTextBlock() const { return NoAppsTextBlock; }
+    Platform::TextElement* updatesStatusText() const { return UpdatesStatusText; }
     Platform::RingElement* progressRing() const { return ProgressRing; }
 
 Q_SIGNALS:

@@ -57,6 +57,8 @@ MainPage::MainPage()
     SettingsNavigationListView->SetItems(QList<NavigationItem>{
         {Glyph(0xE713), settings, PageTypes::SettingsPage},
     });
+    // A slow first load shows the title of the page it leads to at once, not an empty bar.
+    TitleTextBlock->SetText(home);
 }
 
 MainPage::~MainPage()
@@ -201,6 +203,7 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         ContentFrame->ClearBackStack();
 
     UpdateBackButtonVisibility();
+    SyncPaneSelection(e);
 
     if (page == PageTypes::HomePage) {
         TitleTextBlock->SetText(loader.GetString("MenuHome"));
@@ -221,6 +224,42 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
         TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
                                                                           : QStringLiteral("Репозиторий"));
     }
+}
+
+void MainPage::SyncPaneSelection(const NavigationEventArgs& e)
+{
+    // The pane marks the page the content shows, however it got there (the pane, a link or going back); a page
+    // the pane does not list (details, a repository) keeps the mark of the page it was opened from.
+    const QString& page = e.SourcePageType;
+    auto indexIn = [](ListElement* list, auto matches) {
+        for (int i = 0; i < list->Count(); ++i) {
+            if (matches(list->ItemAt(i)))
+                return i;
+        }
+        return -1;
+    };
+    auto isPage = [&page](const QVariant& item) {
+        return item.metaType() == QMetaType::fromType<NavigationItem>()
+            && item.value<NavigationItem>().TargetPageType == page;
+    };
+    if (page == PageTypes::CategoryPage) {
+        if (e.Parameter.metaType() != QMetaType::fromType<CategoryData>())
+            return;
+        const QString key = e.Parameter.value<CategoryData>().Key;
+        CategoriesNavigationListView->SetSelectedIndex(indexIn(CategoriesNavigationListView, [&key](const QVariant& item) {
+            return item.metaType() == QMetaType::fromType<CategoryData>() && item.value<CategoryData>().Key == key;
+        }));
+        SystemNavigationListView->SetSelectedIndex(-1);
+        SettingsNavigationListView->SetSelectedIndex(-1);
+        return;
+    }
+    const int system = indexIn(SystemNavigationListView, isPage);
+    const int settings = indexIn(SettingsNavigationListView, isPage);
+    if (system < 0 && settings < 0)
+        return;
+    SystemNavigationListView->SetSelectedIndex(system);
+    SettingsNavigationListView->SetSelectedIndex(settings);
+    CategoriesNavigationListView->SetSelectedIndex(-1);
 }
 
 void MainPage::UpdateBackButtonVisibility()

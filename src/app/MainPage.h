@@ -57,6 +57,8 @@ public:
     void CategoriesNavigationListView_ItemClick(const QVariant& clickedItem);
     void ContentFrame_Navigated(const Platform::NavigationEventArgs& e);
     void UpdateBackButtonVisibility();
+    // Marks in the pane the page the content frame shows, however it got there.
+    void SyncPaneSelection(const Platform::NavigationEventArgs& e);
     void MainPage_BackRequested(Platform::BackRequestedEventArgs* e);
 
     // How the background update check is started: a coroutine on the interface thread, not awaited. Replaceable

@@ -4,6 +4,7 @@
 #include "Shell/DialogHost.h"
 #include "Platform/Error.h"
 #include "Shell/IconFont.h"
+#include "Shell/Theme.h"
 #include "Shell/RepositoryImages.h"
 #include "Platform/ToastNotifier.h"
 #include "ProgramOptions.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     Platform::AppRestart::SetRelaunchOptions(options.RelaunchOptions());
 
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The theme follows the desktop's colour preference from the first frame on, when the portal answers in time.
+    Platform::Theme::Instance().FollowDesktop(QDBusConnection::sessionBus());
     Platform::IconFont::Load();
     App::RegisterPageTypes();
     RegisterQmlTypes();

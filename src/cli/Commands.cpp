@@ -59,6 +59,7 @@ int PrintSettings(bool json)
         writer.BeginObject().Key(std::string_view(Preferences::AppLanguage)).String(language);
         for (const QString& key : BooleanSettings())
             writer.Key(key).Bool(EffectiveBool(key));
+        writer.Key(std::string_view(Preferences::AppTheme)).String(Preferences::AppThemeSetting());
         writer.EndObject();
         OutBytes(writer.Bytes() + '\n');
         return 0;
@@ -67,6 +68,7 @@ int PrintSettings(bool json)
     table.AddRow({QString::fromLatin1(Preferences::AppLanguage), language});
     for (const QString& key : BooleanSettings())
         table.AddRow({key, EffectiveBool(key) ? QStringLiteral("true") : QStringLiteral("false")});
+    table.AddRow({QString::fromLatin1(Preferences::AppTheme), Preferences::AppThemeSetting()});
     Out(table.ToText());
     return 0;
 }
@@ -493,13 +495,17 @@ int Commands::Set()
         // settings page sets it.
         Preferences::SetSavedLanguage(value);
         Platform::ApplicationLanguages::SetPrimaryLanguageOverride(value);
+    } else if (key == QLatin1String(Preferences::AppTheme)) {
+        if (!Preferences::SetAppTheme(value))
+            throw UsageError(QStringLiteral("%1 takes %2").arg(key, Preferences::AppThemeChoices().join(u", ")));
     } else if (BooleanSettings().contains(key)) {
         if (value != QLatin1String("true") && value != QLatin1String("false"))
             throw UsageError(QStringLiteral("%1 takes true or false").arg(key));
         Preferences::SetBoolSetting(key, value == QLatin1String("true"));
     } else {
-        throw UsageError(QStringLiteral("unknown setting %1 (settings: %2, %3)")
-                             .arg(key, QString::fromLatin1(Preferences::AppLanguage), BooleanSettings().join(u", ")));
+        throw UsageError(QStringLiteral("unknown setting %1 (settings: %2, %3, %4)")
+                             .arg(key, QString::fromLatin1(Preferences::AppLanguage), BooleanSettings().join(u", "),
+                                  QString::fromLatin1(Preferences::AppTheme)));
     }
     return PrintSettings(_line.Json);
 }

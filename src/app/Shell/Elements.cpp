@@ -5,10 +5,32 @@
 #include "Models/Repository.h"
 #include "Models/UpdateableApp.h"
 #include "NavigationItem.h"
+#include "Services/Catalog/DataService.h"
 #include "Platform/ShownText.h"
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Shell/ViewResourceLoader.h"
 
 namespace Velmora::Platform {
+
+namespace {
+
+// The name of the registered repository an application comes from (its address when it has no name), so that the
+// same application from two repositories reads as two different rows.
+QString RepositoryName(const QString& baseUrl)
+{
+    if (baseUrl.isEmpty())
+        return {};
+    const RepositoryCollection& repositories = DataService::GetInstance().Repositories();
+    // The catalog gives each record the address of its registry entry, as registered.
+    for (qsizetype i = 0; i < repositories.Count(); ++i) {
+        const RepositoryPtr& repository = repositories.At(i);
+        if (repository && repository->Url == baseUrl)
+            return repository->Name.isEmpty() ? repository->Url : repository->Name;
+    }
+    return baseUrl;
+}
+
+} // namespace
 
 Element::Element(const QString& name, QObject* parent) : QObject(parent)
 {
@@ -122,7 +144,8 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TextRole:
-    case TertiaryTextRole: return ShownText::Name(value.toString());
+    case TertiaryTextRole:
+    case RepositoryRole: return ShownText::Name(value.toString());
     case SecondaryTextRole: return ShownText::Summary(value.toString());
     default: return value;
     }
@@ -147,6 +170,8 @@ QVariant ItemsModel::RecordData(const QModelIndex& index, int role) const
             return app->Publisher;
         case ImageRole:
             return app->Icon;
+        case RepositoryRole:
+            return RepositoryName(app->BaseUrl);
         default:
             return {};
         }
@@ -214,8 +239,11 @@ QVariant ItemsModel::RecordData(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
         case TextRole:
             return app.Name;
-        case SecondaryTextRole:
-            return app.InstalledVersionText();
+        case SecondaryTextRole: {
+            // The fixed label, in the English interface in English.
+            const QString label = ViewResourceLoader().GetString("InstalledVersionLabel");
+            return label.isEmpty() ? app.InstalledVersionText() : label + app.InstalledVersion;
+        }
         case ImageRole:
             return app.Icon;
         default:
@@ -231,7 +259,7 @@ QVariant ItemsModel::RecordData(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ItemsModel::roleNames() const
 {
     return {{TextRole, "name"}, {SecondaryTextRole, "detail"}, {TertiaryTextRole, "publisher"},
-            {ImageRole, "image"}, {GlyphRole, "glyph"}};
+            {ImageRole, "image"}, {GlyphRole, "glyph"}, {RepositoryRole, "repository"}};
 }
 
 // ---- ListElement

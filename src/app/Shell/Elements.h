@@ -197,7 +197,7 @@ class ItemsModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Roles { TextRole = Qt::UserRole + 1, SecondaryTextRole, TertiaryTextRole, ImageRole, GlyphRole };
+    enum Roles { TextRole = Qt::UserRole + 1, SecondaryTextRole, TertiaryTextRole, ImageRole, GlyphRole, RepositoryRole };
 
     explicit ItemsModel(QVariantList items, QObject* parent = nullptr);
 

@@ -46,6 +46,9 @@ Q_SIGNALS:
     void Finished(const QString& folder);
 
 private:
+    // Only Instance() makes one: a type the views could construct would get a picker of their own from Qt, which
+    // prefers a default constructor to create().
+    FolderPicker() = default;
     bool _isOpen = false;
 };
 

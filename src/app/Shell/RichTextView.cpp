@@ -9,14 +9,9 @@ using namespace RichText;
 
 namespace {
 
-QColor ToColor(const Color& color)
+QString CssColor(const QColor& color)
 {
-    return QColor(color.R, color.G, color.B, color.A);
-}
-
-QString CssColor(const Color& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.R).arg(color.G).arg(color.B).arg(color.A);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
 QVariantList Margin(const Thickness& t)
@@ -25,7 +20,7 @@ QVariantList Margin(const Thickness& t)
 }
 
 // The style of a run or span: only what the element sets.
-QString Style(const Inline& element)
+QString Style(const Inline& element, const Palette& palette)
 {
     QStringList style;
     if (!element.FontFamily.isNull())
@@ -37,7 +32,7 @@ QString Style(const Inline& element)
     if (element.FontStyle)
         style << QStringLiteral("font-style:italic");
     if (element.Foreground)
-        style << QStringLiteral("color:") + CssColor(*element.Foreground);
+        style << QStringLiteral("color:") + CssColor(palette.Map(*element.Foreground));
     if (element.TextDecorations)
         style << QStringLiteral("text-decoration:line-through");
     return style.join(QLatin1Char(';'));
@@ -45,9 +40,11 @@ QString Style(const Inline& element)
 
 struct TextBuilder
 {
+    const Palette& Colours;
     QString Html;
     QString Plain;
     QStringList Links;
+    QVariantList LinkRanges; // [first, end) of each link's text in Plain
 
     // The document's nesting is only a few levels deep (every construct excludes its own delimiter from its body).
     void Append(const InlineCollection& inlines)
@@ -60,14 +57,14 @@ struct TextBuilder
     {
         switch (element.Kind) {
         case InlineKind::Run: {
-            const QString style = Style(element);
+            const QString style = Style(element, Colours);
             const QString text = element.Text.toHtmlEscaped();
             Html += style.isEmpty() ? text : QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text);
             Plain += element.Text;
             break;
         }
         case InlineKind::Span: {
-            const QString style = Style(element);
+            const QString style = Style(element, Colours);
             Html += style.isEmpty() ? QStringLiteral("<span>") : QStringLiteral("<span style=\"%1\">").arg(style);
             Append(element.Inlines);
             Html += QStringLiteral("</span>");
@@ -84,17 +81,17 @@ struct TextBuilder
             Html += QStringLiteral("</i>");
             break;
         case InlineKind::Hyperlink:
-            // Link text in the link colour, underlined only when the link opens something.
+            // A link that opens nothing reads as the text around it; one that opens something in the link colour.
             if (element.NavigateUri.isEmpty()) {
-                Html += QStringLiteral("<span style=\"color:%1\">").arg(QLatin1String(RichTextView::LinkColor));
                 Append(element.Inlines);
-                Html += QStringLiteral("</span>");
             } else {
                 const QString target = element.NavigateUri.toString(QUrl::FullyEncoded);
                 Links << target;
                 Html += QStringLiteral("<a href=\"%1\"><span style=\"color:%2\">")
-                            .arg(target.toHtmlEscaped(), QLatin1String(RichTextView::LinkColor));
+                            .arg(target.toHtmlEscaped(), Colours.Link.name());
+                const qlonglong first = Plain.size();
                 Append(element.Inlines);
+                LinkRanges.append(QVariant(QVariantList{first, qlonglong(Plain.size())}));
                 Html += QStringLiteral("</span></a>");
             }
             break;
@@ -105,15 +102,15 @@ struct TextBuilder
     }
 };
 
-QVariantMap BoxParagraph(const Paragraph& paragraph, const Border& box)
+QVariantMap BoxParagraph(const Paragraph& paragraph, const Border& box, const Palette& palette)
 {
     QVariantMap entry;
     entry.insert(QStringLiteral("kind"), QStringLiteral("box"));
     entry.insert(QStringLiteral("margin"), Margin(paragraph.Margin));
     if (box.Background)
-        entry.insert(QStringLiteral("background"), ToColor(*box.Background));
+        entry.insert(QStringLiteral("background"), palette.Map(*box.Background));
     if (box.BorderBrush)
-        entry.insert(QStringLiteral("borderColor"), ToColor(*box.BorderBrush));
+        entry.insert(QStringLiteral("borderColor"), palette.Map(*box.BorderBrush));
     // The view draws one border width and one radius: the renderer sets all four sides and corners alike.
     entry.insert(QStringLiteral("borderWidth"), box.BorderThickness ? box.BorderThickness->Left : 0.0);
     entry.insert(QStringLiteral("radius"), box.CornerRadius ? box.CornerRadius->TopLeft : 0.0);
@@ -128,7 +125,7 @@ QVariantMap BoxParagraph(const Paragraph& paragraph, const Border& box)
         if (child.FontSize)
             entry.insert(QStringLiteral("fontSize"), *child.FontSize);
         if (child.Foreground)
-            entry.insert(QStringLiteral("textColor"), ToColor(*child.Foreground));
+            entry.insert(QStringLiteral("textColor"), palette.Map(*child.Foreground));
         entry.insert(QStringLiteral("wrap"), child.TextWrapping.has_value());
     }
     entry.insert(QStringLiteral("text"), text);
@@ -138,17 +135,17 @@ QVariantMap BoxParagraph(const Paragraph& paragraph, const Border& box)
 
 } // namespace
 
-QVariantList RichTextView::Paragraphs(const RichTextDocument& document)
+QVariantList RichTextView::Paragraphs(const RichTextDocument& document, const Palette& palette)
 {
     QVariantList paragraphs;
     paragraphs.reserve(qsizetype(document.Blocks.size()));
     for (const Paragraph& paragraph : document.Blocks) {
         if (paragraph.Inlines.size() == 1 && paragraph.Inlines.front().Kind == InlineKind::InlineContainer
             && paragraph.Inlines.front().Child) {
-            paragraphs.append(BoxParagraph(paragraph, *paragraph.Inlines.front().Child));
+            paragraphs.append(BoxParagraph(paragraph, *paragraph.Inlines.front().Child, palette));
             continue;
         }
-        TextBuilder builder;
+        TextBuilder builder{palette, {}, {}, {}, {}};
         builder.Append(paragraph.Inlines);
         QVariantMap entry;
         entry.insert(QStringLiteral("kind"), QStringLiteral("text"));
@@ -158,6 +155,7 @@ QVariantList RichTextView::Paragraphs(const RichTextDocument& document)
                      QStringLiteral("<span style=\"white-space:pre-wrap\">") + builder.Html + QStringLiteral("</span>"));
         entry.insert(QStringLiteral("plain"), builder.Plain);
         entry.insert(QStringLiteral("links"), builder.Links);
+        entry.insert(QStringLiteral("linkRanges"), builder.LinkRanges);
         paragraphs.append(entry);
     }
     return paragraphs;

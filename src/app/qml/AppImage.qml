@@ -13,6 +13,9 @@ Item {
     property int fillMode: Image.PreserveAspectFit
     property size sourceSize: Qt.size(0, 0)
     readonly property int status: image.status
+    // The picture's size as loaded: its own size, or less where sourceSize bounds it (never more).
+    readonly property size naturalSize: image.status === Image.Ready ? Qt.size(image.implicitWidth, image.implicitHeight)
+                                                                     : Qt.size(0, 0)
     readonly property bool showsPlaceholder: placeholder.visible
 
     Accessible.role: Accessible.Graphic
@@ -35,13 +38,13 @@ Item {
         objectName: "ImagePlaceholder"
         anchors.fill: parent
         visible: box.source === "" || image.status === Image.Error
-        color: "#e6e6e6"
+        color: Theme.surface
         Accessible.ignored: true
 
         IconGlyph {
             anchors.centerIn: parent
             glyph: String.fromCharCode(0xEB9F)
-            color: "#9a9a9a"
+            color: Theme.secondaryText
             font.pixelSize: Math.max(12, Math.min(placeholder.width, placeholder.height) * 0.45)
         }
     }

@@ -1,8 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Native
 
-// An application in a list: icon, name, short text and publisher.
+// An application in a list: icon, name, short text, and its publisher with the repository it comes from (so the
+// same application offered by two repositories reads as two different rows). The list is the Tab stop; the row is
+// reached with the arrows.
 ItemDelegate {
     id: row
 
@@ -10,6 +13,7 @@ ItemDelegate {
     required property string name
     required property string detail
     required property string publisher
+    required property string repository
     required property string image
 
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -17,8 +21,10 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     text: name
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.NoFocus
+    activeFocusOnTab: false
     Accessible.name: name
+    Accessible.description: source.text
 
     contentItem: RowLayout {
         spacing: 12
@@ -35,6 +41,7 @@ ItemDelegate {
             Label {
                 textFormat: Text.PlainText
                 text: row.name
+                color: Theme.text
                 font.pixelSize: 16
                 font.bold: true
                 elide: Text.ElideRight
@@ -44,18 +51,20 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 text: row.detail
                 visible: text !== ""
+                color: Theme.text
                 font.pixelSize: 13
-                opacity: 0.8
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 Layout.fillWidth: true
             }
             Label {
+                id: source
                 textFormat: Text.PlainText
-                text: row.publisher
+                objectName: "AppRepositoryText"
+                text: row.publisher !== "" ? row.publisher + " · " + row.repository : row.repository
                 visible: text !== ""
+                color: Theme.secondaryText
                 font.pixelSize: 12
-                opacity: 0.6
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

@@ -17,21 +17,33 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Held to a comfortable reading width, centred, on a wide window.
         ColumnLayout {
             id: contentRoot
             objectName: "ContentRoot"
-            width: pageRoot.availableWidth
+            width: Math.min(pageRoot.availableWidth, 872)
+            x: (pageRoot.availableWidth - width) / 2
             spacing: 10
 
+            // The banner keeps its proportions, is never drawn larger than it is, and takes at most 40 % of the
+            // window's height, so the name and Download stay in sight. Until it has loaded: the usual 2.5:1 box.
             AppImage {
+                id: banner
                 objectName: "AppBannerImage"
                 source: view.page.appBannerImage.source
                 visible: source !== ""
                 name: Strings.get("AppBannerName")
-                fillMode: Image.PreserveAspectCrop
-                sourceSize: Qt.size(800, 400)
-                Layout.fillWidth: true
-                Layout.preferredHeight: width / 2.5
+                fillMode: Image.PreserveAspectFit
+                sourceSize: Qt.size(1280, 720)
+                readonly property real aspect: naturalSize.width > 0 && naturalSize.height > 0
+                                               ? naturalSize.width / naturalSize.height : 2.5
+                readonly property real maxHeight: 0.4 * (view.Window.height > 0 ? view.Window.height : 760)
+                readonly property real shownWidth: Math.min(contentRoot.width,
+                                                            naturalSize.width > 0 ? naturalSize.width : contentRoot.width,
+                                                            maxHeight * aspect)
+                Layout.preferredWidth: shownWidth
+                Layout.preferredHeight: shownWidth / aspect
+                Layout.alignment: Qt.AlignHCenter
             }
 
             RowLayout {
@@ -68,7 +80,7 @@ Page {
                         text: view.page.publisherText.text
                         visible: text !== ""
                         font.pixelSize: 14
-                        opacity: 0.7
+                        color: Theme.secondaryText
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -100,20 +112,6 @@ Page {
                 font.bold: true
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-            }
-
-            Label {
-                textFormat: Text.PlainText
-                objectName: "SummaryText"
-                text: view.page.summaryText.text
-                visible: text !== ""
-                font.pixelSize: 16
-                wrapMode: Text.Wrap
-                maximumLineCount: 20
-                elide: Text.ElideRight
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -173,6 +171,7 @@ Page {
                     text: view.page.downloadButton.text
                     enabled: view.page.downloadButton.isEnabled
                     highlighted: true
+                    Universal.foreground: Theme.onAccent // the label on the accent
                     Accessible.name: text
                     onClicked: view.page.downloadButtonClick()
                 }
@@ -196,11 +195,25 @@ Page {
                 }
             }
 
+            Label {
+                textFormat: Text.PlainText
+                objectName: "SummaryText"
+                text: view.page.summaryText.text
+                visible: text !== ""
+                font.pixelSize: 16
+                wrapMode: Text.Wrap
+                maximumLineCount: 20
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
             RichTextView {
                 id: descriptionText
                 objectName: "DescriptionText"
                 element: view.page.descriptionText
-                textColor: view.Universal.foreground
+                textColor: Theme.text
                 onLinkActivated: (link) => view.page.openLink(link)
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
@@ -215,7 +228,7 @@ Page {
                 visible: view.page.descriptionCutText.isVisible
                 font.pixelSize: 13
                 font.italic: true
-                opacity: 0.75
+                color: Theme.secondaryText
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
@@ -226,13 +239,12 @@ Page {
                 objectName: "ToggleDescriptionButton"
                 text: view.page.toggleDescriptionButton.text
                 visible: view.page.toggleDescriptionButton.isVisible
-                flat: true
                 Accessible.name: text
                 onClicked: view.page.toggleDescriptionButtonClick()
-                Layout.leftMargin: 8
+                Layout.leftMargin: 16
             }
 
-            ListView {
+            KeyList {
                 id: screenshotsListView
                 objectName: "ScreenshotsListView"
                 visible: view.page.screenshotsScrollViewer.isVisible
@@ -252,7 +264,8 @@ Page {
                     required property string image
                     width: 150
                     height: 200
-                    focusPolicy: Qt.StrongFocus
+                    focusPolicy: Qt.NoFocus
+                    activeFocusOnTab: false
                     text: Strings.get("ScreenshotName").replace("{0}", index + 1)
                     Accessible.name: text
                     contentItem: AppImage {
@@ -260,11 +273,7 @@ Page {
                         name: shot.text
                         sourceSize: Qt.size(300, 400)
                     }
-                    background: Rectangle {
-                        color: "transparent"
-                        border.width: shot.visualFocus ? 2 : 0
-                        border.color: view.Universal.accent
-                    }
+                    background: Item {}
                     onClicked: {
                         if ((contentItem as AppImage).status === Image.Ready)
                             view.page.screenshotTapped(shot.image);

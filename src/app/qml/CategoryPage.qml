@@ -9,8 +9,12 @@ Page {
 
     required property CategoryPageModel page
 
+    // Held to a comfortable reading width, centred, on a wide window.
     ColumnLayout {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 872)
         anchors.topMargin: 12
         spacing: 8
 
@@ -25,7 +29,8 @@ Page {
             Layout.rightMargin: 16
         }
 
-        ListView {
+        KeyList {
+            id: appsList
             objectName: "AppsListView"
             model: view.page.appsListView.itemsSource
             clip: true
@@ -34,7 +39,20 @@ Page {
             delegate: AppListDelegate {
                 onClicked: view.page.appsListViewItemClick(index)
             }
-            ScrollIndicator.vertical: ScrollIndicator {}
+
+            // The category, or the filter, has no application to show.
+            Label {
+                textFormat: Text.PlainText
+                objectName: "CategoryNoMatchText"
+                visible: appsList.count === 0 && !view.page.loadingRing.isActive
+                text: Strings.get("CategoryNoMatchText")
+                color: Theme.secondaryText
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                x: 16
+                y: 8
+                width: appsList.width - 32
+            }
         }
     }
 

@@ -4,7 +4,8 @@ import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Velmora.Native
 
-// The content dialog of the dialog host: a title, a text and one or two buttons. Escape closes it with no button.
+// The content dialog of the dialog host: a title, a text and one or two buttons. It opens with its default (primary)
+// button focused, so Enter presses that one; Escape closes it with no button.
 Dialog {
     id: dialog
 
@@ -70,13 +71,16 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             id: primaryButton
+            objectName: "PrimaryButton"
             text: dialog.host ? dialog.host.primaryButtonText : ""
             visible: text !== ""
             highlighted: true
+            Universal.foreground: Theme.onAccent // the label on the accent
             Accessible.name: text
             onClicked: dialog.host.close(1)
         }
         Button {
+            objectName: "SecondaryButton"
             text: dialog.host ? dialog.host.secondaryButtonText : ""
             visible: text !== ""
             Accessible.name: text

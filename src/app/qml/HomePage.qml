@@ -13,12 +13,15 @@ Page {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
+        // Held to a comfortable reading width, centred, on a wide window.
         ColumnLayout {
             id: column
-            x: 16
+            width: Math.min(parent.width - 32, 840)
+            x: (parent.width - width) / 2
             y: 16
-            width: parent.width - 32
             spacing: 12
 
             Label {
@@ -39,10 +42,8 @@ Page {
                 text: view.page.featuredAppName.text
                 Accessible.name: text
                 background: Rectangle {
-                    color: featured.down ? "#d6e2fb" : (featured.hovered ? "#e6edfc" : "#eef2fb")
+                    color: featured.down || featured.hovered ? Theme.selection : Theme.surface
                     radius: 4
-                    border.color: featured.activeFocus ? "#0050ef" : "transparent"
-                    border.width: 2
                 }
                 onClicked: view.page.featuredBannerTapped()
 

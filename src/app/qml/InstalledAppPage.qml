@@ -10,7 +10,8 @@ Page {
 
     required property InstalledAppPageModel page
 
-    // One row of either list: icon, name, a line of detail, and the row's buttons.
+    // One row of either list: icon, name, a line of detail, and the row's buttons. The name wraps rather than being
+    // cut; below about 480 pixels the buttons go under the texts. The row itself takes no focus: its buttons do.
     component AppRow: ItemDelegate {
         id: row
         required property int index
@@ -18,26 +19,33 @@ Page {
         required property string detail
         required property string image
         default property alias buttons: buttonRow.data
+        readonly property bool narrow: width < 480
 
         width: ListView.view ? ListView.view.width : implicitWidth
-        height: 72
+        implicitHeight: Math.max(72, contentItem.implicitHeight + topPadding + bottomPadding)
         leftPadding: 16
-        rightPadding: 12
+        rightPadding: 16
+        topPadding: 10
+        bottomPadding: 10
         text: name
-        focusPolicy: Qt.StrongFocus
+        focusPolicy: Qt.NoFocus
+        activeFocusOnTab: false
         Accessible.name: name
         background: Rectangle {
             color: view.page.containerBackground(row.index)
         }
 
-        contentItem: RowLayout {
-            spacing: 12
+        contentItem: GridLayout {
+            columns: row.narrow ? 2 : 3
+            columnSpacing: 12
+            rowSpacing: 6
             AppImage {
                 source: row.image
                 name: row.name
                 sourceSize: Qt.size(96, 96)
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignTop
             }
             ColumnLayout {
                 spacing: 2
@@ -45,23 +53,30 @@ Page {
                 Label {
                     textFormat: Text.PlainText
                     text: row.name
+                    color: Theme.text
                     font.pixelSize: 16
                     font.bold: true
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
                 Label {
                     textFormat: Text.PlainText
                     text: row.detail
+                    color: Theme.text
                     font.pixelSize: 13
-                    opacity: 0.8
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
-            RowLayout {
+            Flow {
                 id: buttonRow
-                spacing: 4
+                spacing: 6
+                Layout.column: row.narrow ? 1 : 2
+                Layout.row: row.narrow ? 1 : 0
+                Layout.fillWidth: row.narrow
+                Layout.alignment: Qt.AlignVCenter
             }
         }
     }
@@ -70,8 +85,10 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // Held to a comfortable reading width, centred, on a wide window.
         ColumnLayout {
-            width: parent.width
+            width: Math.min(parent.width, 872)
+            x: (parent.width - width) / 2
             spacing: 6
 
             ColumnLayout {
@@ -97,7 +114,20 @@ Page {
                     }
                 }
 
-                ListView {
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "UpdatesStatusText"
+                    text: view.page.updatesStatusText.text
+                    visible: view.page.updatesStatusText.isVisible
+                    color: Theme.secondaryText
+                    font.pixelSize: 15
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                }
+
+                KeyList {
                     objectName: "UpdatesListView"
                     visible: view.page.updatesListView.isVisible
                     model: view.page.updatesListView.itemsSource
@@ -131,6 +161,7 @@ Page {
                             text: Strings.get("UpdateButton")
                             enabled: !view.page.updatingKeys.includes(view.page.updateKeyAt(updateRow.index))
                             highlighted: true
+                            Universal.foreground: Theme.onAccent // the label on the accent
                             Accessible.name: text
                             onClicked: view.page.singleUpdateClick(updateRow.index)
                         }
@@ -154,14 +185,14 @@ Page {
                     text: view.page.noAppsTextBlock.text
                     visible: view.page.noAppsTextBlock.isVisible
                     font.pixelSize: 15
-                    opacity: 0.75
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                 }
 
-                ListView {
+                KeyList {
                     objectName: "InstalledListView"
                     model: view.page.installedListView.itemsSource
                     interactive: false
@@ -172,14 +203,12 @@ Page {
                         Button {
                             objectName: "ViewAppDetailsButton"
                             text: Strings.get("ViewDetailsButton")
-                            flat: true
                             Accessible.name: text
                             onClicked: view.page.viewAppDetailsClick(installedRow.index)
                         }
                         Button {
                             objectName: "ForgetAppButton"
                             text: Strings.get("ForgetButton")
-                            flat: true
                             Accessible.name: text
                             onClicked: view.page.forgetAppClick(installedRow.index)
                         }

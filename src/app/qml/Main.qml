@@ -19,8 +19,15 @@ ApplicationWindow {
     visible: app.windowActivated
     title: "Velmora"
 
-    Universal.theme: Universal.Light
-    Universal.accent: Universal.Cobalt
+    // One palette, light or dark (Theme: the preference, else the desktop's colour preference).
+    Universal.theme: Theme.dark ? Universal.Dark : Universal.Light
+    Universal.accent: Theme.accent
+    Universal.background: Theme.window
+    Universal.foreground: Theme.text
+    color: Theme.window
+
+    // Enter on buttons, lists as one Tab stop, the focused control scrolled into view.
+    Component.onCompleted: Keyboard.watch(window)
 
     FrameView {
         anchors.fill: parent
@@ -44,9 +51,15 @@ ApplicationWindow {
         host: window.dialogHost
     }
 
+    FocusMark {
+        parent: window.Overlay.overlay
+        window: window
+    }
+
     // The folder picker of the pages (saving a ".xap" package): opens when a page asks for a folder.
     FolderDialog {
         id: folderDialog
+        title: Strings.get("FolderPickerTitle")
         currentFolder: FolderPicker.suggestedFolder
         readonly property bool requested: FolderPicker.isOpen
         onRequestedChanged: {

@@ -14,9 +14,9 @@ Page {
     header: ToolBar {
         id: titleBar
         height: 52
-        Universal.foreground: "white"
+        Universal.foreground: Theme.onAccent
         background: Rectangle {
-            color: shell.Universal.accent
+            color: Theme.accent
         }
 
         RowLayout {
@@ -26,25 +26,28 @@ Page {
             ToolButton {
                 id: backButton
                 objectName: "BackButton"
+                readonly property bool onAccentBar: true
                 visible: SystemNavigation.appViewBackButtonVisible
                 Layout.preferredWidth: 52
                 Layout.fillHeight: true
                 Accessible.name: shell.page.backButtonName
                 contentItem: IconGlyph {
                     glyph: String.fromCharCode(0xE72B)
-                    color: "white"
+                    color: Theme.onAccent
                 }
                 onClicked: SystemNavigation.requestBack()
             }
             ToolButton {
                 id: hamburgerButton
                 objectName: "HamburgerButton"
+                readonly property bool onAccentBar: true
+                visible: !shell.wide
                 Layout.preferredWidth: 52
                 Layout.fillHeight: true
                 Accessible.name: shell.page.hamburgerButtonName
                 contentItem: IconGlyph {
                     glyph: String.fromCharCode(0xE700)
-                    color: "white"
+                    color: Theme.onAccent
                 }
                 onClicked: shell.page.hamburgerButtonClick()
             }
@@ -53,27 +56,113 @@ Page {
                 objectName: "TitleTextBlock"
                 text: shell.page.titleTextBlock.text
                 visible: shell.page.titleTextBlock.isVisible
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 18
                 elide: Text.ElideRight
-                leftPadding: 4
+                leftPadding: hamburgerButton.visible || backButton.visible ? 4 : 16
                 Layout.fillWidth: true
             }
         }
     }
 
+    // From about 900 pixels the pane stands beside the content and the menu button goes; below it the pane opens
+    // over the content, as on a phone.
+    readonly property bool wide: width >= 900
+
+    Rectangle {
+        id: dockedPane
+        objectName: shell.wide ? "DockedPane" : ""
+        visible: shell.wide
+        width: 280
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: Theme.surface
+        Accessible.ignored: true
+    }
+
     FrameView {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.left: shell.wide ? dockedPane.right : parent.left
         frame: shell.page.contentFrame
     }
 
-    LoadingRing {
-        objectName: "LoadingRing"
+    // A slow first load: a labelled progress under the title the page will have.
+    ColumnLayout {
         anchors.centerIn: parent
-        running: shell.page.loadingRing.isActive && shell.page.loadingRing.isVisible
+        spacing: 12
+        visible: loadingRing.running
+        LoadingRing {
+            id: loadingRing
+            objectName: "LoadingRing"
+            running: shell.page.loadingRing.isActive && shell.page.loadingRing.isVisible
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            textFormat: Text.PlainText
+            objectName: "LoadingCatalogText"
+            text: Strings.get("LoadingCatalogText")
+            color: Theme.secondaryText
+            font.pixelSize: 15
+            Layout.alignment: Qt.AlignHCenter
+        }
     }
 
-    // The split view's pane, over the content.
+    // The pane's lists: in the docked pane when wide, else in the drawer. Each list is one Tab stop.
+    ColumnLayout {
+        id: paneContent
+        parent: shell.wide ? dockedPane : drawerContent
+        anchors.fill: parent
+        spacing: 0
+
+        KeyList {
+            id: systemList
+            objectName: "SystemNavigationListView"
+            model: shell.page.systemNavigationListView.itemsSource
+            interactive: false
+            currentIndex: Math.max(0, shell.page.systemNavigationListView.selectedIndex)
+            Layout.fillWidth: true
+            Layout.preferredHeight: contentHeight
+            delegate: NavigationDelegate {
+                selected: index === shell.page.systemNavigationListView.selectedIndex
+                onClicked: shell.page.systemNavigationListViewItemClick(index)
+            }
+        }
+
+        MenuSeparator { Layout.fillWidth: true }
+
+        KeyList {
+            id: categoriesList
+            objectName: "CategoriesNavigationListView"
+            model: shell.page.categoriesNavigationListView.itemsSource
+            clip: true
+            currentIndex: Math.max(0, shell.page.categoriesNavigationListView.selectedIndex)
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            delegate: NavigationDelegate {
+                selected: index === shell.page.categoriesNavigationListView.selectedIndex
+                onClicked: shell.page.categoriesNavigationListViewItemClick(index)
+            }
+        }
+
+        MenuSeparator { Layout.fillWidth: true }
+
+        KeyList {
+            id: settingsList
+            objectName: "SettingsNavigationListView"
+            model: shell.page.settingsNavigationListView.itemsSource
+            interactive: false
+            Layout.fillWidth: true
+            Layout.preferredHeight: contentHeight
+            delegate: NavigationDelegate {
+                selected: index === shell.page.settingsNavigationListView.selectedIndex
+                onClicked: shell.page.settingsNavigationListViewItemClick(index)
+            }
+        }
+    }
+
+    // The split view's pane over the content, below the docking width.
     Drawer {
         id: pane
         objectName: "RootSplitView"
@@ -81,59 +170,19 @@ Page {
         width: Math.min(300, shell.width * 0.85)
         height: shell.height - titleBar.height
         edge: Qt.LeftEdge
+        interactive: !shell.wide
+        background: Rectangle {
+            color: Theme.surface
+        }
 
-        readonly property bool paneOpen: shell.page.rootSplitView.isPaneOpen
+        readonly property bool paneOpen: shell.page.rootSplitView.isPaneOpen && !shell.wide
         onPaneOpenChanged: paneOpen ? open() : close()
         onOpened: shell.page.rootSplitView.isPaneOpen = true
         onClosed: shell.page.rootSplitView.isPaneOpen = false
 
-        ColumnLayout {
+        Item {
+            id: drawerContent
             anchors.fill: parent
-            spacing: 0
-
-            ListView {
-                id: systemList
-                objectName: "SystemNavigationListView"
-                model: shell.page.systemNavigationListView.itemsSource
-                interactive: false
-                Layout.fillWidth: true
-                Layout.preferredHeight: contentHeight
-                delegate: NavigationDelegate {
-                    selected: index === shell.page.systemNavigationListView.selectedIndex
-                    onClicked: shell.page.systemNavigationListViewItemClick(index)
-                }
-            }
-
-            MenuSeparator { Layout.fillWidth: true }
-
-            ListView {
-                id: categoriesList
-                objectName: "CategoriesNavigationListView"
-                model: shell.page.categoriesNavigationListView.itemsSource
-                clip: true
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                delegate: NavigationDelegate {
-                    selected: index === shell.page.categoriesNavigationListView.selectedIndex
-                    onClicked: shell.page.categoriesNavigationListViewItemClick(index)
-                }
-                ScrollIndicator.vertical: ScrollIndicator {}
-            }
-
-            MenuSeparator { Layout.fillWidth: true }
-
-            ListView {
-                id: settingsList
-                objectName: "SettingsNavigationListView"
-                model: shell.page.settingsNavigationListView.itemsSource
-                interactive: false
-                Layout.fillWidth: true
-                Layout.preferredHeight: contentHeight
-                delegate: NavigationDelegate {
-                    selected: index === shell.page.settingsNavigationListView.selectedIndex
-                    onClicked: shell.page.settingsNavigationListViewItemClick(index)
-                }
-            }
         }
     }
 }

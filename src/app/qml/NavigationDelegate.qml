@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Native
 
 // An entry of the shell's pane: its glyph and its name.
 ItemDelegate {
@@ -15,10 +16,23 @@ ItemDelegate {
     height: 48
     text: name
     highlighted: selected
-    focusPolicy: Qt.StrongFocus
+    // The list is the Tab stop; the row is reached with the arrows.
+    focusPolicy: Qt.NoFocus
+    activeFocusOnTab: false
     Accessible.name: name
     Accessible.selectable: true
     Accessible.selected: selected
+
+    // The page shown: a tinted row with a bar at its edge.
+    background: Rectangle {
+        color: entry.selected ? Theme.selection : entry.down || entry.hovered ? Theme.surface : "transparent"
+        Rectangle {
+            visible: entry.selected
+            width: 4
+            height: parent.height
+            color: Theme.focus
+        }
+    }
 
     contentItem: RowLayout {
         spacing: 14
@@ -29,6 +43,7 @@ ItemDelegate {
         Label {
             textFormat: Text.PlainText
             text: entry.name
+            color: Theme.text
             font.pixelSize: 15
             elide: Text.ElideRight
             Layout.fillWidth: true

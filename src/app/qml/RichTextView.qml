@@ -9,7 +9,7 @@ Item {
     id: root
 
     property RichTextElement element
-    property color textColor: "black"
+    property color textColor: Theme.text
     property real fontSize: 15
     signal linkActivated(string link)
 
@@ -83,8 +83,42 @@ Item {
                     readOnly: true
                     selectByMouse: false
                     activeFocusOnPress: false
-                    activeFocusOnTab: false
                     color: root.textColor
+                    selectionColor: Theme.selection
+                    selectedTextColor: Theme.text
+
+                    // The links are reached with Tab, one after the other; Enter opens the one marked.
+                    readonly property var links: !paragraph.isBox && paragraph.modelData.links
+                                                 ? paragraph.modelData.links : []
+                    readonly property var linkRanges: !paragraph.isBox && paragraph.modelData.linkRanges
+                                                      ? paragraph.modelData.linkRanges : []
+                    property int linkIndex: 0
+                    activeFocusOnTab: links.length > 0
+                    function markLink() {
+                        if (activeFocus && linkIndex < linkRanges.length)
+                            select(linkRanges[linkIndex][0], linkRanges[linkIndex][1]);
+                        else
+                            deselect();
+                    }
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            linkIndex = 0;
+                        markLink();
+                    }
+                    onLinkIndexChanged: markLink()
+                    Keys.onTabPressed: (event) => {
+                        event.accepted = linkIndex < links.length - 1;
+                        if (event.accepted)
+                            ++linkIndex;
+                    }
+                    Keys.onBacktabPressed: (event) => {
+                        event.accepted = linkIndex > 0;
+                        if (event.accepted)
+                            --linkIndex;
+                    }
+                    Keys.onReturnPressed: root.linkActivated(links[linkIndex])
+                    Keys.onEnterPressed: root.linkActivated(links[linkIndex])
+                    Accessible.description: activeFocus && linkIndex < links.length ? links[linkIndex] : ""
                     font.pixelSize: root.fontSize
                     onLinkActivated: (link) => root.linkActivated(link)
                     Accessible.role: Accessible.StaticText

@@ -12,8 +12,12 @@ Page {
     // Typing starts the search at once.
     Component.onCompleted: searchTextBox.forceActiveFocus()
 
+    // Held to a comfortable reading width, centred, on a wide window.
     ColumnLayout {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 872)
         anchors.topMargin: 12
         spacing: 8
 
@@ -37,7 +41,7 @@ Page {
             objectName: "NoResultsText"
             text: view.page.noResultsText.text
             visible: view.page.noResultsText.isVisible
-            opacity: 0.75
+            color: Theme.secondaryText
             font.pixelSize: 15
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -45,7 +49,7 @@ Page {
             Layout.rightMargin: 16
         }
 
-        ListView {
+        KeyList {
             objectName: "SearchResultsList"
             model: view.page.searchResultsList.itemsSource
             clip: true
@@ -54,7 +58,6 @@ Page {
             delegate: AppListDelegate {
                 onClicked: view.page.searchResultsListItemClick(index)
             }
-            ScrollIndicator.vertical: ScrollIndicator {}
         }
     }
 }

@@ -13,18 +13,20 @@ Page {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         clip: true
-        ScrollIndicator.vertical: ScrollIndicator {}
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
+        // Held to a comfortable reading width, centred, on a wide window.
         ColumnLayout {
             id: column
-            x: 16
+            width: Math.min(parent.width - 32, 840)
+            x: (parent.width - width) / 2
             y: 8
-            width: parent.width - 32
             spacing: 6
 
             SectionHeader { text: Strings.get("RepositoriesHeader") }
 
-            ListView {
+            KeyList {
                 objectName: "RepositoriesListBox"
                 model: view.page.repositoriesListBox.itemsSource
                 interactive: false
@@ -38,7 +40,8 @@ Page {
                     width: ListView.view.width
                     height: 60
                     leftPadding: 0
-                    focusPolicy: Qt.StrongFocus
+                    focusPolicy: Qt.NoFocus
+                    activeFocusOnTab: false
                     text: name !== "" ? name : url
                     Accessible.name: text
                     onClicked: view.page.repositoriesListBoxItemClick(index)
@@ -56,7 +59,7 @@ Page {
                             text: repositoryRow.url
                             visible: repositoryRow.name !== "" // a nameless repository shows its address once
                             font.pixelSize: 12
-                            opacity: 0.65
+                            color: Theme.secondaryText
                             elide: Text.ElideMiddle
                             Layout.fillWidth: true
                         }
@@ -142,6 +145,46 @@ Page {
                         text: languageRow.text
                         textFormat: Text.PlainText
                         font: languageRow.font
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+
+            SectionHeader { text: Strings.get("ThemeHeader") }
+            // The colour theme, applied at once: as the system (the desktop's colour preference), light or dark.
+            ComboBox {
+                id: themeBox
+                objectName: "ThemeComboBox"
+                readonly property var choices: ["system", "light", "dark"]
+                model: [Strings.get("ThemeSystem"), Strings.get("ThemeLight"), Strings.get("ThemeDark")]
+                currentIndex: Math.max(0, choices.indexOf(Theme.choice))
+                Accessible.name: Strings.get("ThemeHeader")
+                onActivated: (index) => Theme.choice = choices[index]
+                Layout.preferredWidth: 220
+                // The selector itself is what assistive technology reads; its text is only drawn.
+                contentItem: Label {
+                    textFormat: Text.PlainText
+                    leftPadding: 12
+                    rightPadding: themeBox.indicator ? themeBox.indicator.width : 0
+                    text: themeBox.displayText
+                    font: themeBox.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+                delegate: ItemDelegate {
+                    id: themeRow
+                    required property int index
+                    required property string modelData
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: modelData
+                    highlighted: themeBox.highlightedIndex === index
+                    font.weight: themeBox.currentIndex === index ? Font.DemiBold : Font.Normal
+                    contentItem: Label {
+                        text: themeRow.text
+                        textFormat: Text.PlainText
+                        font: themeRow.font
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                     }

@@ -439,6 +439,46 @@
         <source>English</source>
         <translation>English</translation>
     </message>
+    <message id="AppTypeLabel">
+        <source>App type: </source>
+        <translation>App type: </translation>
+    </message>
+    <message id="InstalledVersionLabel">
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message id="ThemeHeader">
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message id="ThemeSystem">
+        <source>As the system</source>
+        <translation>As the system</translation>
+    </message>
+    <message id="ThemeLight">
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message id="ThemeDark">
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message id="UpdatesNotCheckedText">
+        <source>Not checked yet: press “Check for updates” to see them here.</source>
+        <translation>Not checked yet: press “Check for updates” to see them here.</translation>
+    </message>
+    <message id="CategoryNoMatchText">
+        <source>No application here matches.</source>
+        <translation>No application here matches.</translation>
+    </message>
+    <message id="LoadingCatalogText">
+        <source>Loading the catalog…</source>
+        <translation>Loading the catalog…</translation>
+    </message>
+    <message id="FolderPickerTitle">
+        <source>Choose a folder for the package</source>
+        <translation>Choose a folder for the package</translation>
+    </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>
         <translation>The new language applies after a restart. Restart now?</translation>

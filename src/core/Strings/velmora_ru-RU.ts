@@ -439,6 +439,46 @@
         <source>English</source>
         <translation>English</translation>
     </message>
+    <message id="AppTypeLabel">
+        <source>App type: </source>
+        <translation>Тип приложения: </translation>
+    </message>
+    <message id="InstalledVersionLabel">
+        <source>Version: </source>
+        <translation>Версия: </translation>
+    </message>
+    <message id="ThemeHeader">
+        <source>Theme</source>
+        <translation>Оформление</translation>
+    </message>
+    <message id="ThemeSystem">
+        <source>As the system</source>
+        <translation>Как в системе</translation>
+    </message>
+    <message id="ThemeLight">
+        <source>Light</source>
+        <translation>Светлое</translation>
+    </message>
+    <message id="ThemeDark">
+        <source>Dark</source>
+        <translation>Тёмное</translation>
+    </message>
+    <message id="UpdatesNotCheckedText">
+        <source>Not checked yet: press “Check for updates” to see them here.</source>
+        <translation>Обновления ещё не проверялись. Нажмите «Проверить обновления», чтобы увидеть их здесь.</translation>
+    </message>
+    <message id="CategoryNoMatchText">
+        <source>No application here matches.</source>
+        <translation>Здесь нет подходящих приложений.</translation>
+    </message>
+    <message id="LoadingCatalogText">
+        <source>Loading the catalog…</source>
+        <translation>Загрузка каталога…</translation>
+    </message>
+    <message id="FolderPickerTitle">
+        <source>Choose a folder for the package</source>
+        <translation>Выберите папку для пакета</translation>
+    </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>
         <translation>Новый язык будет применён после перезапуска. Перезапустить сейчас?</translation>

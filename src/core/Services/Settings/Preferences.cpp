@@ -55,6 +55,26 @@ void Preferences::SetSavedLanguage(const QString& tag)
     LocalSettings::Set(QString::fromLatin1(AppLanguage), tag);
 }
 
+const QStringList& Preferences::AppThemeChoices()
+{
+    static const QStringList choices{QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")};
+    return choices;
+}
+
+QString Preferences::AppThemeSetting()
+{
+    const QString theme = LocalSettings::GetText(QString::fromLatin1(AppTheme)).value_or(QString());
+    return AppThemeChoices().contains(theme) ? theme : AppThemeChoices().first();
+}
+
+bool Preferences::SetAppTheme(const QString& theme)
+{
+    if (!AppThemeChoices().contains(theme))
+        return false;
+    LocalSettings::Set(QString::fromLatin1(AppTheme), theme);
+    return true;
+}
+
 QString Preferences::EffectiveLanguageSelection()
 {
     QString language = SavedLanguage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Velmora {
 
@@ -14,6 +15,8 @@ public:
     static constexpr const char* ShowAppTypeWinRT = "ShowAppTypeWinRT";
     static constexpr const char* ShowAppTypeUWP = "ShowAppTypeUWP";
     static constexpr const char* BackgroundUpdateCheckEnabled = "BackgroundUpdateCheckEnabled";
+    // The colour theme: "system" (follow the desktop's preference), "light" or "dark"; a text.
+    static constexpr const char* AppTheme = "AppTheme";
 
     // The stored boolean, or `defaultValue` when the key is missing or holds another type.
     static bool GetBoolSetting(const QString& key, bool defaultValue);
@@ -41,6 +44,13 @@ public:
     // The language selection the settings page shows: "ru-RU" or "en-US", from AppLanguage, else the primary
     // language override, else the first platform language.
     static QString EffectiveLanguageSelection();
+
+    // AppTheme's three values, in the order the settings page offers them.
+    static const QStringList& AppThemeChoices();
+    // The stored theme, or "system" when the key is missing, not a text or none of the three values.
+    static QString AppThemeSetting();
+    // Writes one of the three values; false (nothing written) for any other.
+    static bool SetAppTheme(const QString& theme);
 
     // Applies the saved language as the primary language override (start-up); failures are ignored.
     static void ApplySavedLanguageOverride();

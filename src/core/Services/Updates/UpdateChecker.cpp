@@ -31,6 +31,12 @@ std::atomic<CachedList>& Cache()
     return cache;
 }
 
+std::atomic<bool>& Checked()
+{
+    static std::atomic<bool> checked{false};
+    return checked;
+}
+
 // The identifiers of one repository's group, for looking up every member name of its "packages" once: an
 // open-addressing table keyed by a cheap hash (the length and three 8-byte samples: start, middle, end), with the
 // full hash kept beside each entry so that a miss rarely compares text. Looking names up in a general hash map
@@ -162,6 +168,18 @@ std::shared_ptr<const UpdateChecker::UpdateList> UpdateChecker::CachedUpdates()
 void UpdateChecker::SetCachedUpdates(UpdateList updates)
 {
     Cache().store(std::make_shared<const UpdateList>(std::move(updates)));
+    Checked().store(true);
+}
+
+bool UpdateChecker::HasCachedResult()
+{
+    return Checked().load();
+}
+
+void UpdateChecker::ForgetCachedUpdates()
+{
+    Cache().store(std::make_shared<const UpdateList>());
+    Checked().store(false);
 }
 
 void UpdateChecker::RemoveCachedUpdate(const UpdateableApp& installed)

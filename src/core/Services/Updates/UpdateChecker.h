@@ -37,6 +37,11 @@ public:
     // reader on any thread sees the old list or the new one; a stored list never changes.
     static std::shared_ptr<const UpdateList> CachedUpdates();
     static void SetCachedUpdates(UpdateList updates);
+    // Whether a check has stored its result in this run (an empty list then means "nothing to update", before it
+    // "not checked yet").
+    static bool HasCachedResult();
+    // Back to the start: an empty list and no check yet.
+    static void ForgetCachedUpdates();
     // Drops an update that was just installed from the remembered list (the entries with its identifier, repository
     // and offered version), so that it is not offered again before the next check. A list stored meanwhile by
     // another thread is filtered in turn, never overwritten.
