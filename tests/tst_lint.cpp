@@ -135,10 +135,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("warnings"); // the warnings a sample shows on purpose
         QTest::newRow("clean") << Fixture(QStringLiteral("clean")) << QStringList();
         // The "packages" sample files some applications under "other" and shows a link that opens nothing, to show
-        // how Velmora treats them.
+        // how Velmora treats them. The samples' packages carry no checksum.
         QTest::newRow("sample-repo") << QStringLiteral(VELMORA_SOURCE_DIR "/examples/sample-repo")
-                                     << QStringList{QStringLiteral("unknown-category"), QStringLiteral("link-without-target")};
-        QTest::newRow("sample-repo-apps") << QStringLiteral(VELMORA_SOURCE_DIR "/examples/sample-repo-apps") << QStringList();
+                                     << QStringList{QStringLiteral("unknown-category"), QStringLiteral("link-without-target"),
+                                                    QStringLiteral("checksum-missing")};
+        QTest::newRow("sample-repo-apps") << QStringLiteral(VELMORA_SOURCE_DIR "/examples/sample-repo-apps")
+                                          << QStringList{QStringLiteral("checksum-missing")};
     }
 
     void cleanFixtureAndSamplesHaveNoError()

@@ -378,7 +378,7 @@ QCoro::Task<> AppPage::Download_Click()
             const ContentDialogResult answer = co_await DialogHost::Current().Show(
                 question.Title, question.Text, question.PrimaryButton, question.SecondaryButton);
             if (self && answer == ContentDialogResult::Primary)
-                co_await SaveXapFileAsync(result.Address, result.FileName);
+                co_await SaveXapFileAsync(result.Address, result.FileName, result.Sha256);
         } else if (result.Result == InstallResult::Outcome::Launched && !result.Recorded) {
             // Handed over, but the installed list could not be saved: its updates will not be found.
             HideSystemStatus();
@@ -393,7 +393,7 @@ QCoro::Task<> AppPage::Download_Click()
     DownloadButton->SetIsEnabled(true);
 }
 
-QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName)
+QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName, QString sha256)
 {
     QPointer<AppPage> self(this);
     std::optional<Notice> notice;
@@ -403,7 +403,8 @@ QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName)
             co_return; // cancelled: no dialog
         if (!self)
             co_return;
-        const SaveResult saved = co_await PackageInstaller::SaveXapFileAsync(address, fileName, folder, NewDownload());
+        const SaveResult saved = co_await PackageInstaller::SaveXapFileAsync(address, fileName, folder, NewDownload(),
+                                                                               sha256);
         notice = saved.SavedNotice;
     } catch (const DownloadCancelled&) {
         // the person stopped it: no dialog

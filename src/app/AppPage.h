@@ -138,7 +138,7 @@ private:
     void ShowProgress(const DownloadProgress& progress);
     // A new job for the progress row, which follows it from now on.
     DownloadJob NewDownload();
-    QCoro::Task<> SaveXapFileAsync(QString address, QString fileName);
+    QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, QString sha256);
     static QCoro::Task<> ShowNoticeAsync(Notice notice);
     static void ShowImage(Platform::ImageElement* image, const QString& text);
 

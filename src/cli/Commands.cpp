@@ -384,7 +384,7 @@ QCoro::Task<int> Commands::Install()
         bar.Watch(*saving);
         const CancelOnSignal cancelSaving(*saving);
         const SaveResult saved =
-            co_await PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, folder, saving);
+            co_await PackageInstaller::SaveXapFileAsync(result.Address, result.FileName, folder, saving, result.Sha256);
         if (_line.Json) {
             Json::Writer writer;
             writer.BeginObject().Key(std::string_view("File")).String(saved.File);

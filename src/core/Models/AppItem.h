@@ -23,6 +23,7 @@ struct AppItem
     QString Banner;
     QString Publisher;
     QString DownloadUrl;
+    QString Sha256; // the checksum of the package at DownloadUrl, lower-case hexadecimal; empty when unknown
     QString CertificateUrl;
     QString Size;
     QString Version;

@@ -16,6 +16,17 @@ void TakeIfNotEmpty(QString& field, const QString& value)
         field = value;
 }
 
+// The checksum travels with its address: a new address takes the checksum given beside it (none when none is),
+// and the same address given again keeps the one it had unless a checksum is given now.
+void TakeAddress(AppItem& app, const QString& address, const QString& sha256)
+{
+    if (address.isEmpty())
+        return;
+    if (address != app.DownloadUrl || !sha256.isEmpty())
+        app.Sha256 = sha256;
+    app.DownloadUrl = address;
+}
+
 } // namespace
 
 QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativeUrl)
@@ -49,7 +60,7 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
 
     const QString folder = app.AppUrl.isEmpty() ? app.BaseUrl : app.AppUrl;
     if (const QString download = text(DownloadUrl); !download.isEmpty())
-        TakeIfNotEmpty(app.DownloadUrl, CombineUrls(folder, download));
+        TakeAddress(app, CombineUrls(folder, download), Feed::Sha256Of(text(Sha256)));
 
     if (const auto capabilities = array(Capabilities)) {
         app.Capabilities.clear();
@@ -81,14 +92,15 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
             const QString file = Feed::TextOf(version, Feed::VersionKey::AppFile);
             if (url.isEmpty() && !file.isEmpty())
                 url = CombineUrls(folder, file);
+            const QString sha256 = Feed::Sha256Of(Feed::TextOf(version, Feed::VersionKey::Sha256));
             if (!number.isEmpty() && !url.isEmpty())
-                list.append(AppVersionInfo{number, url});
+                list.append(AppVersionInfo{number, url, sha256});
         }
         app.Versions = list;
         if (!list.isEmpty()) {
             app.Versions = SortVersionsNewestFirst(std::move(list));
             app.Version = app.Versions.first().Version;
-            app.DownloadUrl = app.Versions.first().DownloadUrl;
+            TakeAddress(app, app.Versions.first().DownloadUrl, app.Versions.first().Sha256);
         }
     }
 }

@@ -131,4 +131,16 @@ QString UpdateIconUrl(const QString& appUrl, const QString& icon)
     return appUrl + icon;
 }
 
+QString Sha256Of(const QString& text)
+{
+    if (text.size() != 64)
+        return EmptyText();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return EmptyText();
+    }
+    return text.toLower();
+}
+
 } // namespace Velmora::Feed

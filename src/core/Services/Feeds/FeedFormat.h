@@ -54,6 +54,9 @@ inline constexpr std::string_view BaseUrl = "base_url"; // read where "app_url" 
 inline constexpr std::string_view Icon = "icon";
 inline constexpr std::string_view Banner = "banner";
 inline constexpr std::string_view DownloadUrl = "download_url";
+// The SHA-256 of the package at "download_url" (optional): 64 hexadecimal digits in any letter case. A value of
+// another JSON type or shape reads as missing.
+inline constexpr std::string_view Sha256 = "sha256";
 inline constexpr std::string_view CerUrl = "cer_url";
 inline constexpr std::string_view Screenshots = "screenshots";   // an array of addresses
 inline constexpr std::string_view Capabilities = "capabilities"; // an array of texts
@@ -66,11 +69,18 @@ namespace VersionKey {
 inline constexpr std::string_view Version = "version";
 inline constexpr std::string_view DownloadUrl = "download_url"; // used as it stands
 inline constexpr std::string_view AppFile = "app_file";         // relative to the application's folder
+inline constexpr std::string_view Sha256 = "sha256";            // of the package the version names, as EntryKey's
 } // namespace VersionKey
 
 // What the update check assumes of a "packages" entry that leaves a member out.
 inline constexpr const char* MissingLatestVersion = "0.0.0.0";
 inline constexpr const char* MissingIcon = "icon.png";
+
+// ---- Checksums
+
+// The checksum a "sha256" member gives: its 64 hexadecimal digits in lower case, or empty when the text is anything
+// else (a missing member, another length, a character that is no hexadecimal digit).
+QString Sha256Of(const QString& text);
 
 // ---- Addresses
 

@@ -86,7 +86,7 @@ class EntryFields
 public:
     enum Field {
         AppUrl, BaseUrl, Icon, Id, Title, Name, Summary, Description, Author, Creator, Size, Version, Category, Os,
-        AppType, DownloadUrl, CerUrl, MinVer, Versions, Screenshots, FieldCount
+        AppType, DownloadUrl, Sha256, CerUrl, MinVer, Versions, Screenshots, FieldCount
     };
 
     explicit EntryFields(Json::Ref object)
@@ -95,7 +95,7 @@ public:
             EntryKey::AppUrl, EntryKey::BaseUrl, EntryKey::Icon, EntryKey::Id, EntryKey::Title, EntryKey::Name,
             EntryKey::Summary, EntryKey::Description, EntryKey::Author, EntryKey::Creator, EntryKey::Size,
             EntryKey::Version, EntryKey::Category, EntryKey::Os, EntryKey::AppType, EntryKey::DownloadUrl,
-            EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
+            EntryKey::Sha256, EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
         };
         object.Pick(names, _values);
     }
@@ -140,7 +140,8 @@ bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInf
     for (const Json::Ref element : array.Elements()) {
         if (!element.IsObject())
             return false;
-        static constexpr std::string_view names[] = {VersionKey::Version, VersionKey::DownloadUrl, VersionKey::AppFile};
+        static constexpr std::string_view names[] = {VersionKey::Version, VersionKey::DownloadUrl, VersionKey::AppFile,
+                                                      VersionKey::Sha256};
         Json::Ref values[std::size(names)];
         element.Pick(names, values);
         QString text = StringOf(values[0]);
@@ -153,7 +154,7 @@ bool ReadVersions(Json::Ref array, const QString& appFolder, QList<AppVersionInf
                 continue;
             url = CombineUrls(appFolder, file);
         }
-        versions.append(AppVersionInfo{std::move(text), std::move(url)});
+        versions.append(AppVersionInfo{std::move(text), std::move(url), Sha256Of(StringOf(values[3]))});
     }
     return true;
 }
@@ -194,8 +195,10 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     // The icon is the feed's value combined with the folder, then with the root.
     if (const QString icon = fields.String(F::Icon); !icon.isEmpty())
         app->Icon = CombineUrls(repositoryUrl, CombineUrls(appFolder, icon));
-    if (const QString downloadUrl = fields.String(F::DownloadUrl); !downloadUrl.isEmpty())
+    if (const QString downloadUrl = fields.String(F::DownloadUrl); !downloadUrl.isEmpty()) {
         app->DownloadUrl = CombineUrls(repositoryUrl, downloadUrl);
+        app->Sha256 = Sha256Of(fields.String(F::Sha256));
+    }
     if (const QString certificateUrl = fields.String(F::CerUrl); !certificateUrl.isEmpty())
         app->CertificateUrl = CombineUrls(repositoryUrl, certificateUrl);
 
@@ -206,8 +209,10 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     if (versions.IsArray() && ReadVersions(versions, appFolder, app->Versions) && !app->Versions.isEmpty()) {
         app->Versions = SortVersionsNewestFirst(std::move(app->Versions));
         app->Version = app->Versions.first().Version;
-        if (app->DownloadUrl.isEmpty())
+        if (app->DownloadUrl.isEmpty()) {
             app->DownloadUrl = app->Versions.first().DownloadUrl;
+            app->Sha256 = app->Versions.first().Sha256;
+        }
     } else {
         app->Version = fields.String(F::Version);
     }

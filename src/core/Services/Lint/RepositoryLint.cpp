@@ -12,6 +12,7 @@
 #include "Platform/Signature.h"
 #include "Services/Markdown/MarkdownRenderer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,9 @@ constexpr LintRule RuleTable[] = {
     // Descriptions
     {"markdown-unclosed-code", Severity::Warning, "a ``` code block is never closed: the rest of the description shows as code"},
     {"link-without-target", Severity::Warning, "the details page shows this link but it opens nothing (only http, https and mailto open)"},
+    // Packages
+    {"checksum-mismatch", Severity::Error, "the package's SHA-256 is not its \"sha256\"; Velmora deletes the download and installs nothing"},
+    {"checksum-missing", Severity::Warning, "the package has no \"sha256\" (64 hexadecimal digits) beside its address, so a swapped package cannot be told"},
     // Signatures (a repository whose index names a "public_key")
     {"public-key-unreadable", Severity::Error, "\"public_key\" is not a minisign public key, so no signature of this repository can be checked"},
     {"signature-missing", Severity::Error, "the document has no signature beside it (its name with \".minisig\"); Velmora refuses it once the key is pinned"},
@@ -88,7 +92,8 @@ constexpr qsizetype MaxFetchedEntries = RepositoryLinter::MaxFetchedEntries;
 // The text fields of an entry that Velmora reads as strings, and those that may also be localised objects.
 using namespace Feed::EntryKey;
 constexpr std::string_view StringFields[] = {Id,      Title,  Name,        Author, Creator, Size,   Version, Category, Os,
-                                             AppType, DownloadUrl, CerUrl, MinVer, Icon,    Banner, AppUrl,  BaseUrl};
+                                             AppType, DownloadUrl, CerUrl, MinVer, Icon,    Banner, AppUrl,  BaseUrl,
+                                             Sha256};
 constexpr std::string_view LocalizedFields[] = {Summary, Description};
 
 QString KindName(Json::Kind kind)
@@ -175,6 +180,12 @@ private:
                                  std::optional<QString> explicitId, bool fetch);
     // The addresses of a record, each checked once per entry (`seen`).
     QCoro::Task<> CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen);
+    // The SHA-256 of the package at `address`, read whole; nothing when it cannot be read.
+    QCoro::Task<std::optional<QByteArray>> HashAsync(QString address);
+    // The checksums of a record's packages (the index's record, then the merged one): each package that can be
+    // read is hashed; a checksum given for it must match, and a package that no record gives one for is warned
+    // about.
+    QCoro::Task<> CheckChecksumsAsync(QList<Finding>* out, QList<std::pair<QString, AppItem>> records);
     // The entries of the index, a few side by side.
     QCoro::Task<> LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds);
     // The signature beside a document of a repository that names its key, checked as Velmora checks it.
@@ -623,6 +634,10 @@ QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::V
     QSet<QString> seen;
     co_await CheckRecordAddressesAsync(out, where, indexRecord, &seen);
     co_await CheckRecordAddressesAsync(out, entryWhere, *app, &seen);
+    QList<std::pair<QString, AppItem>> records;
+    records.append({where, indexRecord});
+    records.append({entryWhere, *app});
+    co_await CheckChecksumsAsync(out, std::move(records));
 }
 
 QCoro::Task<> Linter::CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen)
@@ -647,6 +662,81 @@ QCoro::Task<> Linter::CheckRecordAddressesAsync(QList<Finding>* out, QString whe
             (void)co_await CheckAddressAsync(out, place, address);
         else
             co_await CheckImageAsync(out, place, address, kind == 1);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> Linter::HashAsync(QString address)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!_served) {
+        QString path;
+        if (Locate(address, &path) != Place::Inside)
+            co_return std::nullopt;
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            co_return std::nullopt;
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(1 << 20);
+            if (chunk.isEmpty())
+                co_return std::nullopt;
+            hash.addData(chunk);
+        }
+        co_return hash.result().toHex();
+    }
+    try {
+        std::unique_ptr<Platform::HttpResponse> response = co_await _http.GetAsync(address);
+        if (response->StatusCode() != 200)
+            co_return std::nullopt;
+        while (true) {
+            const QByteArray chunk = co_await response->ReadChunkAsync(1 << 20);
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+        }
+    } catch (const Error&) {
+        co_return std::nullopt; // the address rules say why
+    }
+    co_return hash.result().toHex();
+}
+
+QCoro::Task<> Linter::CheckChecksumsAsync(QList<Finding>* out, QList<std::pair<QString, AppItem>> records)
+{
+    struct Package
+    {
+        QString Where;
+        QString Address;
+        QString Sha256;
+    };
+    QList<Package> packages;
+    QSet<QString> given; // the addresses some record gives a checksum for
+    for (const auto& [where, app] : records) {
+        packages.append({where + QStringLiteral(".download_url"), app.DownloadUrl, app.Sha256});
+        for (const AppVersionInfo& version : app.Versions)
+            packages.append({where + QStringLiteral(".versions (%1)").arg(version.Version), version.DownloadUrl, version.Sha256});
+    }
+    for (const Package& package : packages) {
+        if (!package.Sha256.isEmpty())
+            given.insert(package.Address);
+    }
+    // Each package is read once per checksum given for it, and once when none is.
+    QSet<QString> done;
+    for (const Package& package : packages) {
+        if (package.Address.isEmpty() || (package.Sha256.isEmpty() && given.contains(package.Address)))
+            continue;
+        const QString key = package.Address + QLatin1Char(' ') + package.Sha256;
+        if (done.contains(key))
+            continue;
+        done.insert(key);
+        const std::optional<QByteArray> actual = co_await HashAsync(package.Address);
+        if (!actual)
+            continue; // a package that cannot be read: the address rules say why
+        const QString sha256 = QString::fromLatin1(*actual);
+        if (package.Sha256.isEmpty())
+            Add(*out, "checksum-missing", package.Where,
+                QStringLiteral("%1: its SHA-256 is %2").arg(Describe(package.Address), sha256));
+        else if (sha256 != package.Sha256)
+            Add(*out, "checksum-mismatch", package.Where,
+                QStringLiteral("%1: \"sha256\" is %2, the file's is %3").arg(Describe(package.Address), package.Sha256, sha256));
     }
 }
 

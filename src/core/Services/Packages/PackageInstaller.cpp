@@ -33,23 +33,41 @@ QString AbsoluteAddress(const QString& text)
     return text;
 }
 
-// The first element of "versions" whose "version" is exactly `version`: its "app_file". Elements are read with
-// typed access, so an element that is not an object, or lacks a text "version", fails the update.
-QString PackageFileFor(const QByteArray& entryJson, const QString& version)
+// The package of an update: the "app_file" of a version of entry.json, and the checksum beside it.
+struct UpdatePackage
+{
+    QString File;
+    QString Sha256;
+};
+
+// The first element of "versions" whose "version" is exactly `version`: its "app_file" and "sha256". Elements are
+// read with typed access, so an element that is not an object, or lacks a text "version", fails the update. A
+// "sha256" of another type or shape counts as missing.
+UpdatePackage PackageFileFor(const QByteArray& entryJson, const QString& version)
 {
     const std::optional<Json::Value> root = Json::TryParse(entryJson);
     if (!root || !root->IsObject())
-        return QString();
+        return {};
     const Json::Object entry = root->GetObject();
     const std::optional<Json::Value> versions = entry.TryGet(Feed::EntryKey::Versions);
     if (!versions)
-        return QString();
+        return {};
     for (const Json::Value element : versions->GetArray()) {
         const Json::Object item = element.GetObject();
-        if (item.Get(Feed::VersionKey::Version).GetString() == version)
-            return item.Get(Feed::VersionKey::AppFile).GetString();
+        if (item.Get(Feed::VersionKey::Version).GetString() == version) {
+            const std::optional<Json::Value> sha256 = item.TryGet(Feed::VersionKey::Sha256);
+            return {item.Get(Feed::VersionKey::AppFile).GetString(),
+                    sha256 && sha256->IsString() ? Feed::Sha256Of(sha256->GetString()) : QString()};
+        }
     }
-    return QString();
+    return {};
+}
+
+// A job checks the package against `sha256` when one is known; without one it downloads as it always did.
+void ExpectChecksum(PackageDownload& job, const QString& sha256)
+{
+    if (!sha256.isEmpty())
+        job.SetExpectedSha256(sha256.toLatin1());
 }
 
 } // namespace
@@ -126,6 +144,11 @@ QString PackageInstaller::DownloadAddress(const AppItem* app, const std::optiona
     return address;
 }
 
+QString PackageInstaller::ExpectedSha256(const AppItem& app, const std::optional<AppVersionInfo>& selectedVersion)
+{
+    return selectedVersion && !selectedVersion->DownloadUrl.isEmpty() ? selectedVersion->Sha256 : app.Sha256;
+}
+
 QString PackageInstaller::VersionToRecord(const AppItem& app, const std::optional<AppVersionInfo>& selectedVersion)
 {
     return selectedVersion && !selectedVersion->Version.isEmpty() ? selectedVersion->Version : app.Version;
@@ -161,6 +184,7 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
     InstallResult result;
     try {
         result.Address = AbsoluteAddress(text);
+        result.Sha256 = ExpectedSha256(*app, selectedVersion);
         result.FileName = FileNameFromAddress(result.Address);
         if (IsXapPackage(result.FileName)) {
             result.Result = InstallResult::Outcome::XapPackage;
@@ -168,6 +192,7 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
             co_return result;
         }
         result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), result.FileName);
+        ExpectChecksum(*job, result.Sha256);
         co_await job->DownloadToFileAsync(result.Address, result.File);
     } catch (const DownloadCancelled&) {
         job->MarkCancelled();
@@ -199,7 +224,7 @@ QCoro::Task<InstallResult> PackageInstaller::DownloadAndInstallAsync(AppItemPtr 
 }
 
 QCoro::Task<SaveResult> PackageInstaller::SaveXapFileAsync(QString address, QString fileName, QString folder,
-                                                           DownloadJob job)
+                                                           DownloadJob job, QString sha256)
 {
     if (!job)
         job = std::make_shared<PackageDownload>();
@@ -210,6 +235,7 @@ QCoro::Task<SaveResult> PackageInstaller::SaveXapFileAsync(QString address, QStr
         if (!QDir(result.Folder).exists())
             throw Error(QStringLiteral("The folder %1 does not exist.").arg(result.Folder));
         result.File = LocalFolder::PathInFolder(result.Folder, fileName);
+        ExpectChecksum(*job, sha256);
         co_await job->DownloadToFileAsync(AbsoluteAddress(address), result.File);
     } catch (const DownloadCancelled&) {
         job->MarkCancelled();
@@ -237,13 +263,15 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
         const QByteArray entry = co_await Feed::SignedDocuments::GetCheckedAsync(
             job->Client(), update.RepositoryUrl, Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)),
             Feed::SignedDocuments::Kind::Entry, false); // a refusal is this update's failure, said by its dialog
-        const QString fileName = PackageFileFor(entry, update.NewVersion);
-        if (fileName.isEmpty())
+        const UpdatePackage package = PackageFileFor(entry, update.NewVersion);
+        if (package.File.isEmpty())
             throw PackageError::Make(PackageError::Kind::PackagePathMissing);
 
-        result.FileName = fileName;
-        result.Address = Feed::PackageUrlInFolder(update.AppUrl, fileName);
-        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), fileName);
+        result.FileName = package.File;
+        result.Address = Feed::PackageUrlInFolder(update.AppUrl, package.File);
+        result.Sha256 = package.Sha256;
+        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), package.File);
+        ExpectChecksum(*job, result.Sha256);
         co_await job->DownloadToFileAsync(result.Address, result.File);
 
         job->SetLaunching();

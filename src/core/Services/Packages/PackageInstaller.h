@@ -61,6 +61,7 @@ struct InstallResult
     };
     Outcome Result = Outcome::NotStarted;
     QString Address;  // the absolute download address
+    QString Sha256;   // the checksum given beside that address (lower-case hexadecimal), empty when none is
     QString FileName; // the file name the address gives (before it is made safe)
     QString File;     // the downloaded file
     bool Recorded = false;
@@ -97,19 +98,25 @@ public:
     // The download button's address: the selected version's when it has one, else the application's.
     // Throws PackageError (NoApplication, NoDownloadUrl).
     static QString DownloadAddress(const AppItem* app, const std::optional<AppVersionInfo>& selectedVersion);
+    // The checksum beside the address DownloadAddress gives: the selected version's when its address is used, else
+    // the application's; empty when the feed gives none.
+    static QString ExpectedSha256(const AppItem& app, const std::optional<AppVersionInfo>& selectedVersion);
     // The version recorded after a successful launch: the selected version's text when set, else the application's.
     static QString VersionToRecord(const AppItem& app, const std::optional<AppVersionInfo>& selectedVersion);
 
     // The download button: the installing path for every package but ".xap" (result XapPackage, nothing fetched).
+    // A package whose checksum is known (ExpectedSha256) is checked as it streams in; one that does not match is
+    // deleted before it is handed over, and fails the run as DownloadFailed with a message naming the checksum.
     // A launch that fails throws PackageError(LaunchFailed); any other failure PackageError(DownloadFailed).
     static QCoro::Task<InstallResult> DownloadAndInstallAsync(AppItemPtr app,
                                                               std::optional<AppVersionInfo> selectedVersion,
                                                               DownloadJob job = {});
-    // Saves the package at `address` into `folder` under `fileName`. Throws PackageError(SaveFailed).
+    // Saves the package at `address` into `folder` under `fileName`, checked against `sha256` when one is given
+    // (InstallResult::Sha256). Throws PackageError(SaveFailed).
     static QCoro::Task<SaveResult> SaveXapFileAsync(QString address, QString fileName, QString folder,
-                                                    DownloadJob job = {});
+                                                    DownloadJob job = {}, QString sha256 = QString());
     // The installed page's single update: the offered version's "app_file" from the application's entry.json,
-    // downloaded into the local folder, launched and recorded; once recorded it leaves UpdateChecker's remembered
+    // downloaded into the local folder (checked against the version's "sha256" when it has one), launched and recorded; once recorded it leaves UpdateChecker's remembered
     // list. Throws PackageError (PackagePathMissing, UpdateLaunchFailed, UpdateFailed).
     static QCoro::Task<InstallResult> InstallUpdateAsync(UpdateableApp update, DownloadJob job = {});
 
