@@ -256,6 +256,23 @@ private Q_SLOTS:
             << J("{'screenshots':['s1.png',3,'https://c/s2.png']}") << QString()
             << QStringList{"Screenshots=http://repo.test/r/s1.png,https://c/s2.png"};
         QTest::newRow("screenshots not an array") << J("{'screenshots':'x'}") << QString() << QStringList{"Screenshots="};
+        // A checksum counts only beside an address, as 64 hexadecimal digits of any case; anything else is missing.
+        QTest::newRow("checksum beside the address")
+            << J("{'download_url':'a.appx','sha256':'ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB'}") << QString() << QStringList{"Sha256=abababababababababababababababababababababababababababababababab"};
+        QTest::newRow("checksum too short") << J("{'download_url':'a.appx','sha256':'abababababababababababababababababababababababababababababababa'}") << QString()
+                                            << QStringList{"Sha256="};
+        QTest::newRow("checksum not hexadecimal") << J("{'download_url':'a.appx','sha256':'gbababababababababababababababababababababababababababababababab'}") << QString()
+                                                  << QStringList{"Sha256="};
+        QTest::newRow("checksum not a text") << J("{'download_url':'a.appx','sha256':12}") << QString()
+                                             << QStringList{"Sha256="};
+        QTest::newRow("checksum without an address") << J("{'sha256':'abababababababababababababababababababababababababababababababab'}") << QString() << QStringList{"Sha256="};
+        QTest::newRow("checksum of the newest version")
+            << J("{'versions':[{'version':'1.0','app_file':'a','sha256':'ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB'},{'version':'2.0','download_url':'https://h/b',"
+                 "'sha256':'0000000000000000000000000000000000000000000000000000000000000000'},{'version':'3.0','app_file':'c','sha256':[]}]}")
+            << QString() << QStringList{"DownloadUrl=c", "Sha256=", "VersionSha256=3.0@,2.0@0000000000000000000000000000000000000000000000000000000000000000,1.0@abababababababababababababababababababababababababababababababab"};
+        QTest::newRow("top checksum with the top address")
+            << J("{'download_url':'top.appx','sha256':'abababababababababababababababababababababababababababababababab','versions':[{'version':'1.0','app_file':'v','sha256':'0000000000000000000000000000000000000000000000000000000000000000'}]}")
+            << QString() << QStringList{"Sha256=abababababababababababababababababababababababababababababababab", "VersionSha256=1.0@0000000000000000000000000000000000000000000000000000000000000000"};
     }
     void parseAppItem()
     {
@@ -275,6 +292,11 @@ private Q_SLOTS:
                 for (const AppVersionInfo& v : app->Versions)
                     parts << v.Version + u'@' + v.DownloadUrl;
                 got = parts.join(u',');
+            } else if (field == QLatin1String("VersionSha256")) {
+                QStringList parts;
+                for (const AppVersionInfo& v : app->Versions)
+                    parts << v.Version + u'@' + v.Sha256;
+                got = parts.join(u',');
             } else if (field == QLatin1String("Screenshots")) {
                 got = app->Screenshots.join(u',');
             } else {
@@ -283,7 +305,8 @@ private Q_SLOTS:
                     {"Icon", app->Icon}, {"Publisher", app->Publisher}, {"DownloadUrl", app->DownloadUrl},
                     {"CertificateUrl", app->CertificateUrl}, {"Size", app->Size}, {"Version", app->Version},
                     {"MinVersion", app->MinVersion}, {"Category", app->Category}, {"BaseUrl", app->BaseUrl},
-                    {"AppUrl", app->AppUrl}, {"EntryJsonUrl", app->EntryJsonUrl}, {"OS", app->OS}, {"AppType", app->AppType}};
+                    {"AppUrl", app->AppUrl}, {"EntryJsonUrl", app->EntryJsonUrl}, {"OS", app->OS}, {"AppType", app->AppType},
+                    {"Sha256", app->Sha256}};
                 QVERIFY2(fields.contains(field), qPrintable(field));
                 got = fields.value(field);
             }
@@ -571,6 +594,42 @@ private Q_SLOTS:
         QCOMPARE(app.Version, QStringLiteral("1.2"));
         QCOMPARE(app.DownloadUrl, QStringLiteral("https://x/b.appx"));
         QCOMPARE(app.Versions[1].DownloadUrl, QStringLiteral("HTTPS://h/app/a.appx"));
+    }
+
+    // entry.json's checksum travels with its address: a new address takes the checksum beside it, or none.
+    void detailsChecksums_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("downloadUrl");
+        QTest::addColumn<QString>("sha256");
+        QTest::newRow("nothing new") << J("{'title':'T'}") << "https://h/a.appx" << "abababababababababababababababababababababababababababababababab";
+        QTest::newRow("same address, no checksum") << J("{'download_url':'https://h/a.appx'}") << "https://h/a.appx"
+                                                   << "abababababababababababababababababababababababababababababababab";
+        QTest::newRow("new address, no checksum") << J("{'download_url':'https://h/b.appx'}") << "https://h/b.appx"
+                                                  << "";
+        QTest::newRow("new address, its checksum")
+            << J("{'download_url':'https://h/b.appx','sha256':'ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB'}") << "https://h/b.appx" << "abababababababababababababababababababababababababababababababab";
+        QTest::newRow("new address, checksum of the wrong shape")
+            << J("{'download_url':'https://h/b.appx','sha256':'abababababababababababababababababababababababababababababababab0'}") << "https://h/b.appx" << "";
+        QTest::newRow("a version's checksum")
+            << J("{'versions':[{'version':'1.0','app_file':'a.appx'},{'version':'2.0','download_url':'https://h/2.appx',"
+                 "'sha256':'0000000000000000000000000000000000000000000000000000000000000000'}]}")
+            << "https://h/2.appx" << "0000000000000000000000000000000000000000000000000000000000000000";
+    }
+    void detailsChecksums()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, downloadUrl);
+        QFETCH(QString, sha256);
+        TestEnvironment env;
+        AppItem app;
+        app.BaseUrl = B;
+        app.AppUrl = QStringLiteral("https://h");
+        app.DownloadUrl = QStringLiteral("https://h/a.appx");
+        app.Sha256 = QStringLiteral("abababababababababababababababababababababababababababababababab");
+        EntryDetails::Merge(app, Obj(entry));
+        QCOMPARE(app.DownloadUrl, downloadUrl);
+        QCOMPARE(app.Sha256, sha256);
     }
 
     // A whole repository read over HTTP from the fixture folder, as the catalog will read it.

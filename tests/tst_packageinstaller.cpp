@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -445,6 +446,85 @@ private Q_SLOTS:
             QCOMPARE(error->Message(), Text("StartPackageError"));
             QCOMPARE(ReadFile(file), Body(100));
         }
+    }
+
+    // A checksum beside the address used is checked before the package is handed over or saved: a wrong one
+    // deletes the download and fails with a message naming the checksum; a right one (any letter case) or none
+    // installs as before.
+    void checksums_data()
+    {
+        QTest::addColumn<int>("path"); // 0 the application's address, 1 a chosen version's, 2 a ".xap" save, 3 an update
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<bool>("installs");
+
+        const QString right = QString::fromLatin1(QCryptographicHash::hash(Body(1000), QCryptographicHash::Sha256).toHex());
+        const QString wrong(64, QLatin1Char('0'));
+        const char* paths[] = {"application", "version", "xap", "update"};
+        for (int path = 0; path < 4; ++path) {
+            QTest::addRow("%s, right", paths[path]) << path << right << true;
+            QTest::addRow("%s, upper case", paths[path]) << path << right.toUpper() << true;
+            QTest::addRow("%s, wrong", paths[path]) << path << wrong << false;
+            QTest::addRow("%s, none", paths[path]) << path << QString() << true;
+        }
+    }
+
+    void checksums()
+    {
+        QFETCH(int, path);
+        QFETCH(QString, sha256);
+        QFETCH(bool, installs);
+
+        const QString name = path == 2 ? QStringLiteral("pkg.xap") : QStringLiteral("pkg.appx");
+        _server->Route(QStringLiteral("/app/") + name, TestServer::Answer(200, Body(1000)));
+        const QString address = _server->BaseUrl() + QStringLiteral("/app/") + name;
+        QTemporaryDir picked;
+        const QString folder = path == 2 ? picked.path() : LocalFolder::PackagesPath();
+        const PackageError::Kind failure = path == 2 ? PackageError::Kind::SaveFailed
+                                           : path == 3 ? PackageError::Kind::UpdateFailed
+                                                       : PackageError::Kind::DownloadFailed;
+        std::optional<PackageError> error;
+        try {
+            if (path == 0 || path == 1) {
+                const AppItemPtr app = App(path == 0 ? address : _server->BaseUrl() + QStringLiteral("/other.appx"));
+                // the checksum beside the other address is not the one of the package used
+                app->Sha256 = path == 0 ? sha256.toLower() : QString(64, QLatin1Char('f'));
+                std::optional<AppVersionInfo> chosen;
+                if (path == 1)
+                    chosen = AppVersionInfo{QStringLiteral("1.3"), address, sha256.toLower()};
+                WaitFor(PackageInstaller::DownloadAndInstallAsync(app, chosen));
+            } else if (path == 2) {
+                WaitFor(PackageInstaller::SaveXapFileAsync(address, name, folder, {}, sha256));
+            } else {
+                QByteArray entry = J("{'versions':[{'version':'1.2','app_file':'pkg.appx','sha256':'SHA'}]}");
+                if (sha256.isEmpty())
+                    entry = J("{'versions':[{'version':'1.2','app_file':'pkg.appx'}]}");
+                _server->RouteJson(QStringLiteral("/app/entry.json"), entry.replace("SHA", sha256.toLatin1()));
+                UpdateableApp update;
+                update.Id = QStringLiteral("notes");
+                update.NewVersion = QStringLiteral("1.2");
+                update.RepositoryUrl = _server->BaseUrl();
+                update.AppUrl = _server->BaseUrl() + QStringLiteral("/app/");
+                WaitFor(PackageInstaller::InstallUpdateAsync(update));
+            }
+        } catch (const PackageError& e) {
+            error = e;
+        }
+
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (installs) {
+            QVERIFY2(!error, error ? qPrintable(error->Message()) : "");
+            QCOMPARE(left, QStringList{name});
+            QCOMPARE(ReadFile(QDir(folder).filePath(name)), Body(1000));
+            QCOMPARE(g_launched.size(), path == 2 ? 0 : 1);
+            QCOMPARE(Tracked().size(), path == 2 ? 0 : 1);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->GetKind(), failure);
+        QVERIFY2(error->Message().contains(QStringLiteral("SHA-256 checksum")), qPrintable(error->Message()));
+        QVERIFY(left.isEmpty());
+        QVERIFY(g_launched.isEmpty());
+        QVERIFY(Tracked().isEmpty());
     }
 
     void updateWithoutAddressDoesNothing()
