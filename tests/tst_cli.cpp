@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -565,6 +566,51 @@ private Q_SLOTS:
                                   QStringLiteral("3.0"), QStringLiteral("--launcher"), _launcher});
         QCOMPARE(other.Exit, 2);
         QCOMPARE(_server->RequestCount(QStringLiteral("/broken/pkg-3.0.appx")), 0);
+    }
+
+    // A checksum beside the package's address, in the entry or in its version: a wrong one fails with exit 1 and
+    // a message naming the checksum, and nothing is launched, recorded or left in the packages folder.
+    void installChecksTheChecksum_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // $B is the repository, $SUM the checksum
+        QTest::addColumn<QString>("sum");      // "right", "wrong" or ""
+        QTest::newRow("entry, right") << J("'download_url':'$B/pkg.appx','sha256':'$SUM'") << "right";
+        QTest::newRow("entry, wrong") << J("'download_url':'$B/pkg.appx','sha256':'$SUM'") << "wrong";
+        QTest::newRow("version, right") << J("'versions':[{'version':'1.0','download_url':'$B/pkg.appx','sha256':'$SUM'}]")
+                                        << "right";
+        QTest::newRow("version, wrong") << J("'versions':[{'version':'1.0','download_url':'$B/pkg.appx','sha256':'$SUM'}]")
+                                        << "wrong";
+        QTest::newRow("none") << J("'download_url':'$B/pkg.appx'") << "";
+    }
+
+    void installChecksTheChecksum()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, sum);
+        const QByteArray package = QByteArray("PK\x03\x04", 4) + "checked package"; // a zip's start
+        const QByteArray right = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        QByteArray index = J("{'repo_name':'Sums','creator':'c','last_updated':'u','apps':[{'id':'summed',"
+                             "'title':'Summed','version':'1.0',") + entry + "}]}";
+        index.replace("$B", (_base + QStringLiteral("/sums")).toUtf8());
+        index.replace("$SUM", sum == u"right" ? right.toUpper() : QByteArray(64, 'e'));
+        _server->RouteJson(QStringLiteral("/sums/index.json"), index);
+        _server->Route(QStringLiteral("/sums/pkg.appx"), TestServer::Answer(200, package));
+        QCOMPARE(Cli({QStringLiteral("repo"), QStringLiteral("add"), _base + QStringLiteral("/sums")}).Exit, 0);
+
+        const Result result = Cli({QStringLiteral("install"), QStringLiteral("summed"), QStringLiteral("--launcher"), _launcher});
+        const QString packages = _data->filePath(QStringLiteral("packages"));
+        if (sum != u"wrong") {
+            QCOMPARE(result.Exit, 0);
+            QCOMPARE(Launched(), QDir(packages).filePath(QStringLiteral("pkg.appx")) + QLatin1Char('\n'));
+            QCOMPARE(ReadFile(QDir(packages).filePath(QStringLiteral("pkg.appx"))), package);
+            return;
+        }
+        QCOMPARE(result.Exit, 1);
+        QVERIFY2(result.Err.contains(QLatin1String("SHA-256 checksum does not match")), qPrintable(result.Err));
+        QVERIFY(Launched().isEmpty());
+        QVERIFY(!QFile::exists(_data->filePath(QStringLiteral("installed_apps.json")))
+                || Ids(Cli({QStringLiteral("--json"), QStringLiteral("installed")}).Out).isEmpty());
+        QCOMPARE(QDir(packages).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void launcherFailureRecordsNothing()
