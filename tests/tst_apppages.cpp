@@ -31,6 +31,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1222,6 +1223,63 @@ private Q_SLOTS:
         }
         QVERIFY(!page->DownloadProgressBar->IsVisible());
         QVERIFY(page->DownloadButton->IsEnabled());
+        Launcher::SetHandler({});
+        FolderPicker::SetHandler({});
+    }
+
+    // The selected version's checksum: a package that does not match is deleted, nothing is launched or saved, and
+    // the failure dialog names the checksum.
+    void downloadChecksum_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QStringList>("dialogs"); // titles
+        QTest::newRow("installed") << u"App.appx"_qs << true << QStringList{};
+        QTest::newRow("refused") << u"App.appx"_qs << false << QStringList{u">_<"_qs};
+        QTest::newRow("xap saved") << u"App.xap"_qs << true << QStringList{u"(¬‿¬)"_qs, u"(＾▽＾)"_qs};
+        QTest::newRow("xap refused") << u"App.xap"_qs << false << QStringList{u"(¬‿¬)"_qs, u"(_　_|||)"_qs};
+    }
+
+    void downloadChecksum()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, right);
+        QFETCH(QStringList, dialogs);
+        const QByteArray body = QByteArray("PK\x03\x04", 4) + QByteArray(996, 'p'); // a zip archive's start
+        _server.Route(u"/pkg/"_qs + name, TestServer::Answer(200, body));
+        QStringList launched;
+        Launcher::SetHandler([&launched](QString path) -> QCoro::Task<bool> {
+            launched << path;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        QTemporaryDir pickedFolder;
+        FolderPicker::SetHandler([&pickedFolder]() -> QCoro::Task<QString> {
+            return [](QString folder) -> QCoro::Task<QString> { co_return folder; }(pickedFolder.path());
+        });
+        _dialogs->Answers = {ScriptedDialogHost::Result::Primary};
+
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        const QString sum = right ? QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())
+                                  : QString(64, u'0');
+        app->Versions = {AppVersionInfo{u"1.0"_qs, _server.BaseUrl() + u"/old.appx"_qs},
+                         AppVersionInfo{u"2.0"_qs, _server.BaseUrl() + u"/pkg/"_qs + name, sum}};
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        WaitFor(page->Download_Click());
+
+        QCOMPARE(DialogTitles(), dialogs);
+        const bool saving = PackageInstaller::IsXapPackage(name);
+        const QStringList saved = QDir(pickedFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        const QStringList kept = QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(saved, saving && right ? QStringList{name} : QStringList{});
+        QCOMPARE(kept, !saving && right ? QStringList{name} : QStringList{});
+        QCOMPARE(launched.size(), !saving && right ? 1 : 0);
+        QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), !saving && right ? 1 : 0);
+        if (!right)
+            QVERIFY2(_dialogs->Shown.last().Content.contains(u"SHA-256 checksum"_qs),
+                     qPrintable(_dialogs->Shown.last().Content));
         Launcher::SetHandler({});
         FolderPicker::SetHandler({});
     }
