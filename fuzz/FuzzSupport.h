@@ -38,6 +38,32 @@ inline QString Text(const std::uint8_t* data, std::size_t size)
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// A record's checksums are empty or 64 lower-case hexadecimal digits, whatever the feed gave.
+inline bool IsChecksum(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+template <typename Record>
+inline bool ChecksumsAreSound(const Record& app)
+{
+    if (!IsChecksum(app.Sha256) || (app.DownloadUrl.isEmpty() && !app.Sha256.isEmpty()))
+        return false;
+    for (const auto& version : app.Versions) {
+        if (!IsChecksum(version.Sha256))
+            return false;
+    }
+    return true;
+}
+
 // Splits the input at its first NUL byte into two texts (the second empty when there is none).
 inline std::pair<QString, QString> TwoTexts(const std::uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,4 @@
-// Merges an application's entry.json into a record read from a small fixed index.
+// Merges an application's entry.json into a record read from a small fixed index (whose address has a checksum).
 
 #include "FuzzSupport.h"
 
@@ -17,11 +17,12 @@ const Velmora::AppItem& BaseRecord()
             "{\"repo_name\":\"R\",\"creator\":\"C\",\"last_updated\":\"2025-01-15\",\"apps\":[{\"id\":"
             "\"hello-tiles\",\"title\":\"Hello Tiles\",\"summary\":{\"en\":\"Slide the tiles.\"},\"author\":"
             "\"Samples\",\"category\":\"games\",\"app_type\":\"uwp\",\"version\":\"1.5\",\"icon\":\"icon.png\","
-            "\"download_url\":\"apps/hello-tiles/hello-tiles_1.5.appx\",\"app_url\":\"https://repo.example/r/apps/"
+            "\"download_url\":\"apps/hello-tiles/hello-tiles_1.5.appx\",\"sha256\":"
+            "\"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\",\"app_url\":\"https://repo.example/r/apps/"
             "hello-tiles/\"}]}");
         const QList<Velmora::AppItemPtr> apps =
             Velmora::DataService::ReadIndexApps(Velmora::Json::Parse(index), QStringLiteral("https://repo.example/r"));
-        if (apps.isEmpty())
+        if (apps.isEmpty() || apps.first()->Sha256.isEmpty())
             __builtin_trap();
         return *apps.first();
     }();
@@ -38,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     AppItem app = BaseRecord();
     EntryDetails::Merge(app, document->GetObject());
+    if (!VelmoraFuzz::ChecksumsAreSound(app))
+        __builtin_trap();
     return 0;
 }

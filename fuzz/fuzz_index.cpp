@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const QList<AppItemPtr> apps = DataService::ReadIndexApps(*document, base);
             for (const AppItemPtr& app : apps) {
-                if (!app)
+                if (!app || !VelmoraFuzz::ChecksumsAreSound(*app))
                     __builtin_trap();
             }
         } catch (const Json::JsonError&) {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (const AppItemPtr& app :
              Feed::ReadIndexEntries(Json::ParseReceived(bytes), base, QByteArrayLiteral("de"), keep)) {
-            if (!app || app->AppType.startsWith(u'u'))
+            if (!app || app->AppType.startsWith(u'u') || !VelmoraFuzz::ChecksumsAreSound(*app))
                 __builtin_trap();
         }
     } catch (const Json::JsonError&) {
