@@ -244,6 +244,19 @@ private Q_SLOTS:
         QCOMPARE(service.RepositoryStatus(huge_).Result, Outcome::NotRead);
     }
 
+    // A good read keeps a saved copy of the index for when the repository cannot be reached; clearing the cache
+    // removes the copies with the rest.
+    void clearCacheRemovesSavedCopies()
+    {
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        const QDir saved(Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes"));
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))).size(), 6);
+        QCOMPARE(saved.entryList(QDir::Files).size(), 2);
+        service.ClearCache();
+        QCOMPARE(saved.entryList(QDir::Files).size(), 0);
+    }
+
     // The details page amends the records the caches hold; searches see the amended texts.
     void searchSeesAmendedRecords()
     {

@@ -471,6 +471,59 @@ private Q_SLOTS:
                                             "Velmora reads\n").arg(url));
     }
 
+    // A repository that cannot be reached is shown from its last good read, exactly as it was, and named on standard
+    // error with the age of its copy; one that answers no (a 404) is not.
+    void offlineShowsSavedCopy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("connection refused") << QStringLiteral("refused") << true;
+        QTest::newRow("server error 503") << QStringLiteral("503") << true;
+        QTest::newRow("not found 404") << QStringLiteral("404") << false;
+    }
+    void offlineShowsSavedCopy()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, shown);
+        auto server = std::make_unique<TestServer>();
+        server->SetRoot(_repo);
+        const QString url = server->BaseUrl();
+        QFile registry(_data->filePath(QStringLiteral("repositories.json")));
+        QVERIFY(registry.open(QIODevice::WriteOnly));
+        registry.write("[{\"url\":\"" + url.toUtf8() + "\",\"name\":\"Samples\"}]");
+        registry.close();
+        const QStringList categories{QStringLiteral("--json"), QStringLiteral("categories")};
+        const QStringList search{QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("e")};
+        const Result onlineCategories = Cli(categories);
+        const Result onlineSearch = Cli(search);
+        QCOMPARE(onlineCategories.Err, QString());
+        QVERIFY(Json::Parse(onlineCategories.Out).GetArray().Size() > 0);
+        QVERIFY(Json::Parse(onlineSearch.Out).GetArray().Size() > 0);
+
+        if (failure == QLatin1String("503"))
+            server->Route(QStringLiteral("/index.json"), TestServer::Answer(503, "down"));
+        else if (failure == QLatin1String("404"))
+            server->Route(QStringLiteral("/index.json"), TestServer::Answer(404, "gone"));
+        else
+            server.reset(); // its port now refuses connections
+
+        const Result offlineCategories = Cli(categories);
+        const Result offlineSearch = Cli(search);
+        QCOMPARE(offlineCategories.Exit, 0);
+        QCOMPARE(offlineSearch.Exit, 0);
+        if (shown) {
+            QCOMPARE(offlineCategories.Out, onlineCategories.Out);
+            QCOMPARE(offlineSearch.Out, onlineSearch.Out);
+            const QString line = QStringLiteral("velmora-cli: offline: Samples (%1) shown as saved just now\n").arg(url);
+            QCOMPARE(offlineCategories.Err, line);
+            QCOMPARE(offlineSearch.Err, line);
+        } else {
+            QVERIFY(Json::Parse(offlineCategories.Out).GetArray().Size() == 0);
+            QVERIFY(Json::Parse(offlineSearch.Out).GetArray().Size() == 0);
+            QVERIFY(!offlineCategories.Err.contains(QLatin1String("offline")));
+        }
+    }
+
     // Names from a repository reach the terminal without their control characters.
     void terminalSafeText()
     {
