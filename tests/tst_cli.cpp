@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
@@ -478,7 +479,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("shown");
         QTest::newRow("connection refused") << QStringLiteral("refused") << true;
-        QTest::newRow("server error 503") << QStringLiteral("503") << true;
+        QTest::newRow("unknown name") << QStringLiteral("dns") << true;
         QTest::newRow("not found 404") << QStringLiteral("404") << false;
     }
     void offlineShowsSavedCopy()
@@ -500,9 +501,12 @@ private Q_SLOTS:
         QVERIFY(Json::Parse(onlineCategories.Out).GetArray().Size() > 0);
         QVERIFY(Json::Parse(onlineSearch.Out).GetArray().Size() > 0);
 
-        if (failure == QLatin1String("503"))
-            server->Route(QStringLiteral("/index.json"), TestServer::Answer(503, "down"));
-        else if (failure == QLatin1String("404"))
+        if (failure == QLatin1String("dns")) {
+            // Sent on to a name that no resolver knows, without leaving the machine.
+            TestServer::Response away = TestServer::Answer(302, QByteArray());
+            away.Location = "http://velmora-offline.invalid/index.json";
+            server->Route(QStringLiteral("/index.json"), away);
+        } else if (failure == QLatin1String("404"))
             server->Route(QStringLiteral("/index.json"), TestServer::Answer(404, "gone"));
         else
             server.reset(); // its port now refuses connections
@@ -514,9 +518,12 @@ private Q_SLOTS:
         if (shown) {
             QCOMPARE(offlineCategories.Out, onlineCategories.Out);
             QCOMPARE(offlineSearch.Out, onlineSearch.Out);
-            const QString line = QStringLiteral("velmora-cli: offline: Samples (%1) shown as saved just now\n").arg(url);
-            QCOMPARE(offlineCategories.Err, line);
-            QCOMPARE(offlineSearch.Err, line);
+            // The age is whatever passed since the online read: not asserted.
+            const QRegularExpression line(
+                QStringLiteral("^velmora-cli: offline: Samples \\(%1\\) shown as saved (just now|\\d+ minutes? ago)\n$")
+                    .arg(QRegularExpression::escape(url)));
+            QVERIFY2(line.match(offlineCategories.Err).hasMatch(), qPrintable(offlineCategories.Err));
+            QVERIFY2(line.match(offlineSearch.Err).hasMatch(), qPrintable(offlineSearch.Err));
         } else {
             QVERIFY(Json::Parse(offlineCategories.Out).GetArray().Size() == 0);
             QVERIFY(Json::Parse(offlineSearch.Out).GetArray().Size() == 0);
