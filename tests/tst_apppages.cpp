@@ -254,6 +254,28 @@ private Q_SLOTS:
                      + _server.BaseUrl() + u"/none could not be reached"_qs);
     }
 
+    // A repository that fails after a good read is featured from its saved copy, and the status line says so.
+    void homeShowsSavedCopyOfRepositoryThatFails()
+    {
+        const QString url = _server.BaseUrl() + u"/off"_qs;
+        _server.RouteSequence(u"/off/index.json"_qs,
+                              {TestServer::Answer(200, J("{'packages':{'x':{'title':'Only','summary':'Short'}}}")),
+                               TestServer::Answer(503, "down")});
+        DataService& service = UseRegistry({url});
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QString())).size(), 1);
+        // A fresh start: the caches in memory are gone, the saved copies stay.
+        const QString saved = LocalFolder::Path() + u"/saved-indexes"_qs;
+        const QString aside = LocalFolder::Path() + u"/aside"_qs;
+        QVERIFY(QDir().rename(saved, aside));
+        UseRegistry({url});
+        QVERIFY(QDir().rename(aside, saved));
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QCOMPARE(home->FeaturedAppName->Text(), u"Only"_qs);
+        QCOMPARE(home->RepoStatusText->Text(),
+                 u"Repositories connected: 0\n"_qs + url + u" is offline: shown as saved just now"_qs);
+    }
+
     void homeBannerOpensTheFeaturedApplication()
     {
         UseRegistry({_server.BaseUrl() + u"/none"_qs});

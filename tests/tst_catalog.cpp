@@ -244,6 +244,45 @@ private Q_SLOTS:
         QCOMPARE(service.RepositoryStatus(huge_).Result, Outcome::NotRead);
     }
 
+    // A good read keeps a saved copy of the index for when the repository cannot be reached; clearing the cache
+    // removes the copies with the rest.
+    void clearCacheRemovesSavedCopies()
+    {
+        TestEnvironment env;
+        DataService& service = UseAandB();
+        const QDir saved(Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes"));
+        QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QString()))).size(), 6);
+        QCOMPARE(saved.entryList(QDir::Files).size(), 2);
+        service.ClearCache();
+        QCOMPARE(saved.entryList(QDir::Files).size(), 0);
+    }
+
+    // A repository that stops answering is shown from its saved copy, the same records as its last good read.
+    void silentRepositoryShownFromSavedCopy()
+    {
+        using Outcome = DataService::ReadStatus::Outcome;
+        TestEnvironment env;
+        TestServer::Response silent = TestServer::Answer(200, IndexA);
+        silent.DelayMs = 5000;
+        _server.RouteSequence(QStringLiteral("/quiet/index.json"), {TestServer::Answer(200, IndexA), silent});
+        const QString quiet = _server.BaseUrl() + QStringLiteral("/quiet");
+        DataService& service = UseRegistry({quiet});
+        const QStringList online = RecordsOf(WaitFor(service.SearchAppsAsync(QString())));
+        QCOMPARE(online.size(), 4);
+        // A fresh start: the caches in memory are gone, the saved copies stay.
+        const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+        const QString aside = Platform::LocalFolder::Path() + QStringLiteral("/aside");
+        QVERIFY(QDir().rename(saved, aside));
+        UseRegistry({quiet});
+        QVERIFY(QDir().rename(aside, saved));
+        Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(200));
+        const QStringList offline = RecordsOf(WaitFor(service.SearchAppsAsync(QString())));
+        Platform::HttpClient::SetDefaultTimeout(Platform::HttpClient::DefaultTimeout);
+        QCOMPARE(offline, online);
+        QCOMPARE(service.RepositoryStatus(quiet).Result, Outcome::Saved);
+        QVERIFY(service.RepositoryStatus(quiet).SavedAt.isValid());
+    }
+
     // The details page amends the records the caches hold; searches see the amended texts.
     void searchSeesAmendedRecords()
     {

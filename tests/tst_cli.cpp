@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
@@ -470,6 +471,65 @@ private Q_SLOTS:
         QVERIFY(Json::Parse(result.Out).GetArray().Size() > 0);
         QCOMPARE(result.Err, QStringLiteral("velmora-cli: Huge (%1): %1/index.json is 300 MiB, more than the 256 MiB "
                                             "Velmora reads\n").arg(url));
+    }
+
+    // A repository that cannot be reached is shown from its last good read, exactly as it was, and named on standard
+    // error with the age of its copy; one that answers no (a 404) is not.
+    void offlineShowsSavedCopy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("connection refused") << QStringLiteral("refused") << true;
+        QTest::newRow("unknown name") << QStringLiteral("dns") << true;
+        QTest::newRow("not found 404") << QStringLiteral("404") << false;
+    }
+    void offlineShowsSavedCopy()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, shown);
+        auto server = std::make_unique<TestServer>();
+        server->SetRoot(_repo);
+        const QString url = server->BaseUrl();
+        QFile registry(_data->filePath(QStringLiteral("repositories.json")));
+        QVERIFY(registry.open(QIODevice::WriteOnly));
+        registry.write("[{\"url\":\"" + url.toUtf8() + "\",\"name\":\"Samples\"}]");
+        registry.close();
+        const QStringList categories{QStringLiteral("--json"), QStringLiteral("categories")};
+        const QStringList search{QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("e")};
+        const Result onlineCategories = Cli(categories);
+        const Result onlineSearch = Cli(search);
+        QCOMPARE(onlineCategories.Err, QString());
+        QVERIFY(Json::Parse(onlineCategories.Out).GetArray().Size() > 0);
+        QVERIFY(Json::Parse(onlineSearch.Out).GetArray().Size() > 0);
+
+        if (failure == QLatin1String("dns")) {
+            // Sent on to a name that no resolver knows, without leaving the machine.
+            TestServer::Response away = TestServer::Answer(302, QByteArray());
+            away.Location = "http://velmora-offline.invalid/index.json";
+            server->Route(QStringLiteral("/index.json"), away);
+        } else if (failure == QLatin1String("404"))
+            server->Route(QStringLiteral("/index.json"), TestServer::Answer(404, "gone"));
+        else
+            server.reset(); // its port now refuses connections
+
+        const Result offlineCategories = Cli(categories);
+        const Result offlineSearch = Cli(search);
+        QCOMPARE(offlineCategories.Exit, 0);
+        QCOMPARE(offlineSearch.Exit, 0);
+        if (shown) {
+            QCOMPARE(offlineCategories.Out, onlineCategories.Out);
+            QCOMPARE(offlineSearch.Out, onlineSearch.Out);
+            // The age is whatever passed since the online read: not asserted.
+            const QRegularExpression line(
+                QStringLiteral("^velmora-cli: offline: Samples \\(%1\\) shown as saved (just now|\\d+ minutes? ago)\n$")
+                    .arg(QRegularExpression::escape(url)));
+            QVERIFY2(line.match(offlineCategories.Err).hasMatch(), qPrintable(offlineCategories.Err));
+            QVERIFY2(line.match(offlineSearch.Err).hasMatch(), qPrintable(offlineSearch.Err));
+        } else {
+            QVERIFY(Json::Parse(offlineCategories.Out).GetArray().Size() == 0);
+            QVERIFY(Json::Parse(offlineSearch.Out).GetArray().Size() == 0);
+            QVERIFY(!offlineCategories.Err.contains(QLatin1String("offline")));
+        }
     }
 
     // Names from a repository reach the terminal without their control characters.

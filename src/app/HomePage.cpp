@@ -8,9 +8,13 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/SignedDocuments.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 namespace Velmora {
 
@@ -78,6 +82,17 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
         LoadingRing->SetIsActive(false);
 }
 
+QString HomePage::SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const
+{
+    const qint64 seconds = std::max<qint64>(0, savedAt.secsTo(now));
+    if (seconds < 60)
+        return loader.GetString("AgeJustNow");
+    const auto [count, key] = seconds < 3600    ? std::pair{seconds / 60, "AgeMinutesFormat"}
+                              : seconds < 86400 ? std::pair{seconds / 3600, "AgeHoursFormat"}
+                                                : std::pair{seconds / 86400, "AgeDaysFormat"};
+    return Text::FormatComposite(loader.GetString(key), {QString::number(count)});
+}
+
 QString HomePage::RepositoriesStatusText(DataService& dataService) const
 {
     // Only the repositories that answered count as connected; each one that did not is named on a line of its own.
@@ -94,6 +109,10 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
         case Outcome::Refused: break; // named with the refusals
         case Outcome::Unreachable:
             problems << Text::FormatComposite(loader.GetString("RepoUnreachableFormat"), {name});
+            break;
+        case Outcome::Saved:
+            problems << Text::FormatComposite(loader.GetString("RepoSavedCopyFormat"),
+                                              {name, SavedAgeText(status.SavedAt, QDateTime::currentDateTimeUtc())});
             break;
         case Outcome::TooLarge:
             problems << (status.DeclaredLength >= 0

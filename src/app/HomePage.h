@@ -58,6 +58,8 @@ public:
 private:
     // "Repositories connected: N" (those that answered), then a line naming each one that could not be read.
     QString RepositoriesStatusText(DataService& dataService) const;
+    // "3 h ago": the age of a repository's saved copy in the interface's language.
+    QString SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const;
 
     Platform::ViewResourceLoader loader;
     AppItemPtr _featuredApp;

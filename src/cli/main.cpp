@@ -14,6 +14,7 @@
 #include "Services/Settings/Preferences.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 using namespace Velmora;
@@ -54,18 +55,20 @@ void TellKeptAside()
 }
 
 // A repository whose index was too large to read is named on standard error, so that a catalog without it is not
-// taken for the whole one.
+// taken for the whole one; so is a repository that could not be reached and is shown from its saved copy.
 void TellUnreadRepositories()
 {
     DataService& service = DataService::GetInstance();
     const QList<RepositoryPtr> repositories = service.Repositories().Items();
     for (const RepositoryPtr& repository : repositories) {
         const DataService::ReadStatus status = service.RepositoryStatus(repository->Url);
-        if (status.Result != DataService::ReadStatus::Outcome::TooLarge)
-            continue;
         const QString name = repository->Name.isEmpty() ? repository->Url
                                                         : QStringLiteral("%1 (%2)").arg(repository->Name, repository->Url);
-        Err(QStringLiteral("velmora-cli: %1: %2\n").arg(name, status.Message));
+        if (status.Result == DataService::ReadStatus::Outcome::TooLarge)
+            Err(QStringLiteral("velmora-cli: %1: %2\n").arg(name, status.Message));
+        else if (status.Result == DataService::ReadStatus::Outcome::Saved)
+            Err(QStringLiteral("velmora-cli: offline: %1 shown as saved %2\n")
+                    .arg(name, DataService::ReadStatus::AgeText(status.SavedAt, QDateTime::currentDateTimeUtc())));
     }
 }
 

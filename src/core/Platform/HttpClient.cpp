@@ -107,9 +107,32 @@ HttpError FailureOf(const QNetworkReply* reply)
     // A redirect loop ends on a redirect status, which is not what went wrong.
     if (reply->error() == QNetworkReply::TooManyRedirectsError)
         return HttpError(QStringLiteral("The request to %1 met too many redirects.").arg(reply->url().toDisplayString()));
-    const int status = StatusOf(reply);
+    const int received = StatusOf(reply);
+    int status = received;
+    // An error status answered while a copy of the document is in the disk cache reaches us with the cached copy's
+    // status (200) and only Qt's class of the error: the status is taken back from that class, so that callers can
+    // tell a server that failed from one that said no, and never see a failure as a success status.
+    if (status == 0 || (status >= 200 && status <= 299)) {
+        switch (reply->error()) {
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::UnknownServerError: status = 500; break;
+        case QNetworkReply::OperationNotImplementedError: status = 501; break;
+        case QNetworkReply::ServiceUnavailableError: status = 503; break;
+        case QNetworkReply::ContentAccessDenied: status = 403; break;
+        case QNetworkReply::ContentNotFoundError: status = 404; break;
+        case QNetworkReply::ContentGoneError: status = 410; break;
+        case QNetworkReply::ContentConflictError: status = 409; break;
+        case QNetworkReply::AuthenticationRequiredError: status = 401; break;
+        case QNetworkReply::ContentOperationNotPermittedError: status = 405; break;
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::UnknownContentError: status = 400; break;
+        default: break;
+        }
+    }
     if (status != 0 && (status < 200 || status > 299))
-        return HttpError(QStringLiteral("The server answered %1.").arg(StatusText(reply, status)), status);
+        return HttpError(QStringLiteral("The server answered %1.")
+                             .arg(status == received ? StatusText(reply, status) : QString::number(status)),
+                         status);
     if (reply->error() == QNetworkReply::OperationCanceledError)
         return HttpError(QStringLiteral("The request to %1 timed out.").arg(reply->url().toDisplayString()), 0, true);
     switch (reply->error()) {

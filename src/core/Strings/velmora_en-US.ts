@@ -351,6 +351,26 @@
         <source>{0} could not be reached</source>
         <translation>{0} could not be reached</translation>
     </message>
+    <message id="RepoSavedCopyFormat">
+        <source>{0} is offline: shown as saved {1}</source>
+        <translation>{0} is offline: shown as saved {1}</translation>
+    </message>
+    <message id="AgeJustNow">
+        <source>just now</source>
+        <translation>just now</translation>
+    </message>
+    <message id="AgeMinutesFormat">
+        <source>{0} min ago</source>
+        <translation>{0} min ago</translation>
+    </message>
+    <message id="AgeHoursFormat">
+        <source>{0} h ago</source>
+        <translation>{0} h ago</translation>
+    </message>
+    <message id="AgeDaysFormat">
+        <source>{0} d ago</source>
+        <translation>{0} d ago</translation>
+    </message>
     <message id="RepoTooLargeFormat">
         <source>{0} is not shown: its index is {1}, more than the {2} Velmora reads</source>
         <translation>{0} is not shown: its index is {1}, more than the {2} Velmora reads</translation>

@@ -351,6 +351,26 @@
         <source>{0} could not be reached</source>
         <translation>{0}: не удалось подключиться</translation>
     </message>
+    <message id="RepoSavedCopyFormat">
+        <source>{0} is offline: shown as saved {1}</source>
+        <translation>{0}: нет связи, показана копия, сохранённая {1}</translation>
+    </message>
+    <message id="AgeJustNow">
+        <source>just now</source>
+        <translation>только что</translation>
+    </message>
+    <message id="AgeMinutesFormat">
+        <source>{0} min ago</source>
+        <translation>{0} мин назад</translation>
+    </message>
+    <message id="AgeHoursFormat">
+        <source>{0} h ago</source>
+        <translation>{0} ч назад</translation>
+    </message>
+    <message id="AgeDaysFormat">
+        <source>{0} d ago</source>
+        <translation>{0} дн. назад</translation>
+    </message>
     <message id="RepoTooLargeFormat">
         <source>{0} is not shown: its index is {1}, more than the {2} Velmora reads</source>
         <translation>{0} не показан: его индекс занимает {1}, а Velmora читает не больше {2}</translation>

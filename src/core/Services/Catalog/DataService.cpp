@@ -7,7 +7,15 @@
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
+#include "Platform/LocalFolder.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -127,28 +135,221 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
+// The last index of each repository that was read whole and taken as a catalog (a pinned one's after its
+// signature verified), kept so that the catalog can still be shown when the repository cannot be reached. One file
+// per repository in the "saved-indexes" folder, named by a digest of its address: a first line naming the format,
+// then the repository's address, its pinned key (empty when none) and the digest of the body, then the body as it
+// was received. The file's modification time is when it was last read online.
+namespace SavedIndex {
+
+constexpr char Magic[] = "velmora-saved-index 1";
+
+QString Folder()
+{
+    return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+}
+
+QString PathOf(const QString& baseUrl)
+{
+    const QByteArray digest = QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return Platform::LocalFolder::PathInFolder(Folder(), QString::fromLatin1(digest) + QStringLiteral(".index"));
+}
+
+QByteArray Digest(const QByteArray& body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray Header(const QString& baseUrl, const QString& pinnedKey, const QByteArray& digest)
+{
+    return QByteArray(Magic) + '\n' + baseUrl.toUtf8() + '\n' + pinnedKey.toUtf8() + '\n' + digest + '\n';
+}
+
+// The header of a saved copy as it is on disk, when it is a regular file: empty when there is none.
+QByteArray ReadHeader(const QString& path, qint64 maxLine)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray header;
+    for (int line = 0; line < 4; ++line) {
+        const QByteArray text = file.readLine(maxLine);
+        if (!text.endsWith('\n'))
+            return {};
+        header += text;
+    }
+    return header;
+}
+
+// A saved copy read back: its body, when the file is whole and was saved for this repository under this key.
+struct Loaded
+{
+    QByteArray Body;
+    QDateTime SavedAt;
+};
+
+std::optional<Loaded> Load(const QString& baseUrl, const QString& pinnedKey)
+{
+    const QString path = PathOf(baseUrl);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()
+        || info.size() > Platform::HttpClient::DefaultMaxTextBytes + 64 * 1024)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray all = file.readAll();
+    QList<QByteArray> lines;
+    qsizetype at = 0;
+    for (int line = 0; line < 4; ++line) {
+        const qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            return std::nullopt;
+        lines << all.mid(at, end - at);
+        at = end + 1;
+    }
+    if (lines.at(0) != QByteArray(Magic) || lines.at(1) != baseUrl.toUtf8() || lines.at(2) != pinnedKey.toUtf8())
+        return std::nullopt;
+    all.remove(0, at);
+    // A damaged copy is not shown.
+    if (Digest(all) != lines.at(3))
+        return std::nullopt;
+    return Loaded{std::move(all), info.lastModified()};
+}
+
+void Remove(const QString& baseUrl)
+{
+    QFile::remove(PathOf(baseUrl));
+}
+
+void RemoveAll()
+{
+    QDir(Folder()).removeRecursively();
+}
+
+// Keeps a body as the repository's saved copy, once it has been read as a catalog: begun before the body is
+// parsed (which lets it go), committed after. An unchanged body is not written again; its time is renewed.
+class Saving
+{
+public:
+    Saving(const QString& baseUrl, const QString& pinnedKey, const QByteArray& body)
+    {
+        try {
+            const QByteArray digest = Digest(body);
+            const QByteArray header = Header(baseUrl, pinnedKey, digest);
+            _path = PathOf(baseUrl);
+            if (ReadHeader(_path, header.size() + 1) == header) {
+                _unchanged = true;
+                return;
+            }
+            QDir().mkpath(Folder());
+            const QFileInfo target(_path);
+            if (target.isSymLink() || (target.exists() && !target.isFile()))
+                return;
+            _file = std::make_unique<QSaveFile>(_path);
+            _file->setDirectWriteFallback(false);
+            if (!_file->open(QIODevice::WriteOnly) || _file->write(header) != header.size()
+                || _file->write(body) != body.size()) {
+                _file->cancelWriting();
+                _file.reset();
+            }
+        } catch (const std::exception&) {
+            _file.reset(); // no room to keep it: the previous copy stays
+        }
+    }
+    ~Saving()
+    {
+        if (_file)
+            _file->cancelWriting();
+    }
+    Saving(const Saving&) = delete;
+    Saving& operator=(const Saving&) = delete;
+
+    void Commit()
+    {
+        if (_unchanged) {
+            QFile file(_path);
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+        } else if (_file && _file->commit()) {
+            _file.reset();
+        }
+    }
+
+private:
+    QString _path;
+    bool _unchanged = false;
+    std::unique_ptr<QSaveFile> _file;
+};
+
+} // namespace SavedIndex
+
 // A repository's index body read into records under the settings taken when the read started. Run once; the body
 // is the read's alone and is let go once parsed, before the records are made (an argument of QtConcurrent::run
-// would be held by the call until it returns, next to the records).
+// would be held by the call until it returns, next to the records). A body read online is kept as the repository's
+// saved copy when it proves to be a catalog (`Save`).
 struct IndexRead
 {
     QByteArray Body;
     QString BaseUrl;
     QByteArray LanguageCode;
     DataService::AppTypeFilter Filter;
+    bool Save = false;
+    QString PinnedKey = QString();
 
     IndexRecords operator()()
     {
         try {
+            std::optional<SavedIndex::Saving> saving;
+            if (Save)
+                saving.emplace(BaseUrl, PinnedKey, Body);
             const Json::Value index = Json::ParseReceived(std::move(Body));
-            return Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [this](const AppItem& app) {
+            IndexRecords records = Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [this](const AppItem& app) {
                 return Filter.Shows(DataService::ClassifyAppType(app.AppType));
             });
+            if (saving)
+                saving->Commit();
+            return records;
         } catch (const std::exception&) {
             return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
         }
     }
 };
+
+// A repository's saved copy read into records, with the time it was saved; nothing when there is no usable copy.
+struct SavedRead
+{
+    QString BaseUrl;
+    QString PinnedKey = QString();
+    QByteArray LanguageCode;
+    DataService::AppTypeFilter Filter;
+
+    std::optional<std::pair<QList<AppItemPtr>, QDateTime>> operator()() const
+    {
+        try {
+            std::optional<SavedIndex::Loaded> saved = SavedIndex::Load(BaseUrl, PinnedKey);
+            if (!saved)
+                return std::nullopt;
+            IndexRecords records = IndexRead{std::move(saved->Body), BaseUrl, LanguageCode, Filter}();
+            if (!records)
+                return std::nullopt;
+            return std::pair{std::move(*records), saved->SavedAt};
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+};
+
+// Whether a failed read means the repository could not be reached (refused, unknown name, timed out, a server
+// error) rather than that it answered no: only then is its saved copy shown.
+bool IsUnreachable(const Error& error)
+{
+    const auto* http = dynamic_cast<const Platform::HttpError*>(&error);
+    return http && (http->Status() == 0 || http->Status() >= 500);
+}
 
 // Builds the search text of a read's records on the reader thread, before anyone else holds them, so that the first
 // search typed into the catalog finds it made.
@@ -205,6 +406,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     bool complete = false;
     std::shared_ptr<CatalogSearchIndex> searchText;
     ReadStatus status;
+    bool offline = false;
     try {
         // The settings the records are read under are taken here, on the caller's thread, as the read starts.
         const QByteArray languageCode = GetCurrentLanguageCode().toUtf8();
@@ -217,8 +419,8 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         QByteArray body = co_await client.GetDocumentAsync(indexUrl);
         check.Update(body);
         check.Finish();
-        const QFuture<IndexRecords> reading =
-            QtConcurrent::run(&IndexReader(), IndexRead{std::move(body), baseUrl, languageCode, filter});
+        const QFuture<IndexRecords> reading = QtConcurrent::run(
+            &IndexReader(), IndexRead{std::move(body), baseUrl, languageCode, filter, true, PinnedKeyOf(baseUrl)});
         IndexRecords records = co_await reading;
         if (records) {
             apps = std::move(*records);
@@ -235,8 +437,20 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     } catch (const Error& e) {
         // Unreachable or refused: this repository contributes nothing now and is asked again next time.
         status = ReadStatus{ReadStatus::Outcome::Unreachable, e.Message()};
+        offline = IsUnreachable(e);
     } catch (const std::exception&) {
         status = ReadStatus{ReadStatus::Outcome::Unreachable, QString()};
+    }
+    if (offline) {
+        // Shown from its last good read, and asked again next time like any repository that did not answer.
+        const QFuture<std::optional<std::pair<QList<AppItemPtr>, QDateTime>>> reading = QtConcurrent::run(
+            &IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), GetCurrentLanguageCode().toUtf8(),
+                                      AppTypeFilter::Current()});
+        if (auto saved = co_await reading) {
+            apps = std::move(saved->first);
+            status.Result = ReadStatus::Outcome::Saved;
+            status.SavedAt = saved->second;
+        }
     }
     // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
     // who waited for it, but not kept.
@@ -422,6 +636,32 @@ void DataService::DropCached(const QString& baseUrl)
     _searchIndex.remove(baseUrl);
     _pendingReads.remove(baseUrl);
     _readStatus.remove(baseUrl);
+    SavedIndex::Remove(baseUrl);
+}
+
+QString DataService::PinnedKeyOf(const QString& baseUrl) const
+{
+    const QList<RepositoryPtr> repositories = _repositories->Items();
+    for (const RepositoryPtr& repository : repositories) {
+        if (repository->Url == baseUrl)
+            return repository->PublicKey;
+    }
+    return QString();
+}
+
+QString DataService::ReadStatus::AgeText(const QDateTime& savedAt, const QDateTime& now)
+{
+    const qint64 seconds = std::max<qint64>(0, savedAt.secsTo(now));
+    auto count = [](qint64 n, const char* unit) {
+        return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
+    };
+    if (seconds < 60)
+        return QStringLiteral("just now");
+    if (seconds < 3600)
+        return count(seconds / 60, "minute");
+    if (seconds < 86400)
+        return count(seconds / 3600, "hour");
+    return count(seconds / 86400, "day");
 }
 
 QString DataService::ReadStatus::SizeText(qint64 bytes)
@@ -437,6 +677,7 @@ void DataService::ClearCache()
     _pendingReads.clear();
     _readStatus.clear();
     Platform::HttpClient::ClearDiskCache();
+    SavedIndex::RemoveAll();
 }
 
 } // namespace Velmora

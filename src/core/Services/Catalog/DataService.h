@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -135,6 +136,7 @@ public:
             NotRead,     // not asked yet, or forgotten since
             Read,        // it answered (with a catalog or not)
             Unreachable, // no answer: refused, unknown name, timed out, an error status
+            Saved,       // no answer (refused, unknown name, timed out, a server error): shown from its saved copy
             TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
             Refused,     // it answered, but its pinned key did not verify the index (said with the refusals)
         };
@@ -142,8 +144,11 @@ public:
         QString Message;           // the failure in the network layer's words; empty when it was read
         qint64 DeclaredLength = -1; // TooLarge: the length the server declared, -1 when it declared none
         qint64 Limit = 0;           // TooLarge: the most Velmora reads
+        QDateTime SavedAt = QDateTime(); // Saved: when the copy shown was read online
         // "300 MiB": a size as the messages give it.
         static QString SizeText(qint64 bytes);
+        // "3 hours ago", "just now": the age of a saved copy as the command line gives it.
+        static QString AgeText(const QDateTime& savedAt, const QDateTime& now);
     };
     ReadStatus RepositoryStatus(const QString& baseUrl) const { return _readStatus.value(baseUrl); }
 
@@ -162,6 +167,9 @@ private:
     enum class Listing { Search, Category };
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument, PartialApps partial);
     void DropCached(const QString& baseUrl);
+    // The key the registry pins for a repository (empty when none): a saved copy is shown only under the key it
+    // was checked with.
+    QString PinnedKeyOf(const QString& baseUrl) const;
     // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
     // False when it could not be moved.
     static bool KeepAsideUnreadableRegistry();
