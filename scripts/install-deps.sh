@@ -17,6 +17,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel  # the folder dialog's own implementation (where the desktop has none)
   qt6-translations-l10n  # Qt's own texts (the folder dialog's buttons) in Russian
   libsodium-dev  # checks the signatures of signed repositories
+  zlib1g-dev  # the checksum of the saved copies of repository indexes
   minisign  # signs the test repositories (tests/fixtures/signed/make.sh)
 )
 

@@ -1,5 +1,6 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
+#include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
 
@@ -7,7 +8,8 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
-#include <QDirIterator>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QTest>
 #include <QUrl>
 
@@ -99,13 +101,32 @@ QByteArray GeneratedIndex(int seed, int count, bool packages)
     return json;
 }
 
-int CachedFiles()
+// Every field of the records, a null text told apart from an empty one.
+QStringList DumpOf(const QList<AppItemPtr>& apps)
 {
-    int count = 0;
-    for (QDirIterator it(Platform::HttpClient::DiskCacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext(); it.next())
-        ++count;
-    return count;
+    auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("<null>") : value; };
+    QStringList dump;
+    for (const AppItemPtr& app : apps) {
+        QStringList fields;
+        for (const QString* value : {&app->Id, &app->Name, &app->Summary, &app->Description, &app->Icon, &app->Banner,
+                                     &app->Publisher, &app->DownloadUrl, &app->Sha256, &app->CertificateUrl, &app->Size,
+                                     &app->Version, &app->MinVersion, &app->Category, &app->BaseUrl, &app->AppUrl,
+                                     &app->EntryJsonUrl, &app->OS, &app->AppType})
+            fields << text(*value);
+        fields << app->Capabilities.join(u',') << app->Screenshots.join(u',');
+        for (const AppVersionInfo& version : app->Versions)
+            fields << text(version.Version) + u'@' + text(version.DownloadUrl) + u'#' + text(version.Sha256);
+        dump << fields.join(u'|');
+    }
+    return dump;
+}
+
+// The file a repository's records are saved in.
+QString SavedCatalogOf(const QString& baseUrl)
+{
+    return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes/")
+           + QString::fromLatin1(QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex())
+           + QStringLiteral(".catalog");
 }
 
 } // namespace
@@ -120,6 +141,18 @@ private:
     QString A, B; // the two repositories' base addresses
 
     DataService& UseAandB() { return UseRegistry({A, B}); }
+
+    // A fresh start: the caches in memory are gone, the saved catalogs stay.
+    static DataService& FreshStart(const QStringList& registry)
+    {
+        const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+        const QString aside = Platform::LocalFolder::Path() + QStringLiteral("/aside");
+        const bool moved = QDir().rename(saved, aside);
+        DataService& service = UseRegistry(registry);
+        if (moved)
+            QDir().rename(aside, saved);
+        return service;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -269,12 +302,7 @@ private Q_SLOTS:
         DataService& service = UseRegistry({quiet});
         const QStringList online = RecordsOf(WaitFor(service.SearchAppsAsync(QString())));
         QCOMPARE(online.size(), 4);
-        // A fresh start: the caches in memory are gone, the saved copies stay.
-        const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
-        const QString aside = Platform::LocalFolder::Path() + QStringLiteral("/aside");
-        QVERIFY(QDir().rename(saved, aside));
-        UseRegistry({quiet});
-        QVERIFY(QDir().rename(aside, saved));
+        FreshStart({quiet});
         Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(200));
         const QStringList offline = RecordsOf(WaitFor(service.SearchAppsAsync(QString())));
         Platform::HttpClient::SetDefaultTimeout(Platform::HttpClient::DefaultTimeout);
@@ -536,43 +564,96 @@ private Q_SLOTS:
         QCOMPARE(_server.RequestCount(QStringLiteral("/b/index.json")), 1);
     }
 
-    // A second read of an unchanged index is answered 304 and gives the same records; clearing the caches empties
-    // the disk cache too.
-    void unchangedIndexIsRevalidated()
+    // A fresh start asks for an unchanged index only whether it changed (304: no body) and takes the records saved
+    // at the last read: the very records a read of the index gives. A saved catalog that is damaged, cut short or
+    // another repository's is never taken: the index is read whole and the catalog saved again.
+    void savedCatalogStandsForUnchangedIndex_data()
     {
+        QTest::addColumn<QByteArray>("etag");
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("notModified"); // answers 304 at the second start
+        QTest::addColumn<int>("bodies");      // bodies sent over both starts
+        const QByteArray etag = "\"s-1\"", date = "Tue, 15 Dec 2026 08:00:00 GMT";
+        QTest::newRow("ETag") << etag << QByteArray() << QString() << 1 << 1;
+        QTest::newRow("Last-Modified") << QByteArray() << date << QString() << 1 << 1;
+        QTest::newRow("neither: read whole") << QByteArray() << QByteArray() << QString() << 0 << 2;
+        QTest::newRow("a byte changed") << etag << QByteArray() << u"byte"_qs << 1 << 2;
+        QTest::newRow("cut short") << etag << QByteArray() << u"cut"_qs << 1 << 2;
+        QTest::newRow("another repository's") << etag << QByteArray() << u"foreign"_qs << 0 << 2;
+    }
+    void savedCatalogStandsForUnchangedIndex()
+    {
+        QFETCH(QByteArray, etag);
+        QFETCH(QByteArray, lastModified);
+        QFETCH(QString, damage);
+        QFETCH(int, notModified);
+        QFETCH(int, bodies);
         TestEnvironment env;
-        TestServer::Response a;
-        a.Body = IndexA;
-        a.ETag = "\"a-1\"";
-        _server.Route(QStringLiteral("/a/index.json"), a);
-        DataService& service = UseRegistry({A});
+        // Every kind of field: localized, non-ASCII, missing (null) and empty texts, versions, screenshots.
+        const QByteArray index = J(
+            "{'repo_name':'S','creator':'s','last_updated':'1','packages':{"
+            "'p.one':{'title':'Шахматы','author':'','category':'games','app_type':'uwp','icon':'i.png',"
+            "'summary':{'en':'Chess','ru':'Шахматы'},'description':'Long text','app_url':'apps/one',"
+            "'screenshots':['s/1.png','s/2.png'],'download_url':'one.appx','sha256':'" + QByteArray(64, 'a') + "',"
+            "'versions':[{'version':'1.2','download_url':'https://cdn.example/1.2.appx'},{'version':'1.10','app_file':'b.appx'}]},"
+            "'p.two':{'name':'Radio','size':'2 MB','os':'8.1','min_ver':'8.0','cer_url':'c.cer','version':'3'},"
+            "'p.three':{'title':'Calc','category':'','app_type':'WinRT'}}}");
+        TestServer::Response answer = TestServer::Answer(200, index);
+        answer.ETag = etag;
+        answer.LastModified = lastModified;
+        _server.Route(QStringLiteral("/s/index.json"), answer);
+        const QString saved = _server.BaseUrl() + QStringLiteral("/s");
+        DataService& service = UseRegistry({saved, A});
+        const QStringList online = DumpOf(WaitFor(service.GetAppsFromRepositoryAsync(saved)));
+        QCOMPARE(online.size(), 3);
+        WaitFor(service.GetAppsFromRepositoryAsync(A));
 
-        const QStringList first = RecordsOf(WaitFor(service.GetAppsFromRepositoryAsync(A)));
-        QCOMPARE(first.size(), 4);
-        QCOMPARE(_server.NotModifiedCount(), 0);
-        QVERIFY(CachedFiles() > 0);
+        const QString file = SavedCatalogOf(saved);
+        QVERIFY(QFileInfo(file).isFile());
+        QFile copy(file);
+        if (damage == u"byte"_qs) {
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            const QByteArray bytes = copy.readAll();
+            const qint64 at = bytes.indexOf(QByteArray("L\0o\0n\0g", 8)); // in the description, as UTF-16
+            QVERIFY(at > 0);
+            copy.seek(at);
+            copy.write("X");
+            copy.close();
+        } else if (damage == u"cut"_qs) {
+            QVERIFY(copy.resize(copy.size() - 40));
+        } else if (damage == u"foreign"_qs) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::copy(SavedCatalogOf(A), file));
+        }
 
-        // Removed and added again, the repository is forgotten by the service and read again: the unchanged
-        // index is answered 304 (to the addition's check and to the read) and gives the same records.
-        WaitFor(service.RemoveRepositoryAsync(A));
-        WaitFor(service.AddRepositoryAsync(A));
-        QCOMPARE(RecordsOf(WaitFor(service.GetAppsFromRepositoryAsync(A))), first);
-        QCOMPARE(_server.NotModifiedCount(), 2);
-        QCOMPARE(_server.BodyBytesSent(), IndexA.size());
-
-        // A changed index is read whole (by the addition's check; the read after it finds it unchanged).
-        a.Body = J("{'repo_name':'A','creator':'a','last_updated':'9','apps':[{'title':'New'}]}");
-        a.ETag = "\"a-2\"";
-        _server.Route(QStringLiteral("/a/index.json"), a);
         _server.ResetCounts();
-        WaitFor(service.RemoveRepositoryAsync(A));
-        WaitFor(service.AddRepositoryAsync(A));
-        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(A))), QStringList{"New"});
-        QCOMPARE(_server.NotModifiedCount(), 1);
-        QCOMPARE(_server.BodyBytesSent(), a.Body.size());
+        FreshStart({saved, A});
+        QCOMPARE(DumpOf(WaitFor(service.GetAppsFromRepositoryAsync(saved))), online);
+        QCOMPARE(service.RepositoryStatus(saved).Result, DataService::ReadStatus::Outcome::Read);
+        QCOMPARE(_server.RequestCount(QStringLiteral("/s/index.json")), notModified + (bodies - 1));
+        QCOMPARE(_server.NotModifiedCount(), notModified);
+        QCOMPARE(_server.BodyBytesSent(), (bodies - 1) * index.size());
+
+        // What was ignored was saved again: the next start is answered 304, when the server gives a validator.
+        if (!etag.isEmpty()) {
+            _server.ResetCounts();
+            FreshStart({saved, A});
+            QCOMPARE(DumpOf(WaitFor(service.GetAppsFromRepositoryAsync(saved))), online);
+            QCOMPARE(_server.NotModifiedCount(), 1);
+            QCOMPARE(_server.BodyBytesSent(), 0);
+        }
+
+        // A changed index is read whole.
+        answer.Body = J("{'repo_name':'S','creator':'s','last_updated':'9','apps':[{'title':'New'}]}");
+        answer.ETag = etag.isEmpty() ? QByteArray() : QByteArray("\"s-2\"");
+        answer.LastModified = lastModified.isEmpty() ? QByteArray() : QByteArray("Wed, 16 Dec 2026 08:00:00 GMT");
+        _server.Route(QStringLiteral("/s/index.json"), answer);
+        FreshStart({saved, A});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(saved))), QStringList{"New"});
 
         service.ClearCache();
-        QCOMPARE(CachedFiles(), 0);
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void registryChangeFailsTheWalk_data()

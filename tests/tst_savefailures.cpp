@@ -6,6 +6,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Catalog/SavedCatalog.h"
 #include "Services/Updates/LocalAppsManager.h"
 
 #include "RegistryFixture.h"
@@ -221,6 +222,30 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path).isFile());
         QVERIFY(ReadFile(path).contains("ru-RU"));
         QCOMPARE(LocalFolder::TakeKeptAsideReports().size(), 1);
+    }
+
+    // A repository's saved catalog that cannot be replaced stays as it was, and the failure is said.
+    void savedCatalogOutlivesAFailedSave()
+    {
+        const QString repository = QStringLiteral("http://127.0.0.1:1/saved");
+        auto app = [](const QString& name) {
+            auto item = std::make_shared<AppItem>();
+            item->Name = name;
+            item->Description = QString(4096, QLatin1Char('d'));
+            return item;
+        };
+        const SavedCatalog::Key key{repository, QString(), "en", {"\"1\"", QByteArray()}};
+        SavedCatalog::Save(key, {app(QStringLiteral("Kept"))});
+        {
+            const FileSizeLimit limit(16 * 1024);
+            QVERIFY_THROWS_EXCEPTION(Error, SavedCatalog::Save(key, {app(QStringLiteral("Lost")), app(QStringLiteral("Lost")),
+                                                                     app(QStringLiteral("Lost"))}));
+        }
+        const std::optional<SavedCatalog::Loaded> loaded = SavedCatalog::Load(repository, QString());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->Apps.size(), 1);
+        QCOMPARE(loaded->Apps.first()->Name, QStringLiteral("Kept"));
+        QCOMPARE(QDir(LocalFolder::Path() + QStringLiteral("/saved-indexes")).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
 private:

@@ -193,6 +193,7 @@ void SendBody(QPointer<QTcpSocket> socket, QByteArray body, int chunkSize, int c
 void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers)
 {
     const QByteArray ifNoneMatch = headers.value("if-none-match");
+    const QByteArray ifModifiedSince = headers.value("if-modified-since");
     const QString path = QUrl::fromPercentEncoding(target.split('?').first());
     Response response;
     if (_ranged.contains(path) && headers.contains("range")) {
@@ -217,7 +218,10 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
         }
     }
 
-    if (!response.ETag.isEmpty() && response.Status == 200 && ifNoneMatch == response.ETag) {
+    // Unchanged: the ETag named, or (when none is offered) the date given back as it was sent.
+    const bool unchanged = !response.ETag.isEmpty() ? ifNoneMatch == response.ETag
+                                                    : !response.LastModified.isEmpty() && ifModifiedSince == response.LastModified;
+    if (response.Status == 200 && unchanged) {
         response.Status = 304;
         response.Body.clear();
         response.OmitLength = true;

@@ -28,7 +28,8 @@ public:
         int ChunkSize = 0;           // when set, the body is sent in parts of this size ...
         int ChunkDelayMs = 0;        // ... with this pause between them
         QByteArray ETag;             // when set, sent, and a request whose If-None-Match names it is answered 304
-        QByteArray LastModified;     // when set, sent
+        QByteArray LastModified;     // when set, sent, and (without an ETag) a request whose If-Modified-Since gives
+                                     // it back is answered 304
         bool AcceptRanges = false;   // "Range: bytes=N-" answered 206 with the rest (when If-Range, if any, matches
                                      // the ETag or the date), or 416 past the end
         QByteArray ContentRange;     // when set, the Content-Range a 206 declares, whatever it sends

@@ -274,6 +274,11 @@ public:
             data.setExpirationDate(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
         return data;
     }
+
+    // Qt answers a 304 by copying the whole stored body into a new entry, only to store the headers the server
+    // repeated: a large index unchanged since the last start would be written again on every start. The entry is
+    // kept as it is instead; its headers are never trusted for freshness anyway (see metaData).
+    void updateMetaData(const QNetworkCacheMetaData&) override {}
 };
 
 // Whether a redirect from `from` to `to` may be followed, for a request first made to `original`: never from
@@ -660,27 +665,47 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const H
     // like any other but not kept, where it would only push out what is worth keeping.
     if (cache == UseDiskCache::No || address.hasQuery())
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (cache == UseDiskCache::No)
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     return _manager->get(request);
 }
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    co_return Text::FromUtf8Lossy(co_await ReadDocumentAsync(std::move(url), g_maxTextBytes.load()));
+    Revision read = co_await ReadDocumentAsync(std::move(url), g_maxTextBytes.load(), std::nullopt);
+    co_return Text::FromUtf8Lossy(std::move(read.Body));
 }
 
 QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url, qint64 maxBytes)
 {
-    return ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_maxTextBytes.load());
+    Revision read = co_await ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_maxTextBytes.load(),
+                                               std::nullopt);
+    co_return std::move(read.Body);
 }
 
-QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, qint64 limit)
+QCoro::Task<HttpClient::Revision> HttpClient::GetDocumentIfChangedAsync(QString url, Validators known)
+{
+    return ReadDocumentAsync(std::move(url), g_maxTextBytes.load(), std::move(known));
+}
+
+QCoro::Task<HttpClient::Revision> HttpClient::ReadDocumentAsync(QString url, qint64 limit,
+                                                                std::optional<Validators> known)
 {
     const QUrl original(url);
     const QDeadlineTimer end(g_documentDeadlineMs.load());
     auto manager = _manager; // keeps the manager alive while this transfer runs
     QString address = url;
+    Headers conditions;
+    if (known && !known->ETag.isEmpty())
+        conditions.append({QByteArrayLiteral("If-None-Match"), known->ETag});
+    if (known && !known->LastModified.isEmpty())
+        conditions.append({QByteArrayLiteral("If-Modified-Since"), known->LastModified});
     for (int hops = 0;; ++hops) {
-        QNetworkReply* reply = Start(address, UseDiskCache::Yes);
+        // Qt answers a 304 from its disk cache's entry for the address, when it has one, as if the server had sent
+        // that entry: an entry left from a read through the cache would stand in for the version `known` names.
+        if (known && manager->cache())
+            manager->cache()->remove(QUrl(address));
+        QNetworkReply* reply = Start(address, known ? UseDiskCache::No : UseDiskCache::Yes, conditions);
         // The network thread hands the body over a megabyte at a time as it is taken, instead of reading the
         // whole document ahead into buffers of its own: a large index would otherwise be held nearly twice at
         // the peak.
@@ -702,9 +727,16 @@ QCoro::Task<QByteArray> HttpClient::ReadDocumentAsync(QString url, qint64 limit)
             address = std::move(*next);
             continue;
         }
-        ThrowIfFailed(reply);
+        Revision read;
+        if (!conditions.isEmpty() && StatusOf(reply) == 304 && reply->error() == QNetworkReply::NoError) {
+            read.Unchanged = true;
+        } else {
+            ThrowIfFailed(reply);
+            read.Body = body.Release();
+            read.Version = {reply->rawHeader("ETag"), reply->rawHeader("Last-Modified")};
+        }
         Release(reply);
-        co_return body.Release();
+        co_return read;
     }
 }
 

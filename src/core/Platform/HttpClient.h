@@ -134,6 +134,25 @@ public:
     // signed document, which is checked byte for byte. `maxBytes`, when given, is a smaller limit of its own (an
     // image, say): a larger declared length is refused before the body is read, and a longer body is cut off.
     QCoro::Task<QByteArray> GetDocumentAsync(QString url, qint64 maxBytes = 0);
+    // What a server said identifies a version of a document (its ETag and Last-Modified headers, as sent), given
+    // back to ask whether the document changed since.
+    struct Validators
+    {
+        QByteArray ETag;
+        QByteArray LastModified;
+        bool IsEmpty() const noexcept { return ETag.isEmpty() && LastModified.isEmpty(); }
+        bool operator==(const Validators&) const = default;
+    };
+    // A document read by its reader's own rules for keeping it: outside the disk cache.
+    struct Revision
+    {
+        bool Unchanged = false; // the server answered 304 to `known`: no body came
+        QByteArray Body;        // as GetDocumentAsync gives it
+        Validators Version;     // what identifies the body that came
+    };
+    // The document as GetDocumentAsync reads it, but neither taken from nor kept in the disk cache, and asked for
+    // only when it changed since the version `known` identifies (when that is not empty).
+    QCoro::Task<Revision> GetDocumentIfChangedAsync(QString url, Validators known);
     QCoro::Task<QString> GetStringAsync(QString url);
     // Extra request headers of a download, such as "Range" and "If-Range" when it resumes.
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
@@ -146,7 +165,8 @@ public:
 private:
     enum class UseDiskCache { No, Yes };
     QNetworkReply* Start(const QString& url, UseDiskCache cache, const Headers& headers = {});
-    QCoro::Task<QByteArray> ReadDocumentAsync(QString url, qint64 limit);
+    // `known` null: through the disk cache; else outside it, conditional on `known` when that is not empty.
+    QCoro::Task<Revision> ReadDocumentAsync(QString url, qint64 limit, std::optional<Validators> known);
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::chrono::milliseconds _timeout;
 };

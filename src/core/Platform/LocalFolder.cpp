@@ -163,31 +163,62 @@ void LocalFolder::WriteText(const QString& name, const QByteArray& utf8)
 
 void LocalFolder::WriteFileAtomically(const QString& path, const QByteArray& utf8)
 {
+    AtomicFile file(path);
+    file.Write(utf8);
+    file.Commit();
+}
+
+LocalFolder::AtomicFile::AtomicFile(const QString& path) : _path(path)
+{
     // Never written through a link (the link's target would be replaced, wherever it is) and never over a
     // folder, a pipe or a device: only a regular file, or nothing, is replaced.
     const QFileInfo target(path);
     if (target.isSymLink() || (target.exists() && !target.isFile()))
-        throw Error(QStringLiteral("Cannot write %1: it is not a regular file").arg(path));
-    // Unbuffered, so that a write the disk cannot hold fails here rather than in the last flush, after which
-    // QSaveFile would still rename the short temporary over the good file. The temporary is synced before the
-    // rename; whatever fails, the temporary is discarded and the previous file stays as it was.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        Fail(QStringLiteral("it is not a regular file"));
+    // Unbuffered, so that a write the disk cannot hold fails at once rather than in the last flush, after which
+    // QSaveFile would still rename the short temporary over the good file.
+    _file = std::make_unique<QSaveFile>(path);
+    _file->setDirectWriteFallback(false);
+    if (!_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        Fail(_file->errorString());
+}
+
+LocalFolder::AtomicFile::~AtomicFile()
+{
+    if (_file)
+        _file->cancelWriting();
+}
+
+void LocalFolder::AtomicFile::Write(QByteArrayView bytes)
+{
+    if (!_file)
+        Fail(QStringLiteral("the file was already committed"));
     // A short write is tried again for the rest, which then fails with the reason (a full disk, say).
-    for (qint64 written = 0; written < utf8.size();) {
-        const qint64 more = file.write(utf8.constData() + written, utf8.size() - written);
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 more = _file->write(bytes.constData() + written, bytes.size() - written);
         if (more <= 0)
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+            Fail(_file->errorString());
         written += more;
     }
+}
+
+void LocalFolder::AtomicFile::Commit()
+{
+    if (!_file)
+        Fail(QStringLiteral("the file was already committed"));
+    // Synced before the rename, so that a crash leaves either the old file or the whole new one.
 #ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::fsync(_file->handle()) != 0)
+        Fail(QString::fromLocal8Bit(std::strerror(errno)));
 #endif
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (!_file->commit())
+        Fail(_file->errorString());
+    _file.reset();
+}
+
+void LocalFolder::AtomicFile::Fail(const QString& reason) const
+{
+    throw Error(QStringLiteral("Cannot write %1: %2").arg(_path, reason));
 }
 
 void LocalFolder::Delete(const QString& name)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class QSaveFile;
 
 namespace Velmora::Platform {
 
@@ -50,6 +53,27 @@ public:
 
     // Writes `utf8` to the absolute `path` atomically. Throws Error.
     static void WriteFileAtomically(const QString& path, const QByteArray& utf8);
+
+    // A file replaced atomically, written in parts: the parts go to a temporary beside the file, which replaces it
+    // only on Commit, after everything was written and synced. Dropped without Commit (or when anything fails), the
+    // temporary is discarded and the previous file stays as it was. Only a regular file, or nothing, is replaced,
+    // never a link, a folder or a device. Throws Error naming the path and the reason.
+    class AtomicFile
+    {
+    public:
+        explicit AtomicFile(const QString& path);
+        ~AtomicFile();
+        AtomicFile(const AtomicFile&) = delete;
+        AtomicFile& operator=(const AtomicFile&) = delete;
+
+        void Write(QByteArrayView bytes);
+        void Commit();
+
+    private:
+        [[noreturn]] void Fail(const QString& reason) const;
+        QString _path;
+        std::unique_ptr<QSaveFile> _file;
+    };
 
     // The folder downloaded packages are written to, created when missing.
     static QString PackagesPath();

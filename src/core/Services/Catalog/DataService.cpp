@@ -4,18 +4,14 @@
 
 #include "Platform/HttpClient.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
+#include "Services/Catalog/SavedCatalog.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
 #include "Platform/LocalFolder.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -135,208 +131,66 @@ QThreadPool& IndexReader()
     return *pool;
 }
 
-// The last index of each repository that was read whole and taken as a catalog (a pinned one's after its
-// signature verified), kept so that the catalog can still be shown when the repository cannot be reached. One file
-// per repository in the "saved-indexes" folder, named by a digest of its address: a first line naming the format,
-// then the repository's address, its pinned key (empty when none) and the digest of the body, then the body as it
-// was received. The file's modification time is when it was last read online.
-namespace SavedIndex {
-
-constexpr char Magic[] = "velmora-saved-index 1";
-
-QString Folder()
+// The records of a read with the package types the settings hide taken out.
+QList<AppItemPtr> Shown(QList<AppItemPtr> apps, const DataService::AppTypeFilter& filter)
 {
-    return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+    apps.removeIf([&filter](const AppItemPtr& app) { return !filter.Shows(DataService::ClassifyAppType(app->AppType)); });
+    return apps;
 }
-
-QString PathOf(const QString& baseUrl)
-{
-    const QByteArray digest = QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return Platform::LocalFolder::PathInFolder(Folder(), QString::fromLatin1(digest) + QStringLiteral(".index"));
-}
-
-QByteArray Digest(const QByteArray& body)
-{
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray Header(const QString& baseUrl, const QString& pinnedKey, const QByteArray& digest)
-{
-    return QByteArray(Magic) + '\n' + baseUrl.toUtf8() + '\n' + pinnedKey.toUtf8() + '\n' + digest + '\n';
-}
-
-// The header of a saved copy as it is on disk, when it is a regular file: empty when there is none.
-QByteArray ReadHeader(const QString& path, qint64 maxLine)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray header;
-    for (int line = 0; line < 4; ++line) {
-        const QByteArray text = file.readLine(maxLine);
-        if (!text.endsWith('\n'))
-            return {};
-        header += text;
-    }
-    return header;
-}
-
-// A saved copy read back: its body, when the file is whole and was saved for this repository under this key.
-struct Loaded
-{
-    QByteArray Body;
-    QDateTime SavedAt;
-};
-
-std::optional<Loaded> Load(const QString& baseUrl, const QString& pinnedKey)
-{
-    const QString path = PathOf(baseUrl);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile()
-        || info.size() > Platform::HttpClient::DefaultMaxTextBytes + 64 * 1024)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray all = file.readAll();
-    QList<QByteArray> lines;
-    qsizetype at = 0;
-    for (int line = 0; line < 4; ++line) {
-        const qsizetype end = all.indexOf('\n', at);
-        if (end < 0)
-            return std::nullopt;
-        lines << all.mid(at, end - at);
-        at = end + 1;
-    }
-    if (lines.at(0) != QByteArray(Magic) || lines.at(1) != baseUrl.toUtf8() || lines.at(2) != pinnedKey.toUtf8())
-        return std::nullopt;
-    all.remove(0, at);
-    // A damaged copy is not shown.
-    if (Digest(all) != lines.at(3))
-        return std::nullopt;
-    return Loaded{std::move(all), info.lastModified()};
-}
-
-void Remove(const QString& baseUrl)
-{
-    QFile::remove(PathOf(baseUrl));
-}
-
-void RemoveAll()
-{
-    QDir(Folder()).removeRecursively();
-}
-
-// Keeps a body as the repository's saved copy, once it has been read as a catalog: begun before the body is
-// parsed (which lets it go), committed after. An unchanged body is not written again; its time is renewed.
-class Saving
-{
-public:
-    Saving(const QString& baseUrl, const QString& pinnedKey, const QByteArray& body)
-    {
-        try {
-            const QByteArray digest = Digest(body);
-            const QByteArray header = Header(baseUrl, pinnedKey, digest);
-            _path = PathOf(baseUrl);
-            if (ReadHeader(_path, header.size() + 1) == header) {
-                _unchanged = true;
-                return;
-            }
-            QDir().mkpath(Folder());
-            const QFileInfo target(_path);
-            if (target.isSymLink() || (target.exists() && !target.isFile()))
-                return;
-            _file = std::make_unique<QSaveFile>(_path);
-            _file->setDirectWriteFallback(false);
-            if (!_file->open(QIODevice::WriteOnly) || _file->write(header) != header.size()
-                || _file->write(body) != body.size()) {
-                _file->cancelWriting();
-                _file.reset();
-            }
-        } catch (const std::exception&) {
-            _file.reset(); // no room to keep it: the previous copy stays
-        }
-    }
-    ~Saving()
-    {
-        if (_file)
-            _file->cancelWriting();
-    }
-    Saving(const Saving&) = delete;
-    Saving& operator=(const Saving&) = delete;
-
-    void Commit()
-    {
-        if (_unchanged) {
-            QFile file(_path);
-            if (file.open(QIODevice::ReadWrite))
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-        } else if (_file && _file->commit()) {
-            _file.reset();
-        }
-    }
-
-private:
-    QString _path;
-    bool _unchanged = false;
-    std::unique_ptr<QSaveFile> _file;
-};
-
-} // namespace SavedIndex
 
 // A repository's index body read into records under the settings taken when the read started. Run once; the body
 // is the read's alone and is let go once parsed, before the records are made (an argument of QtConcurrent::run
-// would be held by the call until it returns, next to the records). A body read online is kept as the repository's
-// saved copy when it proves to be a catalog (`Save`).
+// would be held by the call until it returns, next to the records). The records of a body read online are kept
+// as the repository's saved catalog once it proves to be a catalog (`SaveAs`).
 struct IndexRead
 {
     QByteArray Body;
     QString BaseUrl;
     QByteArray LanguageCode;
     DataService::AppTypeFilter Filter;
-    bool Save = false;
-    QString PinnedKey = QString();
+    std::optional<SavedCatalog::Key> SaveAs = std::nullopt;
 
     IndexRecords operator()()
     {
         try {
-            std::optional<SavedIndex::Saving> saving;
-            if (Save)
-                saving.emplace(BaseUrl, PinnedKey, Body);
-            const Json::Value index = Json::ParseReceived(std::move(Body));
-            IndexRecords records = Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [this](const AppItem& app) {
-                return Filter.Shows(DataService::ClassifyAppType(app.AppType));
-            });
-            if (saving)
-                saving->Commit();
-            return records;
+            QList<AppItemPtr> apps;
+            {
+                const Json::Value index = Json::ParseReceived(std::move(Body));
+                apps = Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [](const AppItem&) { return true; });
+            }
+            if (SaveAs) {
+                try {
+                    SavedCatalog::Save(*SaveAs, apps);
+                } catch (const std::exception&) {
+                    // no room to keep it (a full disk, say): the previous copy stays
+                }
+            }
+            return Shown(std::move(apps), Filter);
         } catch (const std::exception&) {
             return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
         }
     }
 };
 
-// A repository's saved copy read into records, with the time it was saved; nothing when there is no usable copy.
+// A repository's saved catalog read back, with the package types the settings hide taken out; nothing when there is
+// no usable copy. `Renew` records that the server has just confirmed it.
 struct SavedRead
 {
     QString BaseUrl;
-    QString PinnedKey = QString();
-    QByteArray LanguageCode;
+    QString PinnedKey;
     DataService::AppTypeFilter Filter;
+    bool Renew = false;
 
-    std::optional<std::pair<QList<AppItemPtr>, QDateTime>> operator()() const
+    std::optional<SavedCatalog::Loaded> operator()() const
     {
         try {
-            std::optional<SavedIndex::Loaded> saved = SavedIndex::Load(BaseUrl, PinnedKey);
+            std::optional<SavedCatalog::Loaded> saved = SavedCatalog::Load(BaseUrl, PinnedKey);
             if (!saved)
                 return std::nullopt;
-            IndexRecords records = IndexRead{std::move(saved->Body), BaseUrl, LanguageCode, Filter}();
-            if (!records)
-                return std::nullopt;
-            return std::pair{std::move(*records), saved->SavedAt};
+            saved->Apps = Shown(std::move(saved->Apps), Filter);
+            if (Renew)
+                SavedCatalog::Renew(BaseUrl);
+            return saved;
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -413,18 +267,44 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         const AppTypeFilter filter = AppTypeFilter::Current();
         Platform::HttpClient client;
         const QString indexUrl = GetIndexUrl(baseUrl);
+        const QString pinnedKey = PinnedKeyOf(baseUrl);
         // A pinned repository's index is checked before its records are taken.
         Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginAsync(
             client, baseUrl, indexUrl, Feed::SignedDocuments::Kind::Index);
-        QByteArray body = co_await client.GetDocumentAsync(indexUrl);
-        check.Update(body);
-        check.Finish();
-        const QFuture<IndexRecords> reading = QtConcurrent::run(
-            &IndexReader(), IndexRead{std::move(body), baseUrl, languageCode, filter, true, PinnedKeyOf(baseUrl)});
-        IndexRecords records = co_await reading;
-        if (records) {
-            apps = std::move(*records);
-            complete = true;
+        // The index is asked for only if it changed since the saved catalog was read from it, when that catalog is
+        // in this read's language.
+        const QFuture<std::optional<SavedCatalog::Key>> peeking =
+            QtConcurrent::run([baseUrl, pinnedKey] { return SavedCatalog::Peek(baseUrl, pinnedKey); });
+        const std::optional<SavedCatalog::Key> saved = co_await peeking;
+        Platform::HttpClient::Validators known;
+        if (saved && saved->Language == languageCode)
+            known = saved->Validators;
+        Platform::HttpClient::Revision revision = co_await client.GetDocumentIfChangedAsync(indexUrl, known);
+        if (revision.Unchanged) {
+            // Unchanged since it was read (and, for a pinned repository, verified): its saved records are taken.
+            const QFuture<std::optional<SavedCatalog::Loaded>> loading =
+                QtConcurrent::run(&IndexReader(), SavedRead{baseUrl, pinnedKey, filter, true});
+            if (std::optional<SavedCatalog::Loaded> loaded = co_await loading) {
+                apps = std::move(loaded->Apps);
+                complete = true;
+            } else {
+                // The copy did not read back (damaged since it was peeked at, say): the index is read whole.
+                revision = co_await client.GetDocumentIfChangedAsync(indexUrl, {});
+            }
+        }
+        if (!revision.Unchanged) {
+            check.Update(revision.Body);
+            check.Finish();
+            const QFuture<IndexRecords> reading = QtConcurrent::run(
+                &IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode, filter,
+                                          SavedCatalog::Key{baseUrl, pinnedKey, languageCode, revision.Version}});
+            IndexRecords records = co_await reading;
+            if (records) {
+                apps = std::move(*records);
+                complete = true;
+            }
+        }
+        if (complete) {
             searchText = std::make_shared<CatalogSearchIndex>(apps);
             const QFuture<void> built = BuildSearchText(searchText);
             co_await built;
@@ -443,13 +323,12 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     }
     if (offline) {
         // Shown from its last good read, and asked again next time like any repository that did not answer.
-        const QFuture<std::optional<std::pair<QList<AppItemPtr>, QDateTime>>> reading = QtConcurrent::run(
-            &IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), GetCurrentLanguageCode().toUtf8(),
-                                      AppTypeFilter::Current()});
-        if (auto saved = co_await reading) {
-            apps = std::move(saved->first);
+        const QFuture<std::optional<SavedCatalog::Loaded>> reading =
+            QtConcurrent::run(&IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), AppTypeFilter::Current()});
+        if (std::optional<SavedCatalog::Loaded> saved = co_await reading) {
+            apps = std::move(saved->Apps);
             status.Result = ReadStatus::Outcome::Saved;
-            status.SavedAt = saved->second;
+            status.SavedAt = saved->SavedAt;
         }
     }
     // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
@@ -636,7 +515,7 @@ void DataService::DropCached(const QString& baseUrl)
     _searchIndex.remove(baseUrl);
     _pendingReads.remove(baseUrl);
     _readStatus.remove(baseUrl);
-    SavedIndex::Remove(baseUrl);
+    SavedCatalog::Remove(baseUrl);
 }
 
 QString DataService::PinnedKeyOf(const QString& baseUrl) const
@@ -677,7 +556,7 @@ void DataService::ClearCache()
     _pendingReads.clear();
     _readStatus.clear();
     Platform::HttpClient::ClearDiskCache();
-    SavedIndex::RemoveAll();
+    SavedCatalog::RemoveAll();
 }
 
 } // namespace Velmora

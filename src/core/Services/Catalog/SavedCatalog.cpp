@@ -1,0 +1,356 @@
+#include "Services/Catalog/SavedCatalog.h"
+
+#include "Platform/Error.h"
+#include "Platform/LocalFolder.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace Velmora {
+
+namespace {
+
+// The file: a QDataStream (little-endian, Qt 6.4's encoding) of a header, then the records, then the CRC-32 of
+// everything before it. The header is the format's name, the key and the number of records. Texts are stored as
+// QString stores them, so that a null text reads back null and an empty one empty. A new field of the records
+// needs a new format name: a copy of an older format is then ignored and replaced at the next online read.
+constexpr char Format[] = "velmora-saved-catalog 1";
+constexpr auto StreamVersion = QDataStream::Qt_6_4;
+
+QString Folder()
+{
+    return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+}
+
+QString PathOf(const QString& baseUrl)
+{
+    const QByteArray digest = QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return Platform::LocalFolder::PathInFolder(Folder(), QString::fromLatin1(digest) + QStringLiteral(".catalog"));
+}
+
+quint32 Crc(quint32 crc, const char* data, qint64 size)
+{
+    return quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(data), z_size_t(size)));
+}
+
+// The stream's way to the file being written: in chunks, keeping the checksum of every byte. A failed write is
+// remembered rather than thrown through Qt's stream.
+class ChecksummedWriter : public QIODevice
+{
+public:
+    explicit ChecksummedWriter(Platform::LocalFolder::AtomicFile& file) : _file(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Writes what is still held; the checksum of all that was written, or the failure.
+    quint32 Finish()
+    {
+        Flush();
+        if (_failure)
+            std::rethrow_exception(_failure);
+        return _crc;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (_failure)
+            return -1;
+        _crc = Crc(_crc, data, size);
+        _held.append(data, size);
+        if (_held.size() >= Chunk)
+            Flush();
+        return _failure ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype Chunk = 256 * 1024;
+
+    void Flush()
+    {
+        try {
+            if (!_failure && !_held.isEmpty())
+                _file.Write(_held);
+        } catch (...) {
+            _failure = std::current_exception();
+        }
+        _held.clear();
+    }
+
+    Platform::LocalFolder::AtomicFile& _file;
+    QByteArray _held;
+    quint32 _crc = 0;
+    std::exception_ptr _failure;
+};
+
+// The stream's way from the file: its content up to the checksum at its end, read in large pieces (this device
+// buffers, the file does not), and the checksum of all of it.
+class ChecksummedReader : public QIODevice
+{
+public:
+    explicit ChecksummedReader(QFile& file) : _file(file), _end(file.size() - qint64(sizeof(quint32)))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    // The bytes the stream can still take: what is held ahead of it and what is left in the file.
+    qint64 Left() const { return bytesAvailable() + std::max<qint64>(_end - _file.pos(), 0); }
+    // Whether the stream took the whole content and the checksum at the end is its checksum.
+    bool Whole()
+    {
+        if (_end < 0 || Left() != 0 || !_file.seek(_end))
+            return false;
+        QDataStream trailer(&_file);
+        trailer.setByteOrder(QDataStream::LittleEndian);
+        quint32 crc = 0;
+        trailer >> crc;
+        return trailer.status() == QDataStream::Ok && crc == _crc && _file.atEnd();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 read = _file.read(data, std::min(size, std::max<qint64>(_end - _file.pos(), 0)));
+        if (read > 0)
+            _crc = Crc(_crc, data, read);
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    bool isSequential() const override { return true; } // so that bytesAvailable() counts what is held
+
+private:
+    QFile& _file;
+    const qint64 _end;
+    quint32 _crc = 0;
+};
+
+void Prepare(QDataStream& stream)
+{
+    stream.setVersion(StreamVersion);
+    stream.setByteOrder(QDataStream::LittleEndian);
+}
+
+void WriteTexts(QDataStream& stream, const QStringList& texts)
+{
+    stream << quint32(texts.size());
+    for (const QString& text : texts)
+        stream << text;
+}
+
+void WriteRecord(QDataStream& stream, const AppItem& app)
+{
+    stream << app.Id << app.Name << app.Summary << app.Description << app.Icon << app.Banner << app.Publisher
+           << app.DownloadUrl << app.Sha256 << app.CertificateUrl << app.Size << app.Version << app.MinVersion
+           << app.Category << app.BaseUrl << app.AppUrl << app.EntryJsonUrl << app.OS << app.AppType;
+    WriteTexts(stream, app.Capabilities);
+    stream << quint32(app.Versions.size());
+    for (const AppVersionInfo& version : app.Versions)
+        stream << version.Version << version.DownloadUrl << version.Sha256;
+    WriteTexts(stream, app.Screenshots);
+}
+
+// One text for the equal short texts of the records (categories, types, publishers, the repository's address),
+// as a read of the index shares them.
+class SharedTexts
+{
+public:
+    void Share(QString& text)
+    {
+        if (text.isEmpty() || text.size() > MaxLength)
+            return;
+        if (const auto found = _texts.constFind(text); found != _texts.cend())
+            text = *found;
+        else if (_texts.size() < MaxTexts)
+            _texts.insert(text);
+    }
+
+private:
+    static constexpr qsizetype MaxLength = 64;
+    static constexpr qsizetype MaxTexts = 4096;
+    QSet<QString> _texts;
+};
+
+// Reads records off the stream. Reading stops at the first value that does not read: a count is believed only as
+// far as what it counts is there, so a damaged count never makes the reader reserve more than a few elements.
+class RecordReader
+{
+public:
+    RecordReader(QDataStream& stream, const ChecksummedReader& source) : _stream(stream), _source(source) {}
+
+    bool Ok() const { return _stream.status() == QDataStream::Ok; }
+
+    quint32 Count()
+    {
+        quint32 count = 0;
+        _stream >> count;
+        return Ok() ? count : 0;
+    }
+
+    // A text as QString stores it (a byte count, 0xFFFFFFFF for a null text, then UTF-16), allocated at its own
+    // size, where QString's own reader grows the buffer as an appended text would. A count of odd length or past
+    // the end of the file fails the stream.
+    RecordReader& operator>>(QString& text)
+    {
+        const quint32 bytes = Count();
+        if (!Ok())
+            return *this;
+        if (bytes == 0xFFFFFFFF) {
+            text = QString();
+        } else if (bytes == 0) {
+            text = QStringLiteral("");
+        } else if (bytes % 2 != 0 || qint64(bytes) > _source.Left()) {
+            _stream.setStatus(QDataStream::ReadCorruptData);
+        } else {
+            text = QString(qsizetype(bytes / 2), Qt::Uninitialized);
+            if (_stream.readRawData(reinterpret_cast<char*>(text.data()), int(bytes)) != int(bytes))
+                _stream.setStatus(QDataStream::ReadPastEnd);
+        }
+        return *this;
+    }
+
+    void Texts(QStringList& texts)
+    {
+        const quint32 count = Count();
+        texts.reserve(std::min<qsizetype>(count, ReserveAtMost));
+        for (quint32 i = 0; i < count && Ok(); ++i)
+            *this >> texts.emplace_back();
+    }
+
+    AppItemPtr Record()
+    {
+        auto app = std::make_shared<AppItem>();
+        *this >> app->Id >> app->Name >> app->Summary >> app->Description >> app->Icon >> app->Banner
+            >> app->Publisher >> app->DownloadUrl >> app->Sha256 >> app->CertificateUrl >> app->Size >> app->Version
+            >> app->MinVersion >> app->Category >> app->BaseUrl >> app->AppUrl >> app->EntryJsonUrl >> app->OS
+            >> app->AppType;
+        Texts(app->Capabilities);
+        const quint32 versions = Count();
+        app->Versions.reserve(std::min<qsizetype>(versions, ReserveAtMost));
+        for (quint32 i = 0; i < versions && Ok(); ++i) {
+            AppVersionInfo& version = app->Versions.emplace_back();
+            *this >> version.Version >> version.DownloadUrl >> version.Sha256;
+        }
+        Texts(app->Screenshots);
+        for (QString* text : {&app->Publisher, &app->Size, &app->Category, &app->OS, &app->AppType,
+                              &app->MinVersion, &app->BaseUrl})
+            _shared.Share(*text);
+        return Ok() ? app : nullptr;
+    }
+
+private:
+    static constexpr qsizetype ReserveAtMost = 16;
+    QDataStream& _stream;
+    const ChecksummedReader& _source;
+    SharedTexts _shared;
+};
+
+// The header of an open copy, when it is of this format and for this repository and pinned key.
+std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& baseUrl, const QString& pinnedKey)
+{
+    QByteArray format;
+    stream >> format;
+    if (stream.status() != QDataStream::Ok || format != Format)
+        return std::nullopt;
+    SavedCatalog::Key key;
+    stream >> key.BaseUrl >> key.PinnedKey >> key.Language >> key.Validators.ETag >> key.Validators.LastModified;
+    if (stream.status() != QDataStream::Ok || key.BaseUrl != baseUrl || key.PinnedKey != pinnedKey)
+        return std::nullopt;
+    return key;
+}
+
+// The copy's file opened for reading, when it is a regular file.
+bool Open(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    return !info.isSymLink() && info.isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+} // namespace
+
+std::optional<SavedCatalog::Key> SavedCatalog::Peek(const QString& baseUrl, const QString& pinnedKey)
+{
+    QFile file(PathOf(baseUrl));
+    if (!Open(file))
+        return std::nullopt;
+    QDataStream stream(&file);
+    Prepare(stream);
+    return ReadKey(stream, baseUrl, pinnedKey);
+}
+
+std::optional<SavedCatalog::Loaded> SavedCatalog::Load(const QString& baseUrl, const QString& pinnedKey)
+{
+    QFile file(PathOf(baseUrl));
+    if (!Open(file))
+        return std::nullopt;
+    ChecksummedReader reader(file);
+    QDataStream stream(&reader);
+    Prepare(stream);
+    if (!ReadKey(stream, baseUrl, pinnedKey))
+        return std::nullopt;
+    quint32 count = 0;
+    stream >> count;
+    Loaded loaded;
+    loaded.Apps.reserve(std::min<qsizetype>(count, 1 << 16));
+    RecordReader records(stream, reader);
+    for (quint32 i = 0; i < count && records.Ok(); ++i) {
+        if (AppItemPtr app = records.Record())
+            loaded.Apps.append(std::move(app));
+    }
+    // A copy damaged or cut short anywhere is ignored.
+    if (!records.Ok() || !reader.Whole())
+        return std::nullopt;
+    loaded.SavedAt = QFileInfo(file.fileName()).lastModified();
+    return loaded;
+}
+
+void SavedCatalog::Save(const Key& key, const QList<AppItemPtr>& apps)
+{
+    QDir().mkpath(Folder());
+    Platform::LocalFolder::AtomicFile file(PathOf(key.BaseUrl));
+    ChecksummedWriter writer(file);
+    QDataStream stream(&writer);
+    Prepare(stream);
+    stream << QByteArray(Format) << key.BaseUrl << key.PinnedKey << key.Language << key.Validators.ETag
+           << key.Validators.LastModified << quint32(apps.size());
+    for (const AppItemPtr& app : apps)
+        WriteRecord(stream, *app);
+    const quint32 crc = writer.Finish();
+    if (stream.status() != QDataStream::Ok)
+        throw Error(QStringLiteral("Cannot write the saved catalog of %1").arg(key.BaseUrl));
+    QByteArray trailer;
+    QDataStream trailerStream(&trailer, QIODevice::WriteOnly);
+    Prepare(trailerStream);
+    trailerStream << crc;
+    file.Write(trailer);
+    file.Commit();
+}
+
+void SavedCatalog::Renew(const QString& baseUrl)
+{
+    QFile file(PathOf(baseUrl));
+    const QFileInfo info(file.fileName());
+    if (!info.isSymLink() && info.isFile() && file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
+
+void SavedCatalog::Remove(const QString& baseUrl)
+{
+    QFile::remove(PathOf(baseUrl));
+}
+
+void SavedCatalog::RemoveAll()
+{
+    QDir(Folder()).removeRecursively();
+}
+
+} // namespace Velmora
