@@ -1,7 +1,8 @@
 // The catalog read benchmark. Times, side by side and interleaved in rounds, what parsing a repository index can
 // cost at best (simdjson's raw DOM parse of the bytes) and what the catalog does with the bytes of an index.json
-// after the HTTP read: Json::Parse, then DataService::ReadIndexApps into AppItem records. Prints the median of
-// each and the ratio of the full read to the raw parse.
+// after the HTTP read: Feed::ReadIndexEntries, an entry at a time, into AppItem records (and, for comparison, the
+// whole-document parse followed by DataService::ReadIndexApps). Prints the median of each and the ratio of the
+// catalog's read to the raw parse.
 //
 // Usage: bench_catalog [--runs N] [--only K] INDEX_JSON
 //   bench/generate_index.py writes a realistic INDEX_JSON; --only K runs the K-th measure alone (0 = the reference),
@@ -13,6 +14,7 @@
 #include "Platform/LocalSettings.h"
 #include "Platform/Text.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/FeedReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -164,6 +166,19 @@ int main(int argc, char** argv)
         const double ms = MillisecondsSince(start);
         appsRead = apps.size();
         return ms; // the records are released outside the timing: the catalog keeps them in its cache
+    }, {}});
+    measures.push_back({"Feed::ReadIndexEntries, an entry at a time", [&] {
+        QByteArray body = freshBody(); // padded, as the HTTP client hands over a body of a declared length
+        QList<AppItemPtr> apps;
+        const DataService::AppTypeFilter filter = DataService::AppTypeFilter::Current();
+        const auto start = Clock::now();
+        // As the catalog reads a body on its worker (the type filter applied as it reads).
+        apps = Feed::ReadIndexEntries(std::move(body), baseUrl, "en", [&filter](const AppItem& app) {
+            return filter.Shows(DataService::ClassifyAppType(app.AppType));
+        });
+        const double ms = MillisecondsSince(start);
+        appsRead = apps.size();
+        return ms;
     }, {}});
 
     if (only >= 0) {

@@ -4,6 +4,7 @@
 #include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
+#include "Services/Feeds/FeedReader.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"
@@ -381,21 +382,44 @@ private Q_SLOTS:
         QVERIFY(!app->Name.isNull()); // taken with GetJsonString: empty, never unset
     }
 
+    // Every shape of index, read whole and read an entry at a time: the same records, or the same failure of the
+    // whole document, wherever in it the fault is.
     void indexShapes_data()
     {
         QTest::addColumn<QByteArray>("index");
         QTest::addColumn<QStringList>("ids"); // "<error>" when the whole document fails
         QTest::newRow("apps wins over packages")
             << J("{'apps':[{'id':'a'},5,{'title':'b'}],'packages':{'p':{}}}") << QStringList{"a", "b"};
+        QTest::newRow("apps wins, packages first")
+            << J("{'packages':{'p':{}},'apps':[{'id':'a'}]}") << QStringList{"a"};
+        QTest::newRow("first of two apps")
+            << J("{'apps':[{'id':'a'}],'apps':[{'id':'b'}]}") << QStringList{"a"};
         QTest::newRow("packages in document order")
             << J("{'packages':{'zed':{'id':'ignored'},'alpha':{},'bad':[],'':{'title':'T'}}}")
             << QStringList{"zed", "alpha", "T"};
+        QTest::newRow("escaped names") << QByteArray("{\"packages\":{\"a\\u00e9\\\"b\":{}}}") << QStringList{"a\u00e9\"b"};
         QTest::newRow("neither") << J("{'repo_name':'x'}") << QStringList{};
         QTest::newRow("apps not an array") << J("{'apps':{}}") << QStringList{"<error>"};
         QTest::newRow("packages not an object") << J("{'packages':[]}") << QStringList{"<error>"};
         QTest::newRow("not an object") << J("[1,2]") << QStringList{"<error>"};
         QTest::newRow("hidden type dropped")
             << J("{'apps':[{'id':'a','app_type':'uwp'},{'id':'b','app_type':'winrt'}]}") << QStringList{"b"};
+        QTest::newRow("fault in an entry") << J("{'apps':[{'id':'a'},{'id':1 2}]}") << QStringList{"<error>"};
+        QTest::newRow("fault in a scalar entry") << J("{'apps':[{'id':'a'},tru]}") << QStringList{"<error>"};
+        QTest::newRow("fault after the entries")
+            << J("{'apps':[{'id':'a'}],'repo_name':[1 2]}") << QStringList{"<error>"};
+        QTest::newRow("fault in the other shape")
+            << J("{'apps':[{'id':'a'}],'packages':{'p':[nul]}}") << QStringList{"<error>"};
+        QTest::newRow("missing comma") << J("{'apps':[{'id':'a'} {'id':'b'}]}") << QStringList{"<error>"};
+        QTest::newRow("cut short") << J("{'apps':[{'id':'a'}") << QStringList{"<error>"};
+        QTest::newRow("something after it") << J("{'apps':[{'id':'a'}]} x") << QStringList{"<error>"};
+        QTest::newRow("space after it") << QByteArray("{\"apps\":[{\"id\":\"a\"}]} \n") << QStringList{"a"};
+        QTest::newRow("empty") << QByteArray() << QStringList{"<error>"};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"apps\":[{\"id\":\"a\"}]}") << QStringList{"a"};
+        QTest::newRow("fault between members")
+            << J("{'repo_name':'x':'y','apps':[{'id':'a'}]}") << QStringList{"<error>"};
+        QTest::newRow("fault between entries") << J("{'packages':{'a':{}::'b':{}}}") << QStringList{"<error>"};
+        QTest::newRow("damaged UTF-8") << QByteArray("{\"apps\":[{\"id\":\"a\xFF\"}]}") << QStringList{"a\uFFFD"};
     }
     void indexShapes()
     {
@@ -404,17 +428,25 @@ private Q_SLOTS:
         TestEnvironment env;
         if (QByteArray(QTest::currentDataTag()).startsWith("hidden"))
             SetTypes(true, true, false);
-        QStringList got;
-        try {
-            for (const AppItemPtr& app : DataService::ReadIndexApps(Json::Parse(index), B))
-                got << app->Id;
-        } catch (const Json::JsonError&) {
-            got << QStringLiteral("<error>");
+        const DataService::AppTypeFilter filter = DataService::AppTypeFilter::Current();
+        const auto keep = [&filter](const AppItem& app) { return filter.Shows(DataService::ClassifyAppType(app.AppType)); };
+        for (const bool whole : {true, false}) {
+            QStringList got;
+            try {
+                const QList<AppItemPtr> apps =
+                    whole ? Feed::ReadIndexEntries(Json::ParseReceived(index), B, "en", keep)
+                          : Feed::ReadIndexEntries(index, B, "en", keep);
+                for (const AppItemPtr& app : apps)
+                    got << app->Id;
+            } catch (const Json::JsonError&) {
+                got << QStringLiteral("<error>");
+            }
+            QCOMPARE(got, ids);
         }
-        QCOMPARE(got, ids);
     }
 
-    // A document of a huge number of tiny entries is read only up to the limit.
+    // A document of a huge number of tiny entries is read only up to the limit; read an entry at a time, what
+    // follows the limit is still checked.
     void indexEntriesAreBounded()
     {
         TestEnvironment env;
@@ -427,10 +459,15 @@ private Q_SLOTS:
                 index += packages ? "\"p" + QByteArray::number(i) + "\":{}" : QByteArray("{}");
             }
             index += packages ? "}}" : "]}";
-            const QList<AppItemPtr> apps = DataService::ReadIndexApps(Json::Parse(index), B);
-            QCOMPARE(apps.size(), DataService::MaxIndexEntries);
-            if (packages)
-                QCOMPARE(apps.last()->Id, QStringLiteral("p%1").arg(DataService::MaxIndexEntries - 1));
+            const auto all = [](const AppItem&) { return true; };
+            for (const QList<AppItemPtr>& apps : {DataService::ReadIndexApps(Json::Parse(index), B),
+                                                  Feed::ReadIndexEntries(index, B, "en", all)}) {
+                QCOMPARE(apps.size(), DataService::MaxIndexEntries);
+                if (packages)
+                    QCOMPARE(apps.last()->Id, QStringLiteral("p%1").arg(DataService::MaxIndexEntries - 1));
+            }
+            index.insert(index.size() - 4, packages ? ",\"q\":{1}" : ",{1}");
+            QVERIFY_THROWS_EXCEPTION(Json::JsonError, Feed::ReadIndexEntries(index, B, "en", all));
         }
     }
 

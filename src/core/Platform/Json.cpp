@@ -268,6 +268,169 @@ Value ParseReceived(QByteArray bytes)
     return *value;
 }
 
+// ---- Entries, one at a time
+
+namespace {
+
+void Check(simdjson::error_code code)
+{
+    if (code != simdjson::SUCCESS)
+        throw JsonError(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(code))));
+}
+
+// The text of a value the walk is at, whole (which moves the walk past it).
+std::string_view RawText(simdjson::ondemand::value value)
+{
+    simdjson::ondemand::json_type type;
+    Check(value.type().get(type));
+    std::string_view raw;
+    if (type == simdjson::ondemand::json_type::object) {
+        simdjson::ondemand::object object;
+        Check(value.get_object().get(object));
+        Check(object.raw_json().get(raw));
+    } else if (type == simdjson::ondemand::json_type::array) {
+        simdjson::ondemand::array array;
+        Check(value.get_array().get(array));
+        Check(array.raw_json().get(raw));
+    } else {
+        raw = value.raw_json_token();
+    }
+    return raw;
+}
+
+// The walk over a document's entries. Each entry is parsed on its own, which checks it whole; everything outside
+// the entries (the root object, its other members, the separators and names between the entries) is copied into
+// a skeleton, with each entry replaced by 0, and the skeleton is parsed at the end. The document is valid JSON
+// exactly when the skeleton and every entry are, so the walk fails exactly when a parse of the whole document would,
+// without relying on the walk's own tokenizer to notice every fault between values. The document's bytes are
+// padded, so the parser may read past an entry's end.
+class EntryWalk
+{
+public:
+    EntryWalk(const QByteArray& document, const EntryVisitor& visit)
+        : _visit(visit), _copied(document.constData()), _released(document.constData()),
+          _end(document.constData() + document.size())
+    {
+    }
+
+    void Entry(std::optional<std::string_view> name, simdjson::ondemand::value value)
+    {
+        const std::string_view raw = RawText(value);
+        if (raw.data() < _copied || raw.data() + raw.size() > _end)
+            Check(simdjson::TAPE_ERROR);
+        _skeleton.append(_copied, raw.data() - _copied);
+        _skeleton.append('0');
+        _copied = raw.data() + raw.size();
+        {
+            auto holder = std::make_shared<DocumentHolder>();
+            Element root;
+            Check(holder->parser->parse(raw.data(), raw.size(), false).get(root));
+            _visit(name, Access::Make(std::move(holder), root).AsRef());
+        }
+        // The bytes before this entry are not read again: their whole pages go back to the system, a few
+        // megabytes at a time.
+        static constexpr std::ptrdiff_t Step = 2 << 20;
+        if (raw.data() - _released >= Step) {
+            Platform::Memory::ReleasePages(const_cast<char*>(_released), std::size_t(raw.data() - _released));
+            _released = raw.data();
+        }
+    }
+
+    // Throws when what lies outside the entries is not valid JSON.
+    void Finish()
+    {
+        _skeleton.append(_copied, _end - _copied);
+        simdjson::dom::parser parser;
+        Element root;
+        Check(parser.parse(_skeleton.constData(), std::size_t(_skeleton.size()), true).get(root));
+    }
+
+private:
+    const EntryVisitor& _visit;
+    QByteArray _skeleton;
+    const char* _copied;
+    const char* _released;
+    const char* const _end;
+};
+
+void WalkEntries(simdjson::ondemand::value member, Kind holds, EntryWalk& walk)
+{
+    if (holds == Kind::Array) {
+        simdjson::ondemand::array array;
+        if (member.get_array().get(array) != simdjson::SUCCESS)
+            throw JsonError(QStringLiteral("Expected an array"));
+        for (auto element : array) {
+            simdjson::ondemand::value value;
+            Check(element.get(value));
+            walk.Entry(std::nullopt, value);
+        }
+    } else {
+        simdjson::ondemand::object object;
+        if (member.get_object().get(object) != simdjson::SUCCESS)
+            throw JsonError(QStringLiteral("Expected an object"));
+        for (auto field : object) {
+            std::string_view key;
+            Check(field.unescaped_key().get(key));
+            simdjson::ondemand::value value;
+            Check(field.value().get(value));
+            walk.Entry(key, value);
+        }
+    }
+}
+
+} // namespace
+
+bool ReadEntries(QByteArray bytes, std::span<const EntriesMember> members, const EntryVisitor& visit)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    simdjson::ondemand::parser walker;
+    simdjson::ondemand::document document;
+    auto start = [&] {
+        return walker.iterate(bytes.constData(), std::size_t(bytes.size()), std::size_t(bytes.capacity())).get(document);
+    };
+    simdjson::error_code code = start();
+    if (code == simdjson::UTF8_ERROR) {
+        bytes = QString::fromUtf8(bytes).toUtf8(); // each invalid sequence as U+FFFD, as ParseReceived reads it
+        bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+        code = start();
+    }
+    Check(code);
+
+    // First, which of the members the root object has.
+    simdjson::ondemand::object root;
+    if (document.get_object().get(root) != simdjson::SUCCESS)
+        throw JsonError(QStringLiteral("Expected an object"));
+    std::optional<std::size_t> chosen;
+    for (auto field : root) {
+        std::string_view key;
+        Check(field.unescaped_key().get(key));
+        for (std::size_t i = 0; i < members.size() && (!chosen || i < *chosen); ++i) {
+            if (key == members[i].Key)
+                chosen = i;
+        }
+    }
+
+    // Then the walk over the entries of its first occurrence.
+    document.rewind();
+    Check(document.get_object().get(root));
+    EntryWalk walk(bytes, visit);
+    bool walked = false;
+    for (auto field : root) {
+        std::string_view key;
+        Check(field.unescaped_key().get(key));
+        if (!walked && chosen && key == members[*chosen].Key) {
+            simdjson::ondemand::value value;
+            Check(field.value().get(value));
+            walked = true;
+            WalkEntries(value, members[*chosen].Holds, walk);
+        }
+    }
+    walk.Finish();
+    return walked;
+}
+
 // ---- Value
 
 namespace {

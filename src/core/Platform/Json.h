@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -237,6 +238,22 @@ std::optional<Value> TryParse(QByteArray utf8);
 // Parses a document as a server sent it, read as HttpClient::GetUtf8Async would give it: a leading byte-order mark
 // is dropped and an invalid UTF-8 sequence reads as U+FFFD. Throws JsonError when it is not JSON.
 Value ParseReceived(QByteArray bytes);
+
+// A large document, an entry at a time. A repository index holds up to tens of thousands of entries: parsed whole,
+// it is held twice (as bytes and parsed) next to what is made of it. ReadEntries walks the document once instead,
+// parsing each entry of one member of the root object as a document of its own and handing it to the visitor, and
+// gives the pages of the bytes it has walked past back to the system as it goes.
+struct EntriesMember
+{
+    std::string_view Key; // a member of the root object; its first occurrence counts, as with TryGet
+    Kind Holds;           // Kind::Array: its elements are the entries; Kind::Object: its members' values
+};
+// One entry: its member name (none for an array's element) and its value, valid during the call.
+using EntryVisitor = std::function<void(std::optional<std::string_view> name, Ref entry)>;
+// Reads a document as ParseReceived does and visits the entries of the first of `members` (in their order) that
+// the root object has; false when it has none of them. Throws JsonError exactly when ParseReceived would, or when
+// the root is not an object, or the member is not of the kind it should hold, as GetObject and GetArray do.
+bool ReadEntries(QByteArray bytes, std::span<const EntriesMember> members, const EntryVisitor& visit);
 // Writes compact JSON. Members are written in the order they are added; texts are escaped as JSON requires
 // (quotation mark, reverse solidus and every control character), other characters written as UTF-8.
 class Writer

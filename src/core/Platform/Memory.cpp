@@ -23,4 +23,19 @@ void AdviseHugePages(void* data, std::size_t size) noexcept
 #endif
 }
 
+void ReleasePages(void* data, std::size_t size) noexcept
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t Page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + Page - 1) & ~(Page - 1);
+    const std::uintptr_t last = (start + size) & ~(Page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 } // namespace Velmora::Platform::Memory

@@ -11,4 +11,9 @@ namespace Velmora::Platform::Memory {
 // not offered.
 void AdviseHugePages(void* data, std::size_t size) noexcept;
 
+// Hands the whole pages inside [data, data + size) back to the system: a buffer of our own whose part already read
+// will not be read again (a large document walked once from start to end). The pages read as zeros if touched
+// again; the buffer stays ours and is freed as usual.
+void ReleasePages(void* data, std::size_t size) noexcept;
+
 } // namespace Velmora::Platform::Memory

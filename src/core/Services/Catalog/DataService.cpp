@@ -138,39 +138,37 @@ QList<AppItemPtr> Shown(QList<AppItemPtr> apps, const DataService::AppTypeFilter
     return apps;
 }
 
-// A repository's index body read into records under the settings taken when the read started. Run once; the body
-// is the read's alone and is let go once parsed, before the records are made (an argument of QtConcurrent::run
-// would be held by the call until it returns, next to the records). The records of a body read online are kept
-// as the repository's saved catalog once it proves to be a catalog (`SaveAs`).
+// A repository's index body read into records (of every package type) in the language taken when the read started.
+// Run once; the body is the read's alone and is let go as it is read (an argument of QtConcurrent::run would be
+// held by the call until it returns, next to the records).
 struct IndexRead
 {
     QByteArray Body;
     QString BaseUrl;
     QByteArray LanguageCode;
-    DataService::AppTypeFilter Filter;
-    std::optional<SavedCatalog::Key> SaveAs = std::nullopt;
 
     IndexRecords operator()()
     {
         try {
-            QList<AppItemPtr> apps;
-            {
-                const Json::Value index = Json::ParseReceived(std::move(Body));
-                apps = Feed::ReadIndexEntries(index, BaseUrl, LanguageCode, [](const AppItem&) { return true; });
-            }
-            if (SaveAs) {
-                try {
-                    SavedCatalog::Save(*SaveAs, apps);
-                } catch (const std::exception&) {
-                    // no room to keep it (a full disk, say): the previous copy stays
-                }
-            }
-            return Shown(std::move(apps), Filter);
+            return Feed::ReadIndexEntries(std::move(Body), BaseUrl, LanguageCode, [](const AppItem&) { return true; });
         } catch (const std::exception&) {
             return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
         }
     }
 };
+
+// Keeps the records of a read as the repository's saved catalog, off the interface thread; before anyone else holds
+// the records, which the pages may amend once they have them.
+QFuture<void> SaveCatalog(SavedCatalog::Key key, QList<AppItemPtr> apps)
+{
+    return QtConcurrent::run([key = std::move(key), apps = std::move(apps)] {
+        try {
+            SavedCatalog::Save(key, apps);
+        } catch (const std::exception&) {
+            // no room to keep it (a full disk, say): the previous copy stays
+        }
+    });
+}
 
 // A repository's saved catalog read back, with the package types the settings hide taken out; nothing when there is
 // no usable copy. `Renew` records that the server has just confirmed it.
@@ -280,6 +278,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         if (saved && saved->Language == languageCode)
             known = saved->Validators;
         Platform::HttpClient::Revision revision = co_await client.GetDocumentIfChangedAsync(indexUrl, known);
+        QFuture<void> saving = QtFuture::makeReadyFuture();
         if (revision.Unchanged) {
             // Unchanged since it was read (and, for a pinned repository, verified): its saved records are taken.
             const QFuture<std::optional<SavedCatalog::Loaded>> loading =
@@ -295,20 +294,21 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         if (!revision.Unchanged) {
             check.Update(revision.Body);
             check.Finish();
-            const QFuture<IndexRecords> reading = QtConcurrent::run(
-                &IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode, filter,
-                                          SavedCatalog::Key{baseUrl, pinnedKey, languageCode, revision.Version}});
-            IndexRecords records = co_await reading;
-            if (records) {
-                apps = std::move(*records);
+            const QFuture<IndexRecords> reading =
+                QtConcurrent::run(&IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode});
+            if (IndexRecords records = co_await reading) {
+                saving = SaveCatalog(SavedCatalog::Key{baseUrl, pinnedKey, languageCode, revision.Version}, *records);
+                apps = Shown(std::move(*records), filter);
                 complete = true;
             }
         }
         if (complete) {
+            // The search text is built while the catalog is saved.
             searchText = std::make_shared<CatalogSearchIndex>(apps);
             const QFuture<void> built = BuildSearchText(searchText);
             co_await built;
         }
+        co_await saving;
         status.Result = ReadStatus::Outcome::Read;
     } catch (const Platform::DocumentTooLargeError& e) {
         status = ReadStatus{ReadStatus::Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};

@@ -67,7 +67,6 @@ protected:
     {
         if (_failure)
             return -1;
-        _crc = Crc(_crc, data, size);
         _held.append(data, size);
         if (_held.size() >= Chunk)
             Flush();
@@ -79,6 +78,7 @@ private:
 
     void Flush()
     {
+        _crc = Crc(_crc, _held.constData(), _held.size()); // a chunk at a time: the stream writes many small pieces
         try {
             if (!_failure && !_held.isEmpty())
                 _file.Write(_held);

@@ -5,7 +5,6 @@
 #include "Services/Catalog/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 
-#include <QByteArrayView>
 #include <QHash>
 
 #include <algorithm>
@@ -53,8 +52,9 @@ QString LocalizedOf(Json::Ref value, const QByteArray& languageCode)
 
 // One QString per distinct short text of one index read: the categories, package types, systems, sizes and
 // publishers of thousands of entries are a few dozen texts, and every record holds the one text (QString is
-// implicitly shared, so changing one record's copy leaves the others alone). The texts are found by their UTF-8 in
-// the parsed document, which lives as long as the read. Bounded: past MaxTexts a new text is only decoded.
+// implicitly shared, so changing one record's copy leaves the others alone). The texts are found by their UTF-8,
+// kept here: each entry's parsed document is gone before the next is read. Bounded: past MaxTexts a new text is
+// only decoded.
 class SharedTexts
 {
 public:
@@ -63,19 +63,19 @@ public:
         const std::optional<std::string_view> utf8 = value.TryStringView();
         if (!utf8 || utf8->empty() || utf8->size() > MaxBytes)
             return StringOf(value);
-        const QByteArrayView key(utf8->data(), qsizetype(utf8->size()));
-        if (const auto found = _texts.constFind(key); found != _texts.cend())
+        if (const auto found = _texts.constFind(QByteArray::fromRawData(utf8->data(), qsizetype(utf8->size())));
+            found != _texts.cend())
             return *found;
         QString text = value.GetString();
         if (_texts.size() < MaxTexts)
-            _texts.insert(key, text);
+            _texts.insert(QByteArray(utf8->data(), qsizetype(utf8->size())), text);
         return text;
     }
 
 private:
     static constexpr std::size_t MaxBytes = 64;
     static constexpr qsizetype MaxTexts = 4096;
-    QHash<QByteArrayView, QString> _texts;
+    QHash<QByteArray, QString> _texts;
 };
 
 // The members of an entry object that the catalog reads, taken in one pass over the object. Where a key occurs
@@ -254,43 +254,85 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
     return ReadEntry(entry, repositoryUrl, explicitId, languageCode, nullptr);
 }
 
+namespace {
+
+// The records of an index's entries, in the feed's order, up to MaxIndexEntries of them.
+class IndexRecords
+{
+public:
+    IndexRecords(const QString& repositoryUrl, const QByteArray& languageCode,
+                 const std::function<bool(const AppItem&)>& keep)
+        : _repositoryUrl(repositoryUrl), _languageCode(languageCode), _keep(keep)
+    {
+    }
+
+    // False once the entries past MaxIndexEntries are reached: they are not read.
+    bool Add(Json::Ref entry, const std::optional<QString>& id)
+    {
+        if (_entries++ >= MaxIndexEntries)
+            return false;
+        if (!entry.IsObject())
+            return true;
+        try {
+            AppItemPtr app = ReadEntry(entry, _repositoryUrl, id, _languageCode, &_shared);
+            if (_keep(*app))
+                _apps.append(std::move(app));
+        } catch (const Error&) {
+            // one damaged entry costs only itself
+        }
+        return true;
+    }
+
+    void Reserve(std::size_t entries) { _apps.reserve(std::min(qsizetype(entries), MaxIndexEntries)); }
+    QList<AppItemPtr> Take() { return std::move(_apps); }
+
+private:
+    const QString& _repositoryUrl;
+    const QByteArray& _languageCode;
+    const std::function<bool(const AppItem&)>& _keep;
+    SharedTexts _shared;
+    QList<AppItemPtr> _apps;
+    qsizetype _entries = 0;
+};
+
+} // namespace
+
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep)
 {
     const Json::Object root = index.GetObject();
-    QList<AppItemPtr> apps;
-    SharedTexts shared;
+    IndexRecords records(repositoryUrl, languageCode, keep);
     // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
-    auto add = [&](Json::Ref entry, const std::optional<QString>& id) {
-        if (!entry.IsObject())
-            return;
-        try {
-            AppItemPtr app = ReadEntry(entry, repositoryUrl, id, languageCode, &shared);
-            if (keep(*app))
-                apps.append(std::move(app));
-        } catch (const Error&) {
-            // one damaged entry costs only itself
-        }
-    };
-    qsizetype entries = 0;
     if (const auto list = root.TryGet(IndexKey::Apps)) {
         const Json::Array array = list->GetArray();
-        apps.reserve(std::min(qsizetype(array.Size()), MaxIndexEntries));
+        records.Reserve(array.Size());
         for (const Json::Ref entry : array.AsRef().Elements()) {
-            if (entries++ == MaxIndexEntries)
+            if (!records.Add(entry, std::nullopt))
                 break;
-            add(entry, std::nullopt);
         }
     } else if (const auto packages = root.TryGet(IndexKey::Packages)) {
         const Json::Object object = packages->GetObject();
-        apps.reserve(std::min(qsizetype(object.Size()), MaxIndexEntries));
+        records.Reserve(object.Size());
         for (const Json::Ref::Member member : object.AsRef().Members()) {
-            if (entries++ == MaxIndexEntries)
+            if (!records.Add(member.Val, QString::fromUtf8(member.Key.data(), qsizetype(member.Key.size()))))
                 break;
-            add(member.Val, QString::fromUtf8(member.Key.data(), qsizetype(member.Key.size())));
         }
     }
-    return apps;
+    return records.Take();
+}
+
+QList<AppItemPtr> ReadIndexEntries(QByteArray body, const QString& repositoryUrl, const QByteArray& languageCode,
+                                   const std::function<bool(const AppItem&)>& keep)
+{
+    IndexRecords records(repositoryUrl, languageCode, keep);
+    static constexpr Json::EntriesMember members[] = {{IndexKey::Apps, Json::Kind::Array},
+                                                      {IndexKey::Packages, Json::Kind::Object}};
+    Json::ReadEntries(std::move(body), members, [&records](std::optional<std::string_view> name, Json::Ref entry) {
+        // Past MaxIndexEntries the entries are still checked, as a parse of the whole document checks them.
+        records.Add(entry, name ? std::optional<QString>(QString::fromUtf8(name->data(), qsizetype(name->size())))
+                                : std::nullopt);
+    });
+    return records.Take();
 }
 
 } // namespace Velmora::Feed

@@ -40,5 +40,10 @@ inline constexpr qsizetype MaxIndexEntries = 100000;
 // not an object, "apps" is not an array or "packages" not an object.
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep);
+// The same records read from the index's bytes as a server sent them (see Json::ParseReceived), an entry at a
+// time (see Json::ReadEntries): the whole document is never held parsed. Throws Json::JsonError when the bytes are
+// not JSON, as well as in the cases above.
+QList<AppItemPtr> ReadIndexEntries(QByteArray body, const QString& repositoryUrl, const QByteArray& languageCode,
+                                   const std::function<bool(const AppItem&)>& keep);
 
 } // namespace Velmora::Feed
