@@ -9,7 +9,8 @@
 #   first search     search zzzznomatch on the same index / the reference
 #   memory           peak resident memory of the search run / size of the index
 #   ten repositories categories over ten 1.2 MB indexes, each answered after 100 ms / the same with one of them
-#   second start     index bytes the server sent to a second categories run with the indexes unchanged
+#   second start     a second categories run in the same data folder, the index unchanged / the first run (5
+#                    pairs); also the index bytes the server sent it and the bytes of files it wrote
 #   Markdown output  --json markdown of a 2 MB description / of a 1 MB one
 #
 # Usage: bench/coldstart.sh [BUILD_DIR] [ROUNDS]
@@ -28,7 +29,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/velmora-coldstart-XXXXXX")"
 g++ -std=c++20 -O2 -o "$work/walk_index" bench/walk_index.cpp $(pkg-config --cflags --libs simdjson)
 
 exec python3 - "$cli" "$work" "$rounds" "$PWD/bench/generate_index.py" <<'PYTHON'
-import functools, http.server, os, shutil, statistics, subprocess, sys, threading, time
+import functools, hashlib, http.server, os, shutil, statistics, subprocess, sys, threading, time
 
 cli, work, rounds, generator = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 walker = os.path.join(work, "walk_index")
@@ -161,12 +162,33 @@ for i in range(rounds):
     for key, path in ((("md1", md1), ("md2", md2)) if i % 2 == 0 else (("md2", md2), ("md1", md1))):
         samples[key].append(run(["markdown", path], fresh("e"))[0])
 
-# The second start: the same data folder twice, the server's count reset in between.
-second = fresh("second")
-_, _, first_out = run(["categories"], second, f"{base}/large/")
-with sent_lock: sent.clear()
-_, _, second_out = run(["categories"], second, f"{base}/large/")
-with sent_lock: second_bytes = sum(v for k, v in sent.items() if k.endswith("index.json"))
+# The second start: pairs of runs in one fresh data folder, the index unchanged; the second run's time against the
+# first's, the index bytes the server sent it, and the bytes of the data folder's files it wrote: a file counts
+# whole when it is new, replaced (another inode) or its content changed; a file only touched (its modification time
+# renewed) is not written.
+def files_of(folder):
+    state = {}
+    for directory, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(directory, name)
+            info = os.lstat(path)
+            with open(path, "rb") as f:
+                digest = hashlib.sha1(f.read()).hexdigest()
+            state[path] = (info.st_ino, info.st_size, digest)
+    return state
+
+pairs, second_bytes, rewritten, same_output = [], 0, 0, True
+for i in range(5):
+    second = fresh("second")
+    first_time, _, first_out = run(["categories"], second, f"{base}/large/")
+    before = files_of(second)
+    with sent_lock: sent.clear()
+    second_time, _, second_out = run(["categories"], second, f"{base}/large/")
+    with sent_lock: second_bytes = max(second_bytes, sum(v for k, v in sent.items() if k.endswith("index.json")))
+    after = files_of(second)
+    rewritten = max(rewritten, sum(state[1] for path, state in after.items() if before.get(path) != state))
+    same_output = same_output and first_out == second_out
+    pairs.append((first_time, second_time))
 
 size = os.path.getsize(large)
 print(f"velmora-cli: {cli}; index {size / 1e6:.1f} MB; {rounds} rounds, every run in ms (ratios per round)")
@@ -183,13 +205,18 @@ row("markdown 2 MB", samples["md2"])
 row("search peak, x index", [r * 1024 / size for r in samples["rss"]], "x")
 for name, values in ratios.items():
     row(name + ", ratio", values, "x")
-print(f"  second start: {second_bytes} index bytes sent, same output: {first_out == second_out}")
+row("first start", [p[0] for p in pairs])
+row("second start", [p[1] for p in pairs])
+row("second start, ratio", [p[1] / p[0] for p in pairs], "x")
+print(f"  second start: at most {second_bytes} index bytes sent and {rewritten} bytes of files written; "
+      f"same output: {same_output}")
 figures = [
     ("cold read", statistics.median(ratios["cold read"]), "<= 1.0"),
     ("first search", statistics.median(ratios["first search"]), "-"),
     ("memory", max(samples["rss"]) * 1024 / size, "<= 3"),
     ("ten repositories", statistics.median(ratios["ten repositories"]), "<= 1.5"),
-    ("second start", second_bytes, "0"),
+    ("second start / first", statistics.median(p[1] / p[0] for p in pairs), "<= 0.6"),
+    ("second start, files written", rewritten, "<= 1 MB"),
     ("Markdown output", statistics.median(samples["md2"]) / statistics.median(samples["md1"]), "<= 2.2"),
 ]
 print(f"{'figure (median ratio; memory: the highest peak)':<48} {'value':>10}  target")

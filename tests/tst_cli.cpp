@@ -481,6 +481,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::newRow("connection refused") << QStringLiteral("refused") << true;
         QTest::newRow("unknown name") << QStringLiteral("dns") << true;
+        QTest::newRow("server error 503") << QStringLiteral("503") << true;
         QTest::newRow("not found 404") << QStringLiteral("404") << false;
     }
     void offlineShowsSavedCopy()
@@ -507,8 +508,8 @@ private Q_SLOTS:
             TestServer::Response away = TestServer::Answer(302, QByteArray());
             away.Location = "http://velmora-offline.invalid/index.json";
             server->Route(QStringLiteral("/index.json"), away);
-        } else if (failure == QLatin1String("404"))
-            server->Route(QStringLiteral("/index.json"), TestServer::Answer(404, "gone"));
+        } else if (failure == QLatin1String("404") || failure == QLatin1String("503"))
+            server->Route(QStringLiteral("/index.json"), TestServer::Answer(failure.toInt(), "unavailable"));
         else
             server.reset(); // its port now refuses connections
 

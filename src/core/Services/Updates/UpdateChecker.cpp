@@ -8,6 +8,8 @@
 #include "Services/Feeds/SignedDocuments.h"
 
 #include <QHash>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -319,11 +321,21 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(Repos
         // A client of its own: Qt's network manager opens at most six connections to one server, and repositories
         // often share a server; each repository read here is then as fast as the only one.
         Platform::HttpClient client;
-        const QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
+        QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
             client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
-        CollectUpdates(index, group.Apps, found);
+        // Read off the interface thread, which meanwhile takes in the other repositories' answers.
+        const QFuture<UpdateList> collecting = QtConcurrent::run([index = std::move(index), apps = group.Apps] {
+            UpdateList updates;
+            try {
+                CollectUpdates(index, apps, updates);
+            } catch (...) {
+                // this repository contributes what it gave before the failure
+            }
+            return updates;
+        });
+        found = co_await collecting;
     } catch (...) {
-        // this repository contributes what it gave before the failure
+        // not read: this repository contributes nothing
     }
     co_return found;
 }
