@@ -168,7 +168,7 @@ void LocalFolder::WriteFileAtomically(const QString& path, const QByteArray& utf
     file.Commit();
 }
 
-LocalFolder::AtomicFile::AtomicFile(const QString& path) : _path(path)
+LocalFolder::AtomicFile::AtomicFile(const QString& path, Sync sync) : _path(path), _sync(sync)
 {
     // Never written through a link (the link's target would be replaced, wherever it is) and never over a
     // folder, a pipe or a device: only a regular file, or nothing, is replaced.
@@ -208,7 +208,7 @@ void LocalFolder::AtomicFile::Commit()
         Fail(QStringLiteral("the file was already committed"));
     // Synced before the rename, so that a crash leaves either the old file or the whole new one.
 #ifdef Q_OS_UNIX
-    if (::fsync(_file->handle()) != 0)
+    if (_sync == Sync::BeforeRename && ::fsync(_file->handle()) != 0)
         Fail(QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     if (!_file->commit())

@@ -61,7 +61,11 @@ public:
     class AtomicFile
     {
     public:
-        explicit AtomicFile(const QString& path);
+        // Whether Commit waits for the content to reach the disk before the rename. A file that carries its own
+        // checksum (and can be made again) may skip the wait: after a crash it is whole, or found damaged and
+        // ignored. Every other file waits, so that a crash leaves the old file or the whole new one.
+        enum class Sync { BeforeRename, No };
+        explicit AtomicFile(const QString& path, Sync sync = Sync::BeforeRename);
         ~AtomicFile();
         AtomicFile(const AtomicFile&) = delete;
         AtomicFile& operator=(const AtomicFile&) = delete;
@@ -72,6 +76,7 @@ public:
     private:
         [[noreturn]] void Fail(const QString& reason) const;
         QString _path;
+        Sync _sync;
         std::unique_ptr<QSaveFile> _file;
     };
 

@@ -316,7 +316,8 @@ std::optional<SavedCatalog::Loaded> SavedCatalog::Load(const QString& baseUrl, c
 void SavedCatalog::Save(const Key& key, const QList<AppItemPtr>& apps)
 {
     QDir().mkpath(Folder());
-    Platform::LocalFolder::AtomicFile file(PathOf(key.BaseUrl));
+    // Not synced before it replaces the previous copy: its checksum finds it damaged should a crash cut it short.
+    Platform::LocalFolder::AtomicFile file(PathOf(key.BaseUrl), Platform::LocalFolder::AtomicFile::Sync::No);
     ChecksummedWriter writer(file);
     QDataStream stream(&writer);
     Prepare(stream);
