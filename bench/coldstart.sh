@@ -84,7 +84,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         with sent_lock:
             sent[self.path] = sent.get(self.path, 0) + count
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=site))
+class Server(http.server.ThreadingHTTPServer):
+    # The standard backlog of five drops the connections of ten repositories asked at once, which then wait a
+    # second for the system to try again: a figure of the server, not of the client.
+    request_queue_size = 128
+
+server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=site))
 threading.Thread(target=server.serve_forever, daemon=True).start()
 base = f"http://127.0.0.1:{server.server_address[1]}"
 

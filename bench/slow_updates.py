@@ -28,7 +28,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         time.sleep(delay)
         super().do_GET()
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=os.path.join(work, "site")))
+class Server(http.server.ThreadingHTTPServer):
+    # The standard backlog of five drops the connections of twenty repositories asked at once, which then wait a
+    # second for the system to try again: a figure of the server, not of the client.
+    request_queue_size = 128
+
+server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=os.path.join(work, "site")))
 threading.Thread(target=server.serve_forever, daemon=True).start()
 base = f"http://127.0.0.1:{server.server_address[1]}"
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace Velmora::Json {
 
@@ -17,30 +18,49 @@ namespace {
 
 // A parser's buffers grow to the largest document it has read, and filling fresh buffers costs about as much as
 // the parse itself (every page is faulted in anew). So the parser of a released document is kept for the next
-// parse instead of being freed: one idle parser per process, which bounds what is held to the buffers of the
-// largest document read so far, up to a limit: a repository's large index is read once and its parser's buffers
-// are handed back.
+// parse instead of being freed: a few idle parsers per process, one for each of the parses that usually run at once
+// (the thread pool reads several repositories' indexes side by side), which bounds what is held to the buffers of
+// the largest documents read so far, up to a limit: a repository's large index is read once and its parser's
+// buffers are handed back.
 class ParserPool
 {
 public:
     static constexpr std::size_t MaxIdleCapacity = 4 * 1024 * 1024;
+    static constexpr std::size_t MaxIdle = 4;
 
     static std::unique_ptr<simdjson::dom::parser> Take()
     {
         {
             std::lock_guard lock(Mutex());
-            if (Idle())
-                return std::move(Idle());
+            if (!Idle().empty()) {
+                std::unique_ptr<simdjson::dom::parser> parser = std::move(Idle().back());
+                Idle().pop_back();
+                return parser;
+            }
         }
         return std::make_unique<simdjson::dom::parser>();
     }
 
     static void Give(std::unique_ptr<simdjson::dom::parser> parser) noexcept
     {
-        std::lock_guard lock(Mutex());
         // A large document's buffers are handed back to the system rather than held for the process's life.
-        if (parser->capacity() <= MaxIdleCapacity && (!Idle() || Idle()->capacity() < parser->capacity()))
-            Idle() = std::move(parser);
+        if (parser->capacity() > MaxIdleCapacity)
+            return;
+        std::lock_guard lock(Mutex());
+        std::vector<std::unique_ptr<simdjson::dom::parser>>& idle = Idle();
+        if (idle.size() < MaxIdle) {
+            try {
+                idle.push_back(std::move(parser));
+            } catch (...) {
+            }
+            return;
+        }
+        // Full: the one with the smallest buffers makes room for larger ones.
+        const auto smallest = std::min_element(idle.begin(), idle.end(), [](const auto& a, const auto& b) {
+            return a->capacity() < b->capacity();
+        });
+        if ((*smallest)->capacity() < parser->capacity())
+            *smallest = std::move(parser);
     }
 
 private:
@@ -50,9 +70,9 @@ private:
         static auto* mutex = new std::mutex;
         return *mutex;
     }
-    static std::unique_ptr<simdjson::dom::parser>& Idle()
+    static std::vector<std::unique_ptr<simdjson::dom::parser>>& Idle()
     {
-        static auto* idle = new std::unique_ptr<simdjson::dom::parser>;
+        static auto* idle = new std::vector<std::unique_ptr<simdjson::dom::parser>>;
         return *idle;
     }
 };

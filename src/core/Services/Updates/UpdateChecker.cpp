@@ -220,9 +220,9 @@ QList<UpdateChecker::RepositoryGroup> UpdateChecker::GroupByRepository(const QLi
     return groups;
 }
 
-void UpdateChecker::CollectUpdates(const QByteArray& indexUtf8, const QList<TrackedApp>& group, UpdateList& result)
+void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>& group, UpdateList& result)
 {
-    const auto root = Json::TryParse(indexUtf8);
+    const auto root = Json::TryParse(std::move(indexUtf8));
     if (!root || !root->IsObject())
         return;
     const auto packagesValue = root->GetObject().TryGet(Feed::IndexKey::Packages);
@@ -324,10 +324,10 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(Repos
         QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
             client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
         // Read off the interface thread, which meanwhile takes in the other repositories' answers.
-        const QFuture<UpdateList> collecting = QtConcurrent::run([index = std::move(index), apps = group.Apps] {
+        const QFuture<UpdateList> collecting = QtConcurrent::run([index = std::move(index), apps = group.Apps]() mutable {
             UpdateList updates;
             try {
-                CollectUpdates(index, apps, updates);
+                CollectUpdates(std::move(index), apps, updates);
             } catch (...) {
                 // this repository contributes what it gave before the failure
             }

@@ -59,7 +59,8 @@ public:
     // Json::JsonError where the index has a value of the wrong kind; updates appended before that stay.
     // A "packages" index is looked up by member name and its "latest_version" offered; an index with only an
     // "apps" list is read by the catalog's rules and each entry's version offered.
-    static void CollectUpdates(const QByteArray& indexUtf8, const QList<TrackedApp>& group, UpdateList& result);
+    // `indexUtf8` is handed over (not shared), so that the parser reads it in place.
+    static void CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>& group, UpdateList& result);
 
 private:
     static void CollectAppsUpdates(const Json::Value& index, const QList<TrackedApp>& group, UpdateList& result);
