@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace Velmora;
 using Platform::WaitFor;
 
@@ -119,6 +121,12 @@ QStringList DumpOf(const QList<AppItemPtr>& apps)
         dump << fields.join(u'|');
     }
     return dump;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 // The file a repository's records are saved in.
@@ -574,13 +582,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<int>("notModified"); // answers 304 at the second start
         QTest::addColumn<int>("bodies");      // bodies sent over both starts
+        QTest::addColumn<bool>("rewritten");  // the saved catalog was written again at the second start
         const QByteArray etag = "\"s-1\"", date = "Tue, 15 Dec 2026 08:00:00 GMT";
-        QTest::newRow("ETag") << etag << QByteArray() << QString() << 1 << 1;
-        QTest::newRow("Last-Modified") << QByteArray() << date << QString() << 1 << 1;
-        QTest::newRow("neither: read whole") << QByteArray() << QByteArray() << QString() << 0 << 2;
-        QTest::newRow("a byte changed") << etag << QByteArray() << u"byte"_qs << 1 << 2;
-        QTest::newRow("cut short") << etag << QByteArray() << u"cut"_qs << 1 << 2;
-        QTest::newRow("another repository's") << etag << QByteArray() << u"foreign"_qs << 0 << 2;
+        QTest::newRow("ETag") << etag << QByteArray() << QString() << 1 << 1 << false;
+        QTest::newRow("Last-Modified") << QByteArray() << date << QString() << 1 << 1 << false;
+        QTest::newRow("neither: read whole") << QByteArray() << QByteArray() << QString() << 0 << 2 << false;
+        QTest::newRow("a byte changed") << etag << QByteArray() << u"byte"_qs << 1 << 2 << true;
+        QTest::newRow("cut short") << etag << QByteArray() << u"cut"_qs << 1 << 2 << true;
+        QTest::newRow("neither, a byte changed") << QByteArray() << QByteArray() << u"byte"_qs << 0 << 2 << true;
+        QTest::newRow("another repository's") << etag << QByteArray() << u"foreign"_qs << 0 << 2 << true;
     }
     void savedCatalogStandsForUnchangedIndex()
     {
@@ -589,6 +599,7 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(int, notModified);
         QFETCH(int, bodies);
+        QFETCH(bool, rewritten);
         TestEnvironment env;
         // Every kind of field: localized, non-ASCII, missing (null) and empty texts, versions, screenshots.
         const QByteArray index = J(
@@ -628,9 +639,11 @@ private Q_SLOTS:
         }
 
         _server.ResetCounts();
+        const ino_t before = InodeOf(file);
         FreshStart({saved, A});
         QCOMPARE(DumpOf(WaitFor(service.GetAppsFromRepositoryAsync(saved))), online);
         QCOMPARE(service.RepositoryStatus(saved).Result, DataService::ReadStatus::Outcome::Read);
+        QCOMPARE(InodeOf(file) != before, rewritten);
         QCOMPARE(_server.RequestCount(QStringLiteral("/s/index.json")), notModified + (bodies - 1));
         QCOMPARE(_server.NotModifiedCount(), notModified);
         QCOMPARE(_server.BodyBytesSent(), (bodies - 1) * index.size());

@@ -234,7 +234,7 @@ private Q_SLOTS:
             item->Description = QString(4096, QLatin1Char('d'));
             return item;
         };
-        const SavedCatalog::Key key{repository, QString(), "en", {"\"1\"", QByteArray()}};
+        const SavedCatalog::Key key{repository, QString(), "en", {"\"1\"", QByteArray()}, "1 0"};
         SavedCatalog::Save(key, {app(QStringLiteral("Kept"))});
         {
             const FileSizeLimit limit(16 * 1024);

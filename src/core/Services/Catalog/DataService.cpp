@@ -113,8 +113,13 @@ std::vector<QCoro::Task<>> StartReads(const std::shared_ptr<Arrivals<T>>& arriva
     return deliveries;
 }
 
-// What a repository's index gave: its records, or nothing when the document was not a catalog.
-using IndexRecords = std::optional<QList<AppItemPtr>>;
+// What a repository's index gave: its records and the checksum of its bytes, or nothing when the document was not
+// a catalog.
+struct IndexRecords
+{
+    QList<AppItemPtr> Apps;
+    QByteArray Checksum;
+};
 
 // The thread an index body is parsed and read into records on, so that neither holds the interface thread. One
 // thread: reads of several repositories follow one another there while the next bodies arrive, and a large read
@@ -147,10 +152,13 @@ struct IndexRead
     QString BaseUrl;
     QByteArray LanguageCode;
 
-    IndexRecords operator()()
+    std::optional<IndexRecords> operator()()
     {
         try {
-            return Feed::ReadIndexEntries(std::move(Body), BaseUrl, LanguageCode, [](const AppItem&) { return true; });
+            QByteArray checksum = SavedCatalog::ChecksumOf(Body);
+            return IndexRecords{
+                Feed::ReadIndexEntries(std::move(Body), BaseUrl, LanguageCode, [](const AppItem&) { return true; }),
+                std::move(checksum)};
         } catch (const std::exception&) {
             return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
         }
@@ -158,12 +166,16 @@ struct IndexRead
 };
 
 // Keeps the records of a read as the repository's saved catalog, off the interface thread; before anyone else holds
-// the records, which the pages may amend once they have them.
-QFuture<void> SaveCatalog(SavedCatalog::Key key, QList<AppItemPtr> apps)
+// the records, which the pages may amend once they have them. When the catalog saved before has the same key (the
+// same index, read in the same language) and is whole, only its time is renewed.
+QFuture<void> SaveCatalog(SavedCatalog::Key key, QList<AppItemPtr> apps, std::optional<SavedCatalog::Key> before)
 {
-    return QtConcurrent::run([key = std::move(key), apps = std::move(apps)] {
+    return QtConcurrent::run([key = std::move(key), apps = std::move(apps), before = std::move(before)] {
         try {
-            SavedCatalog::Save(key, apps);
+            if (before == key && SavedCatalog::IsWhole(key.BaseUrl))
+                SavedCatalog::Renew(key.BaseUrl);
+            else
+                SavedCatalog::Save(key, apps);
         } catch (const std::exception&) {
             // no room to keep it (a full disk, say): the previous copy stays
         }
@@ -294,11 +306,14 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         if (!revision.Unchanged) {
             check.Update(revision.Body);
             check.Finish();
-            const QFuture<IndexRecords> reading =
+            const QFuture<std::optional<IndexRecords>> reading =
                 QtConcurrent::run(&IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode});
-            if (IndexRecords records = co_await reading) {
-                saving = SaveCatalog(SavedCatalog::Key{baseUrl, pinnedKey, languageCode, revision.Version}, *records);
-                apps = Shown(std::move(*records), filter);
+            if (std::optional<IndexRecords> records = co_await reading) {
+                SavedCatalog::Key key{baseUrl, pinnedKey, languageCode, revision.Version, records->Checksum};
+                // An index read again unchanged (from a server that gives no validators) is not saved again, unless
+                // its saved catalog was damaged since.
+                saving = SaveCatalog(std::move(key), records->Apps, saved);
+                apps = Shown(std::move(records->Apps), filter);
                 complete = true;
             }
         }

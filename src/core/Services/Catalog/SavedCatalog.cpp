@@ -20,7 +20,8 @@ namespace Velmora {
 namespace {
 
 // The file: a QDataStream (little-endian, Qt 6.4's encoding) of a header, then the records, then the CRC-32 of
-// everything before it. The header is the format's name, the key and the number of records. Texts are stored as
+// everything before it. The header is the format's name, the key (the index's checksum last) and the number of
+// records. Texts are stored as
 // QString stores them, so that a null text reads back null and an empty one empty. A new field of the records
 // needs a new format name: a copy of an older format is then ignored and replaced at the next online read.
 constexpr char Format[] = "velmora-saved-catalog 1";
@@ -262,7 +263,8 @@ std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& bas
     if (stream.status() != QDataStream::Ok || format != Format)
         return std::nullopt;
     SavedCatalog::Key key;
-    stream >> key.BaseUrl >> key.PinnedKey >> key.Language >> key.Validators.ETag >> key.Validators.LastModified;
+    stream >> key.BaseUrl >> key.PinnedKey >> key.Language >> key.Validators.ETag >> key.Validators.LastModified
+        >> key.Checksum;
     if (stream.status() != QDataStream::Ok || key.BaseUrl != baseUrl || key.PinnedKey != pinnedKey)
         return std::nullopt;
     return key;
@@ -276,6 +278,11 @@ bool Open(QFile& file)
 }
 
 } // namespace
+
+QByteArray SavedCatalog::ChecksumOf(QByteArrayView bytes)
+{
+    return QByteArray::number(bytes.size()) + ' ' + QByteArray::number(Crc(0, bytes.data(), bytes.size()), 16);
+}
 
 std::optional<SavedCatalog::Key> SavedCatalog::Peek(const QString& baseUrl, const QString& pinnedKey)
 {
@@ -322,7 +329,7 @@ void SavedCatalog::Save(const Key& key, const QList<AppItemPtr>& apps)
     QDataStream stream(&writer);
     Prepare(stream);
     stream << QByteArray(Format) << key.BaseUrl << key.PinnedKey << key.Language << key.Validators.ETag
-           << key.Validators.LastModified << quint32(apps.size());
+           << key.Validators.LastModified << key.Checksum << quint32(apps.size());
     for (const AppItemPtr& app : apps)
         WriteRecord(stream, *app);
     const quint32 crc = writer.Finish();
@@ -342,6 +349,18 @@ void SavedCatalog::Renew(const QString& baseUrl)
     const QFileInfo info(file.fileName());
     if (!info.isSymLink() && info.isFile() && file.open(QIODevice::ReadWrite))
         file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
+
+bool SavedCatalog::IsWhole(const QString& baseUrl)
+{
+    QFile file(PathOf(baseUrl));
+    if (!Open(file))
+        return false;
+    ChecksummedReader reader(file);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    while (reader.read(chunk.data(), chunk.size()) > 0) {
+    }
+    return reader.Whole();
 }
 
 void SavedCatalog::Remove(const QString& baseUrl)

@@ -29,7 +29,11 @@ public:
         QString PinnedKey;    // empty when the repository is not pinned
         QByteArray Language;  // the language code the records were read in
         Platform::HttpClient::Validators Validators; // of the index the records were read from
+        QByteArray Checksum;  // of the index's bytes (ChecksumOf): an index read again unchanged is not saved again
+        bool operator==(const Key&) const = default;
     };
+    // The size and CRC-32 of an index's bytes.
+    static QByteArray ChecksumOf(QByteArrayView bytes);
 
     struct Loaded
     {
@@ -47,6 +51,8 @@ public:
     static void Save(const Key& key, const QList<AppItemPtr>& apps);
     // Records that the repository's copy was confirmed online now (the server said it has not changed).
     static void Renew(const QString& baseUrl);
+    // Whether the repository's copy reads back whole (its checksum holds), without reading its records.
+    static bool IsWhole(const QString& baseUrl);
 
     static void Remove(const QString& baseUrl);
     static void RemoveAll();
