@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QIODevice>
+#include <QSet>
 
 #include <zlib.h>
 
@@ -21,9 +21,9 @@ namespace {
 
 // The file: a QDataStream (little-endian, Qt 6.4's encoding) of a header, then the records, then the CRC-32 of
 // everything before it. The header is the format's name, the key (the index's checksum last) and the number of
-// records. Texts are stored as
-// QString stores them, so that a null text reads back null and an empty one empty. A new field of the records
-// needs a new format name: a copy of an older format is then ignored and replaced at the next online read.
+// records. Texts are stored as QString stores them, so that a null text reads back null and an empty one empty. A
+// new field of the records needs a new format name: a copy of an older format is then ignored and replaced at the
+// next online read.
 constexpr char Format[] = "velmora-saved-catalog 1";
 constexpr auto StreamVersion = QDataStream::Qt_6_4;
 
