@@ -150,15 +150,21 @@ private:
 
     DataService& UseAandB() { return UseRegistry({A, B}); }
 
-    // A fresh start: the caches in memory are gone, the saved catalogs stay.
+    // A fresh start: the caches in memory are gone, the saved catalogs and the disk cache stay.
     static DataService& FreshStart(const QStringList& registry)
     {
-        const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
-        const QString aside = Platform::LocalFolder::Path() + QStringLiteral("/aside");
-        const bool moved = QDir().rename(saved, aside);
+        const QString folder = Platform::LocalFolder::Path();
+        const QStringList kept{folder + QStringLiteral("/saved-indexes"), Platform::HttpClient::DiskCacheDirectory()};
+        QList<bool> moved;
+        for (const QString& path : kept)
+            moved << QDir().rename(path, path + QStringLiteral(".aside"));
         DataService& service = UseRegistry(registry);
-        if (moved)
-            QDir().rename(aside, saved);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (moved[i]) {
+                QDir(kept[i]).removeRecursively();
+                QDir().rename(kept[i] + QStringLiteral(".aside"), kept[i]);
+            }
+        }
         return service;
     }
 
@@ -667,6 +673,46 @@ private Q_SLOTS:
 
         service.ClearCache();
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // The saved catalog and the disk cache keep their own copies of an index (the update check reads it through the
+    // disk cache): the disk cache's copy never stands in for the saved catalog's version, and the catalog's read
+    // leaves it for its own reader.
+    void savedCatalogAndDiskCacheStandApart()
+    {
+        TestEnvironment env;
+        const QString repository = _server.BaseUrl() + QStringLiteral("/s");
+        const QString index = repository + QStringLiteral("/index.json");
+        auto answer = [this](const char* title, const QByteArray& etag) {
+            TestServer::Response response = TestServer::Answer(
+                200, J(QByteArray("{'repo_name':'S','creator':'s','last_updated':'1','apps':[{'title':'") + title + "'}]}"));
+            response.ETag = etag;
+            _server.Route(QStringLiteral("/s/index.json"), response);
+        };
+        auto readThroughDiskCache = [&index] {
+            Platform::HttpClient client;
+            return WaitFor(client.GetDocumentAsync(index));
+        };
+        DataService& service = UseRegistry({repository});
+        answer("One", "\"1\"");
+        QVERIFY(readThroughDiskCache().contains("One")); // the disk cache keeps version 1
+        answer("Two", "\"2\"");
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))), QStringList{"Two"});
+
+        // Asked with version 2's ETag, the server answers 304: the saved records are shown, not the disk cache's.
+        _server.ResetCounts();
+        FreshStart({repository});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))), QStringList{"Two"});
+        QCOMPARE(_server.NotModifiedCount(), 1);
+
+        // The disk cache's reader still finds its copy and has it revalidated.
+        QVERIFY(readThroughDiskCache().contains("Two"));
+        _server.ResetCounts();
+        FreshStart({repository});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))), QStringList{"Two"});
+        QVERIFY(readThroughDiskCache().contains("Two"));
+        QCOMPARE(_server.NotModifiedCount(), 2);
+        QCOMPARE(_server.BodyBytesSent(), 0);
     }
 
     void registryChangeFailsTheWalk_data()

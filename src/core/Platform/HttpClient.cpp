@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QPromise>
 #include <QNetworkDiskCache>
+#include <QScopeGuard>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -267,12 +269,25 @@ class RevalidatingDiskCache : public QNetworkDiskCache
 public:
     using QNetworkDiskCache::QNetworkDiskCache;
 
+    // Addresses this client is reading by validators of its own (GetDocumentIfChangedAsync), outside the cache. Qt
+    // answers a 304 from its stored copy of the address whenever it has one, as if the server had sent that copy;
+    // for these the 304 speaks of another version, so the stored copy is not offered. It stays stored for the
+    // other readers of the address.
+    QSet<QUrl> ReadOutside;
+
     QNetworkCacheMetaData metaData(const QUrl& url) override
     {
+        if (ReadOutside.contains(url))
+            return {};
         QNetworkCacheMetaData data = QNetworkDiskCache::metaData(url);
         if (data.isValid())
             data.setExpirationDate(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
         return data;
+    }
+
+    QIODevice* data(const QUrl& url) override
+    {
+        return ReadOutside.contains(url) ? nullptr : QNetworkDiskCache::data(url);
     }
 
     // Qt answers a 304 by copying the whole stored body into a new entry, only to store the headers the server
@@ -701,10 +716,16 @@ QCoro::Task<HttpClient::Revision> HttpClient::ReadDocumentAsync(QString url, qin
     if (known && !known->LastModified.isEmpty())
         conditions.append({QByteArrayLiteral("If-Modified-Since"), known->LastModified});
     for (int hops = 0;; ++hops) {
-        // Qt answers a 304 from its disk cache's entry for the address, when it has one, as if the server had sent
-        // that entry: an entry left from a read through the cache would stand in for the version `known` names.
-        if (known && manager->cache())
-            manager->cache()->remove(QUrl(address));
+        // While it is read outside the cache, the cache's copy of the address does not stand in for its answer.
+        auto* const cache = known ? dynamic_cast<RevalidatingDiskCache*>(manager->cache()) : nullptr;
+        const QUrl outside(address);
+        const bool marked = cache && !cache->ReadOutside.contains(outside);
+        if (marked)
+            cache->ReadOutside.insert(outside);
+        const auto unmark = qScopeGuard([cache, outside, marked, manager] {
+            if (marked)
+                cache->ReadOutside.remove(outside);
+        });
         QNetworkReply* reply = Start(address, known ? UseDiskCache::No : UseDiskCache::Yes, conditions);
         // The network thread hands the body over a megabyte at a time as it is taken, instead of reading the
         // whole document ahead into buffers of its own: a large index would otherwise be held nearly twice at
