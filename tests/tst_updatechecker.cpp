@@ -232,6 +232,24 @@ private Q_SLOTS:
         }
     }
 
+    // Repositories often share a server, which a client asks at most six at a time: more than six of one server
+    // are still all asked at once, however the check shares its clients. Each answer waits until all eight wait.
+    void repositoriesOfOneServerAreAllAskedAtOnce()
+    {
+        TestServer server;
+        QList<TrackedApp> apps;
+        QStringList expected;
+        for (int r = 0; r < 8; ++r) {
+            TestServer::Response held;
+            held.Body = J("{'packages':{'a%1':{'latest_version':'2'}}}").replace("%1", QByteArray::number(r));
+            held.HoldUntilWaiting = 8;
+            server.Route(QStringLiteral("/r%1/index.json").arg(r), held);
+            apps << Tracked(QStringLiteral("a%1").arg(r), QStringLiteral("1"), server.BaseUrl() + QStringLiteral("/r%1").arg(r));
+            expected << QStringLiteral("a%1 2").arg(r);
+        }
+        QCOMPARE(Brief(Check(apps)), expected);
+    }
+
     // An application from an "apps" repository is offered its entry's version, read as the catalog reads it.
     void appsRepositoryOffersTheEntryVersion_data()
     {

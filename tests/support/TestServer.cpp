@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 TestServer::TestServer(QObject* parent) : QObject(parent)
 {
     connect(&_server, &QTcpServer::newConnection, this, &TestServer::OnConnection);
@@ -290,8 +292,15 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
         guard->write(head);
         SendBody(guard, response.Body, response.ChunkSize, response.ChunkDelayMs, dropped ? 100 : 0);
     };
-    if (response.DelayMs > 0)
+    if (response.HoldUntilWaiting > 0) {
+        _held.append(send);
+        if (_held.size() >= response.HoldUntilWaiting) {
+            for (const auto& release : std::exchange(_held, {}))
+                release();
+        }
+    } else if (response.DelayMs > 0) {
         QTimer::singleShot(response.DelayMs, socket, send);
-    else
+    } else {
         send();
+    }
 }

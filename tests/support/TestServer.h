@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <functional>
+
 // A small HTTP/1.1 server on 127.0.0.1 for the network tests: it serves files of a folder and scripted routes,
 // and can answer slowly, without a declared length, with a redirect, or by closing the connection. It counts the
 // requests it receives.
@@ -34,6 +36,8 @@ public:
                                      // the ETag or the date), or 416 past the end
         QByteArray ContentRange;     // when set, the Content-Range a 206 declares, whatever it sends
         qint64 DropAfter = -1;       // when set, the connection closes after this many bytes of the body sent
+        int HoldUntilWaiting = 0;    // when set, no answer of this kind starts before this many requests for it
+                                     // wait at once: a client that asks fewer at a time never gets one
     };
 
     explicit TestServer(QObject* parent = nullptr);
@@ -83,6 +87,7 @@ private:
     QHash<QString, QList<Response>> _sequences;
     QHash<QString, Response> _ranged;
     QList<QHash<QByteArray, QByteArray>> _requestHeaders;
+    QList<std::function<void()>> _held;
     mutable QMutex _mutex;
     QStringList _requests;
     int _notModified = 0;

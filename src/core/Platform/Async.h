@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QThreadPool;
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -53,5 +55,12 @@ inline void WaitFor(QCoro::Task<>&& task)
     if (error)
         std::rethrow_exception(error);
 }
+
+// The thread that repository indexes are parsed and read on, so that neither holds the interface thread. One
+// thread: the reads of several repositories follow one another there while the next bodies arrive (reading one
+// takes a small part of the time its answer takes to come), they reuse one parser's and one heap's memory, and a
+// large read never meets another for the memory at its peak. Owned by the application, whose end waits for a read
+// still running.
+QThreadPool& IndexReader();
 
 } // namespace Velmora::Platform

@@ -2,6 +2,7 @@
 
 #include "Services/Catalog/DataService.h"
 
+#include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Catalog/SavedCatalog.h"
@@ -14,9 +15,7 @@
 #include <QDateTime>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QPointer>
 #include <QSet>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -121,21 +120,6 @@ struct IndexRecords
     QByteArray Checksum;
 };
 
-// The thread an index body is parsed and read into records on, so that neither holds the interface thread. One
-// thread: reads of several repositories follow one another there while the next bodies arrive, and a large read
-// never meets another for the memory at its peak (the body, the parsed document, the records). Owned by the
-// application, whose end waits for a read still running.
-QThreadPool& IndexReader()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        QCoreApplication* app = QCoreApplication::instance();
-        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
-        pool->setMaxThreadCount(1);
-    }
-    return *pool;
-}
-
 // The records of a read with the package types the settings hide taken out.
 QList<AppItemPtr> Shown(QList<AppItemPtr> apps, const DataService::AppTypeFilter& filter)
 {
@@ -219,7 +203,7 @@ bool IsUnreachable(const Error& error)
 // search typed into the catalog finds it made.
 QFuture<void> BuildSearchText(std::shared_ptr<CatalogSearchIndex> index)
 {
-    return QtConcurrent::run(&IndexReader(), [index = std::move(index)] {
+    return QtConcurrent::run(&Platform::IndexReader(), [index = std::move(index)] {
         try {
             index->BuildAll();
         } catch (...) {
@@ -294,7 +278,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
         if (revision.Unchanged) {
             // Unchanged since it was read (and, for a pinned repository, verified): its saved records are taken.
             const QFuture<std::optional<SavedCatalog::Loaded>> loading =
-                QtConcurrent::run(&IndexReader(), SavedRead{baseUrl, pinnedKey, filter, true});
+                QtConcurrent::run(&Platform::IndexReader(), SavedRead{baseUrl, pinnedKey, filter, true});
             if (std::optional<SavedCatalog::Loaded> loaded = co_await loading) {
                 apps = std::move(loaded->Apps);
                 complete = true;
@@ -307,7 +291,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
             check.Update(revision.Body);
             check.Finish();
             const QFuture<std::optional<IndexRecords>> reading =
-                QtConcurrent::run(&IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode});
+                QtConcurrent::run(&Platform::IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode});
             if (std::optional<IndexRecords> records = co_await reading) {
                 SavedCatalog::Key key{baseUrl, pinnedKey, languageCode, revision.Version, records->Checksum};
                 // An index read again unchanged (from a server that gives no validators) is not saved again, unless
@@ -339,7 +323,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
     if (offline) {
         // Shown from its last good read, and asked again next time like any repository that did not answer.
         const QFuture<std::optional<SavedCatalog::Loaded>> reading =
-            QtConcurrent::run(&IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), AppTypeFilter::Current()});
+            QtConcurrent::run(&Platform::IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), AppTypeFilter::Current()});
         if (std::optional<SavedCatalog::Loaded> saved = co_await reading) {
             apps = std::move(saved->Apps);
             status.Result = ReadStatus::Outcome::Saved;

@@ -1,5 +1,6 @@
 #include "Services/Updates/UpdateChecker.h"
 
+#include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Services/Catalog/VersionComparer.h"
@@ -8,6 +9,7 @@
 #include "Services/Feeds/SignedDocuments.h"
 
 #include <QHash>
+#include <QUrl>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -153,6 +155,28 @@ QString TextOr(const Json::Object& entry, std::string_view key, const char* fall
 {
     const auto value = entry.TryGet(key);
     return value ? value->GetString() : QString::fromLatin1(fallback);
+}
+
+// A client for each group. Qt's network manager opens at most six connections to one server, and repositories
+// often share a server, so every sixth repository of a server starts another client; repositories on different
+// servers share one. Each client has a network thread and a view of the disk cache of its own, so one per
+// repository would cost far more than the transfers.
+std::vector<std::shared_ptr<HttpClient>> ClientsFor(const QList<UpdateChecker::RepositoryGroup>& groups)
+{
+    constexpr int ConnectionsPerServer = 6;
+    std::vector<std::shared_ptr<HttpClient>> lanes;
+    std::vector<std::shared_ptr<HttpClient>> clients;
+    clients.reserve(std::size_t(groups.size()));
+    QHash<QString, int> perServer;
+    for (const UpdateChecker::RepositoryGroup& group : groups) {
+        const QUrl address(group.Key);
+        const QString server = address.scheme() + u'|' + address.host() + u'|' + QString::number(address.port());
+        const auto lane = std::size_t(perServer[server]++ / ConnectionsPerServer);
+        if (lane == lanes.size())
+            lanes.push_back(std::make_shared<HttpClient>());
+        clients.push_back(lanes[lane]);
+    }
+    return clients;
 }
 
 } // namespace
@@ -314,17 +338,15 @@ void UpdateChecker::CollectAppsUpdates(const Json::Value& index, const QList<Tra
     }
 }
 
-QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(RepositoryGroup group)
+QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(std::shared_ptr<HttpClient> client,
+                                                                         RepositoryGroup group)
 {
     UpdateList found;
     try {
-        // A client of its own: Qt's network manager opens at most six connections to one server, and repositories
-        // often share a server; each repository read here is then as fast as the only one.
-        Platform::HttpClient client;
         QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
-            client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
+            *client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
         // Read off the interface thread, which meanwhile takes in the other repositories' answers.
-        const QFuture<UpdateList> collecting = QtConcurrent::run([index = std::move(index), apps = group.Apps]() mutable {
+        const QFuture<UpdateList> collecting = QtConcurrent::run(&Platform::IndexReader(), [index = std::move(index), apps = group.Apps]() mutable {
             UpdateList updates;
             try {
                 CollectUpdates(std::move(index), apps, updates);
@@ -354,8 +376,9 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList
     // together in the order of the groups, so the result is the one a check of one repository after another gives.
     std::vector<QCoro::Task<UpdateList>> checks;
     checks.reserve(std::size_t(groups.size()));
-    for (const RepositoryGroup& group : groups)
-        checks.push_back(CheckRepositoryAsync(group));
+    const std::vector<std::shared_ptr<HttpClient>> clients = ClientsFor(groups);
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        checks.push_back(CheckRepositoryAsync(clients[std::size_t(i)], groups[i]));
     Arrivals arrivals{std::vector<std::optional<UpdateList>>(checks.size()), std::move(progress)};
     if (arrivals.Progress) {
         // Each repository's updates are handed on as soon as it has answered, slotted in among those that

@@ -14,6 +14,10 @@
 
 namespace Velmora {
 
+namespace Platform {
+class HttpClient;
+}
+
 // Finds newer versions of the tracked applications: one index.json request per repository, however many of its
 // applications are tracked. Keeps the last list found in CachedUpdates.
 class UpdateChecker
@@ -64,8 +68,9 @@ public:
 
 private:
     static void CollectAppsUpdates(const Json::Value& index, const QList<TrackedApp>& group, UpdateList& result);
-    // One repository's part of a check; never fails.
-    static QCoro::Task<UpdateList> CheckRepositoryAsync(RepositoryGroup group);
+    // One repository's part of a check, read through `client`; never fails.
+    static QCoro::Task<UpdateList> CheckRepositoryAsync(std::shared_ptr<Platform::HttpClient> client,
+                                                        RepositoryGroup group);
 };
 
 } // namespace Velmora
