@@ -5,8 +5,14 @@
 
 Serves REPOSITORIES "packages" indexes of 5,000 packages each on 127.0.0.1, every answer DELAY_MS late, tracks 100
 applications of each (half of them with an update) and times fresh `velmora-cli --json updates` processes: all
-repositories, then the first alone. Prints the medians, their ratio and the updates found."""
-import functools, http.server, json, os, statistics, subprocess, sys, tempfile, threading, time
+repositories, then the first alone. Prints every run, the medians, their ratio and the updates found.
+
+Beside it, interleaved, the same job done by a fair reference: one `curl --parallel` process that asks every index at
+once with If-Modified-Since from its copy on disk (so that an unchanged index is not sent again, as velmora-cli's
+cache has it), then bench/walk_index.cpp (simdjson, built here from libsimdjson-dev) parsing and walking each. Its
+ratio is what this machine allows: fresh memory costs far more here than on a phone, and twenty indexes read at
+once take twenty times the memory of one."""
+import functools, http.server, json, os, shutil, statistics, subprocess, sys, tempfile, threading, time
 
 cli = sys.argv[1] if len(sys.argv) > 1 else "build/src/cli/velmora-cli"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -52,15 +58,49 @@ def run(path):
     out = subprocess.run([cli, "--data-dir", path, "--json", "updates"], check=True, capture_output=True).stdout
     return (time.perf_counter() - start) * 1000, json.loads(out)
 
+walker = None
+if shutil.which("curl") and shutil.which("g++") and subprocess.run(["pkg-config", "--exists", "simdjson"]).returncode == 0:
+    walker = os.path.join(work, "walk_index")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "simdjson"], capture_output=True, text=True).stdout.split()
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "walk_index.cpp")
+    subprocess.run(["g++", "-std=c++20", "-O2", "-o", walker, source, *flags], check=True)
+
+def reference(name, repositories):
+    """Milliseconds of one fresh `curl --parallel` of the indexes (unchanged ones answered 304) and a walk of each."""
+    folder = os.path.join(work, "reference-" + name)
+    os.makedirs(folder, exist_ok=True)
+    asks, files = [], []
+    for r in repositories:
+        copy = os.path.join(folder, f"{r}.json")
+        asks += ["-R", "-z", copy, "-o", copy, f"{base}/r{r}/index.json"]
+        files.append(copy)
+    start = time.perf_counter()
+    subprocess.run(["curl", "-s", "--parallel", "--parallel-immediate", "--parallel-max", str(len(files)), *asks],
+                   check=True, stderr=subprocess.DEVNULL)
+    subprocess.run([walker, *files], check=True, stdout=subprocess.DEVNULL)
+    return (time.perf_counter() - start) * 1000
+
 everything, first = data_dir("all", range(count)), data_dir("one", [0])
-all_ms, one_ms = [], []
+run(everything), run(first)  # the first read of each fills the cache; every round after reads unchanged indexes
+if walker:
+    reference("all", range(count)), reference("one", [0])
+all_ms, one_ms, ref_all_ms, ref_one_ms = [], [], [], []
 for _ in range(rounds):
     ms, found_all = run(everything); all_ms.append(ms)
     ms, found_one = run(first); one_ms.append(ms)
-print(f"{count} repositories, answers {delay * 1000:.0f} ms late, {rounds} rounds (medians)")
-print(f"all: {statistics.median(all_ms):.0f} ms, {len(found_all)} updates")
-print(f"one: {statistics.median(one_ms):.0f} ms, {len(found_one)} updates")
+    if walker:
+        ref_all_ms.append(reference("all", range(count)))
+        ref_one_ms.append(reference("one", [0]))
+def runs(values):
+    return " ".join(f"{v:.0f}" for v in values)
+print(f"{count} repositories, answers {delay * 1000:.0f} ms late, {rounds} rounds (every run in ms, then the median)")
+print(f"all: {runs(all_ms)} | {statistics.median(all_ms):.0f} ms, {len(found_all)} updates")
+print(f"one: {runs(one_ms)} | {statistics.median(one_ms):.0f} ms, {len(found_one)} updates")
 print(f"all / one: {statistics.median(all_ms) / statistics.median(one_ms):.2f}")
+if walker:
+    print(f"reference all: {runs(ref_all_ms)} | {statistics.median(ref_all_ms):.0f} ms")
+    print(f"reference one: {runs(ref_one_ms)} | {statistics.median(ref_one_ms):.0f} ms")
+    print(f"reference all / one: {statistics.median(ref_all_ms) / statistics.median(ref_one_ms):.2f}")
 print("same updates as the first repository's, in order:",
       [u["Id"] if "Id" in u else u.get("id") for u in found_all[:len(found_one)]] ==
       [u["Id"] if "Id" in u else u.get("id") for u in found_one])

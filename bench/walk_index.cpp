@@ -1,7 +1,8 @@
-// The reference of bench/coldstart.sh: a small program that reads an index.json from standard input, parses it with
-// simdjson's DOM parser and visits every entry of its "apps" or "packages", touching each member's text. Built by
-// the benchmark from libsimdjson-dev, with glibc's default heap, so that a fresh process of it pays what a fresh
-// velmora-cli pays for the same bytes, without the records.
+// The reference of bench/coldstart.sh and bench/slow_updates.py: a small program that reads an index.json from
+// standard input (or the files it is given), parses it with simdjson's DOM parser and visits every entry of its
+// "apps" or "packages", touching each member's text. Built by the benchmark from libsimdjson-dev, with glibc's
+// default heap, so that a fresh process of it pays what a fresh velmora-cli pays for the same bytes, without the
+// records.
 #include <simdjson.h>
 
 #include <cstdio>
@@ -27,23 +28,15 @@ std::size_t Visit(simdjson::dom::element value)
     }
 }
 
-} // namespace
-
-int main()
+// Parses one body with `parser` and visits every entry; false when it is not an index.
+bool Walk(simdjson::dom::parser& parser, const simdjson::padded_string& body, std::size_t& entries, std::size_t& units)
 {
-    std::string body;
-    char buffer[1 << 16];
-    for (ssize_t n; (n = read(0, buffer, sizeof buffer)) > 0;)
-        body.append(buffer, std::size_t(n));
-    simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(body).get(root) != simdjson::SUCCESS)
-        return 1;
-    std::size_t entries = 0;
-    std::size_t units = 0;
+        return false;
     simdjson::dom::element list;
     if (root["apps"].get(list) != simdjson::SUCCESS && root["packages"].get(list) != simdjson::SUCCESS)
-        return 1;
+        return false;
     if (list.is_array()) {
         for (simdjson::dom::element entry : simdjson::dom::array(list)) {
             units += Visit(entry);
@@ -54,6 +47,30 @@ int main()
             units += member.key.size() + Visit(member.value);
             ++entries;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+// `walk_index < index.json`, or `walk_index FILE...` for several indexes walked one after another with one parser.
+int main(int argc, char** argv)
+{
+    simdjson::dom::parser parser;
+    std::size_t entries = 0;
+    std::size_t units = 0;
+    if (argc < 2) {
+        std::string body;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = read(0, buffer, sizeof buffer)) > 0;)
+            body.append(buffer, std::size_t(n));
+        if (!Walk(parser, simdjson::padded_string(body), entries, units))
+            return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        simdjson::padded_string body;
+        if (simdjson::padded_string::load(argv[i]).get(body) != simdjson::SUCCESS || !Walk(parser, body, entries, units))
+            return 1;
     }
     std::printf("%zu entries, %zu units\n", entries, units);
     return 0;
