@@ -2,6 +2,7 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalSettings.h"
+#include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/FeedReader.h"
@@ -605,6 +606,42 @@ private Q_SLOTS:
         QCOMPARE(apps[0]->Category, QStringLiteral("games"));
         QVERIFY(!apps[0]->Id.isNull());
         QVERIFY(apps[0]->Icon.isNull());
+    }
+
+    // A query is found wherever it lies in a record's text, at every place around the eight-byte steps the search
+    // takes, and not where only its first and last characters are (a near miss); ASCII and wider texts alike.
+    void searchFindsATextAtEveryPlace()
+    {
+        const QString filler = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+        QList<AppItemPtr> apps;
+        for (int at = 0; at < 20; ++at) {
+            for (const QString& middle : {QStringLiteral("q"), QStringLiteral("qm"), QStringLiteral("qmkwq"),
+                                          QStringLiteral("qmkwzjkq"), QStringLiteral("qmkvq"), QStringLiteral("qq")}) {
+                auto app = std::make_shared<AppItem>();
+                app->Name = filler.left(at) + middle + filler.mid(at, 7);
+                app->Summary = at % 2 ? QStringLiteral("Ölgemälde") : QString(); // some texts are not ASCII
+                apps << app;
+            }
+        }
+        DataService::AppTypeFilter everything;
+        for (const QString& query : {QStringLiteral("q"), QStringLiteral("qm"), QStringLiteral("qmkwq"),
+                                     QStringLiteral("qmkwzjkq"), QStringLiteral("qq"), QStringLiteral("mkw"),
+                                     QStringLiteral("abcq"), QStringLiteral("qhij"), QStringLiteral("gqm"),
+                                     QStringLiteral("qmkwzjkqq"), QStringLiteral("ölgemälde")}) {
+            QStringList expected;
+            for (const AppItemPtr& app : apps) {
+                if ((app->Name + u'\0' + app->Summary).toLower().contains(query))
+                    expected << app->Name;
+            }
+            QList<AppItemPtr> found;
+            CatalogSearchIndex fresh(apps); // without the previous query's hits
+            fresh.AppendMatches(query, everything, found);
+            QStringList names;
+            for (const AppItemPtr& app : found)
+                names << app->Name;
+            QCOMPARE(names, expected);
+            QVERIFY2(!expected.isEmpty() || query == QStringLiteral("qmkwzjkqq"), qPrintable(query));
+        }
     }
 
     void detailsMerge()

@@ -369,11 +369,19 @@ QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QS
     const std::vector<QCoro::Task<>> deliveries =
         StartReads(arrivals, repositories, [this](const QString& url) { return GetAppsFromRepositoryAsync(url); });
     std::vector<std::optional<QList<AppItemPtr>>> matches(count);
-    auto merged = [&matches] {
+    // A partial result copies the parts; the final one takes them, so that a single repository's matches are
+    // handed on as they are rather than copied record by record.
+    auto merged = [&matches](bool final) {
         QList<AppItemPtr> result;
-        for (const auto& part : matches) {
-            if (part)
+        for (auto& part : matches) {
+            if (!part)
+                continue;
+            if (!final)
                 result.append(*part);
+            else if (result.isEmpty())
+                result = std::move(*part);
+            else
+                result.append(std::move(*part));
         }
         return result;
     };
@@ -399,10 +407,10 @@ QCoro::Task<QList<AppItemPtr>> DataService::CollectAppsAsync(Listing listing, QS
         taken = arrivals->Count;
         if (partial && taken < count && taken >= nextPartial) {
             nextPartial = taken * 2;
-            partial(merged());
+            partial(merged(false));
         }
     }
-    co_return merged();
+    co_return merged(true);
 }
 
 QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText, PartialApps partial)
