@@ -1,8 +1,10 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
+#include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/EntryDetails.h"
 
 #include "RegistryFixture.h"
 #include "TestEnvironment.h"
@@ -245,8 +247,10 @@ private Q_SLOTS:
         int amendments = 0;
         for (const QString& step : steps) {
             if (step == QLatin1String("!amend")) {
-                // A record amended as the details page does it: the text is replaced, not changed in place.
-                all.at(2)->Description = amendments++ == 0 ? QStringLiteral("Grand puzzle") : QStringLiteral("Grandmaster");
+                // A record amended as the details page does it, from its entry.json.
+                const QByteArray entry = amendments++ == 0 ? "{\"description\":\"Grand puzzle\"}"
+                                                           : "{\"description\":\"Grandmaster\"}";
+                EntryDetails::Merge(*all.at(2), Json::Parse(entry).GetObject());
                 continue;
             }
             const QString lower = step.toLower();
@@ -334,9 +338,11 @@ private Q_SLOTS:
         const QList<AppItemPtr> apps = WaitFor(service.GetAppsFromRepositoryAsync(A));
         QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(A)).first().get(), apps.first().get()); // the same record
 
+        // Amended in place, as whoever amends a shared record does it: then noted.
         apps.first()->Name = QStringLiteral("Grandmaster");
         apps.at(1)->Description += QStringLiteral(" and more");
         apps.at(2)->AppType = QStringLiteral("winrt");
+        NoteRecordAmended();
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("grandMASTER")))), QStringList{"Grandmaster"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("chess")))), QStringList{"Chess"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("more")))), QStringList{"Sudoku"});
@@ -344,6 +350,7 @@ private Q_SLOTS:
         // whole, and not across the border of two of them.
         apps.at(3)->Name = QStringLiteral("\u0130stanbul Ärger");
         apps.at(3)->Summary = QStringLiteral("Ölgemälde");
+        NoteRecordAmended();
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("i\u0307STANBUL ärger")))), QStringList{"\u0130stanbul Ärger"});
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsAsync(QStringLiteral("ölgemälde")))), QStringList{"\u0130stanbul Ärger"});
         QVERIFY(WaitFor(service.SearchAppsAsync(QStringLiteral("ärgerölgemälde"))).isEmpty());

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace Velmora {
@@ -40,5 +42,18 @@ struct AppItem
 };
 
 using AppItemPtr = std::shared_ptr<AppItem>;
+
+// How many times a shared record has been amended since the start (EntryDetails::Merge, when the details page loads
+// an entry, notes each): a walk over many records that saw the same count before knows that none of them changed,
+// without looking at each. Whoever amends a record that others hold notes it here.
+inline std::atomic<std::uint64_t>& RecordAmendments() noexcept
+{
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+inline void NoteRecordAmended() noexcept
+{
+    RecordAmendments().fetch_add(1, std::memory_order_relaxed);
+}
 
 } // namespace Velmora

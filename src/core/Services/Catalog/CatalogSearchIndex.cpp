@@ -247,30 +247,50 @@ void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataServi
     if (needle.IsAscii)
         needle.Narrow = lowerText.toLatin1();
     // A query that extends the previous one can only be contained where the previous one was: only those records
-    // are searched, and those rebuilt meanwhile. Every record is still checked for an amendment.
+    // are searched, and those rebuilt meanwhile.
     const bool narrowing = _hasLast && lowerText.startsWith(_lastQuery);
+    // The records are looked at for an amendment only when one was noted since the last walk that looked: reading
+    // every record's fields costs more than searching the texts of most queries.
+    const std::uint64_t amendments = RecordAmendments().load(std::memory_order_relaxed);
+    const bool checkAmendments = !_amendmentsSeen || *_amendmentsSeen != amendments;
     // The hits are written into the buffer of the query before the last, whose memory is already in use.
     std::vector<std::uint32_t> hits = std::move(_spareHits);
     hits.clear();
-    std::size_t previous = 0; // the next of the previous hits
     out.reserve(out.size() + (narrowing ? qsizetype(_lastHits.size()) : _apps.size()));
-    for (qsizetype i = 0; i < _apps.size(); ++i) {
-        Prefetch(i + PrefetchDistance, 0, SearchedFields);
-        if (!_apps.at(i))
-            continue;
-        bool rebuilt = false;
-        const Mark& mark = MarkFor(i, 0, SearchedFields, &rebuilt);
-        if (narrowing && !rebuilt) {
-            while (previous < _lastHits.size() && _lastHits[previous] < std::uint32_t(i))
-                ++previous;
-            if (previous == _lastHits.size() || _lastHits[previous] != std::uint32_t(i))
-                continue;
-        }
+    const auto take = [&](qsizetype i, const Mark& mark) {
         if (needle.Wide.isEmpty() || Contains(i, needle)) {
             hits.push_back(std::uint32_t(i));
             if (filter.Shows(mark.Type))
                 out.append(_apps.at(i));
         }
+    };
+    if (!checkAmendments && narrowing) {
+        for (const std::uint32_t i : _lastHits)
+            take(qsizetype(i), _marks[i]);
+    } else if (!checkAmendments) {
+        for (qsizetype i = 0; i < _apps.size(); ++i) {
+            if (!_apps.at(i))
+                continue;
+            const Mark& mark = _marks[std::size_t(i)];
+            take(i, mark.Built ? mark : MarkFor(i, 0, SearchedFields));
+        }
+    } else {
+        std::size_t previous = 0; // the next of the previous hits
+        for (qsizetype i = 0; i < _apps.size(); ++i) {
+            Prefetch(i + PrefetchDistance, 0, SearchedFields);
+            if (!_apps.at(i))
+                continue;
+            bool rebuilt = false;
+            const Mark& mark = MarkFor(i, 0, SearchedFields, &rebuilt);
+            if (narrowing && !rebuilt) {
+                while (previous < _lastHits.size() && _lastHits[previous] < std::uint32_t(i))
+                    ++previous;
+                if (previous == _lastHits.size() || _lastHits[previous] != std::uint32_t(i))
+                    continue;
+            }
+            take(i, mark);
+        }
+        _amendmentsSeen = amendments;
     }
     _lastQuery = lowerText;
     _spareHits = std::move(_lastHits);

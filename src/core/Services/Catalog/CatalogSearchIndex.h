@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Velmora {
@@ -17,9 +18,10 @@ namespace Velmora {
 // The searchable text of one repository's cached application list, lower-cased once instead of on every
 // keystroke: built as the list is read (BuildAll, on a worker) or, failing that, on first use. Records are shared and
 // the details page amends them, so each entry remembers which texts it was built from and is rebuilt when its record
-// no longer holds them. Texts that are ASCII once lower-cased (most feed texts) are kept one byte a character, so a
-// walk reads half the memory. A query that extends the previous one looks only at the previous hits (and at
-// records amended since): a longer text is contained only where a shorter one is.
+// no longer holds them; the records are looked at for that only when an amendment was noted (RecordAmendments).
+// Texts that are ASCII once lower-cased (most feed texts) are kept one byte a character, so a walk reads half the
+// memory. A query that extends the previous one looks only at the previous hits (and at records amended since): a
+// longer text is contained only where a shorter one is.
 class CatalogSearchIndex
 {
 public:
@@ -104,6 +106,8 @@ private:
     std::vector<std::uint32_t> _lastHits;
     std::vector<std::uint32_t> _spareHits;
     bool _hasLast = false;
+    // The count of noted amendments when a walk last looked at every record for one (RecordAmendments).
+    std::optional<std::uint64_t> _amendmentsSeen;
 };
 
 } // namespace Velmora

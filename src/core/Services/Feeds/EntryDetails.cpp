@@ -6,6 +6,8 @@
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
+#include <QScopeGuard>
+
 namespace Velmora {
 
 namespace {
@@ -36,6 +38,9 @@ QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativ
 
 void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
 {
+    // Noted when done, also when a member of the wrong kind ends it (what was taken before stays): a walk that
+    // reads the count afterwards sees the whole amendment.
+    const auto noted = qScopeGuard([] { NoteRecordAmended(); });
     using namespace Feed::EntryKey;
     const QByteArray language = Feed::LanguageCode().toUtf8();
     auto text = [&entry](std::string_view key) { return Feed::TextOf(entry, key); };
