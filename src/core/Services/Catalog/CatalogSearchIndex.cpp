@@ -40,17 +40,29 @@ char* WriteLowerAscii(char* out, const QString& field) noexcept
     return seen < 0x80 ? out + size : nullptr;
 }
 
-// The bytes of `word` that are zero have their high bit set; a byte above a zero byte may be set too, so this is
-// a filter, not an answer.
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) noexcept
+// Sixteen bytes, compared side by side by the compiler's generic vectors: one path, which the compiler lowers to
+// whatever the processor it builds for has (SSE2 on x86-64, NEON on ARM).
+using Bytes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t BytesWidth = sizeof(Bytes);
+
+Bytes LoadBytes(const char* at) noexcept
 {
-    return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    Bytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
 }
 
-// Whether `needle` occurs in `text`, both bytes. Eight starting places are looked at a time, in plain integer
-// arithmetic: a place is a candidate when both the needle's first and its last byte are where they would be, which
-// few places are, and only candidates are compared whole. The C library's memmem looks at one byte after another
-// for the short needles that are typed; this reads the text about eight times as fast.
+bool AnySet(Bytes bytes) noexcept
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Whether `needle` occurs in `text`, both bytes. Sixteen starting places are looked at a time: a place is a
+// candidate when both the needle's first and its last byte are where they would be, which few places are, and only
+// candidates are compared whole. The C library's memmem looks at one byte after another for the short needles that
+// are typed; this reads the text several times as fast.
 bool ContainsBytes(const char* text, std::size_t size, const char* needle, std::size_t length) noexcept
 {
     if (length == 0)
@@ -63,17 +75,14 @@ bool ContainsBytes(const char* text, std::size_t size, const char* needle, std::
     const auto matches = [text, needle, length](std::size_t at) {
         return text[at] == needle[0] && std::memcmp(text + at, needle, length) == 0;
     };
-    const std::uint64_t first = 0x0101010101010101ULL * std::uint8_t(needle[0]);
-    const std::uint64_t last = 0x0101010101010101ULL * std::uint8_t(needle[length - 1]);
+    const Bytes first = Bytes{} + static_cast<unsigned char>(needle[0]);
+    const Bytes last = Bytes{} + static_cast<unsigned char>(needle[length - 1]);
     std::size_t at = 0;
-    for (; at + 8 <= places; at += 8) {
-        std::uint64_t starts;
-        std::uint64_t ends;
-        std::memcpy(&starts, text + at, 8);
-        std::memcpy(&ends, text + at + length - 1, 8);
-        if ((ZeroBytes(starts ^ first) & ZeroBytes(ends ^ last)) == 0)
+    for (; at + BytesWidth <= places; at += BytesWidth) {
+        const Bytes candidates = Bytes((LoadBytes(text + at) == first) & (LoadBytes(text + at + length - 1) == last));
+        if (!AnySet(candidates))
             continue;
-        for (std::size_t candidate = at; candidate < at + 8; ++candidate) {
+        for (std::size_t candidate = at; candidate < at + BytesWidth; ++candidate) {
             if (matches(candidate))
                 return true;
         }
@@ -264,11 +273,21 @@ void CatalogSearchIndex::AppendMatches(const QString& lowerText, const DataServi
                 out.append(_apps.at(i));
         }
     };
+    // A hit is handed on as a shared record, whose count lies with the record, far from the texts searched: the
+    // records a walk will come to are fetched into the cache meanwhile.
+    const auto prefetchRecord = [this](qsizetype i) {
+        if (i < _apps.size())
+            __builtin_prefetch(_apps.at(i).get());
+    };
     if (!checkAmendments && narrowing) {
-        for (const std::uint32_t i : _lastHits)
-            take(qsizetype(i), _marks[i]);
+        for (std::size_t k = 0; k < _lastHits.size(); ++k) {
+            if (k + PrefetchDistance < _lastHits.size())
+                prefetchRecord(qsizetype(_lastHits[k + PrefetchDistance]));
+            take(qsizetype(_lastHits[k]), _marks[_lastHits[k]]);
+        }
     } else if (!checkAmendments) {
         for (qsizetype i = 0; i < _apps.size(); ++i) {
+            prefetchRecord(i + PrefetchDistance);
             if (!_apps.at(i))
                 continue;
             const Mark& mark = _marks[std::size_t(i)];
