@@ -77,6 +77,10 @@ int Run(const CommandLine& line)
     // Start as the application does: the data folder, the saved language, the registry.
     line.Shared.Apply();
     Preferences::ApplySavedLanguageOverride(); // beneath a --lang of this run
+    // Only the commands that walk the records need their search text; those build it as the records are read,
+    // beside the saving of the catalog, as the application does.
+    DataService::GetInstance().SetSearchTextAhead(line.Command == QLatin1String("search")
+                                                  || line.Command == QLatin1String("category"));
     Platform::WaitFor(DataService::GetInstance().InitializeAsync());
     TellKeptAside();
     PackageDownload::RemoveStalePartials();

@@ -301,7 +301,7 @@ QCoro::Task<QList<AppItemPtr>> DataService::GetAppsFromRepositoryAsync(QString b
                 complete = true;
             }
         }
-        if (complete) {
+        if (complete && _searchTextAhead) {
             // The search text is built while the catalog is saved.
             searchText = std::make_shared<CatalogSearchIndex>(apps);
             const QFuture<void> built = BuildSearchText(searchText);

@@ -155,6 +155,10 @@ public:
     AppItemPtr CurrentApp() const { return _currentApp; }
     void SetCurrentApp(AppItemPtr app) { _currentApp = std::move(app); }
 
+    // Whether a read builds its records' search text before handing them out (the default), so that the first
+    // keystroke finds it made; otherwise the first search or category listing that walks them builds it.
+    void SetSearchTextAhead(bool ahead) { _searchTextAhead = ahead; }
+
 private:
     DataService();
     // Saves a change of the registry; when it cannot be saved, the registry is read back from the file and the
@@ -183,6 +187,7 @@ private:
     QHash<QString, std::shared_ptr<PendingIndexRead>> _pendingReads; // reads in progress, by repository
     QHash<QString, ReadStatus> _readStatus;
     AppItemPtr _currentApp;
+    bool _searchTextAhead = true;
 };
 
 } // namespace Velmora
