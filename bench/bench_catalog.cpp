@@ -2,7 +2,8 @@
 // cost at best (simdjson's raw DOM parse of the bytes) and what the catalog does with the bytes of an index.json
 // after the HTTP read: Feed::ReadIndexEntries, an entry at a time, into AppItem records (and, for comparison, the
 // whole-document parse followed by DataService::ReadIndexApps). Prints the median of each and the ratio of the
-// catalog's read to the raw parse.
+// catalog's read to the raw parse, and to the least the same job costs with simdjson and Qt's strings (the parse,
+// every entry visited, every text made a QString).
 //
 // Usage: bench_catalog [--runs N] [--only K] INDEX_JSON
 //   bench/generate_index.py writes a realistic INDEX_JSON; --only K runs the K-th measure alone (0 = the reference),
@@ -134,6 +135,39 @@ int main(int argc, char** argv)
         checkParse(reusedParser.parse(body.constData(), size, false).get(root));
         return MillisecondsSince(start);
     }, {}});
+    // The least the same job can cost with simdjson and Qt's strings: the parse, a visit of every entry, and each of
+    // its texts made a QString (records hold QStrings). The catalog's read does this and builds the records.
+    measures.push_back({"simdjson parse + every text as a QString", [&] {
+        const QByteArray body = freshBody();
+        std::vector<QString> texts;
+        texts.reserve(400000);
+        const std::function<void(simdjson::dom::element)> take = [&](simdjson::dom::element value) {
+            switch (value.type()) {
+            case simdjson::dom::element_type::STRING: {
+                const std::string_view text(value);
+                texts.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                break;
+            }
+            case simdjson::dom::element_type::ARRAY:
+                for (simdjson::dom::element element : simdjson::dom::array(value))
+                    take(element);
+                break;
+            case simdjson::dom::element_type::OBJECT:
+                for (simdjson::dom::key_value_pair member : simdjson::dom::object(value))
+                    take(member.value);
+                break;
+            default: break;
+            }
+        };
+        const auto start = Clock::now();
+        simdjson::dom::element root;
+        checkParse(reusedParser.parse(body.constData(), size, false).get(root));
+        simdjson::dom::element list;
+        if (root["apps"].get(list) != simdjson::SUCCESS && root["packages"].get(list) != simdjson::SUCCESS)
+            Fail("the index has no \"apps\" nor \"packages\"");
+        take(list);
+        return MillisecondsSince(start); // the texts are released outside the timing, as the records are
+    }, {}});
     measures.push_back({"simdjson DOM parse, new parser", [&] {
         const QByteArray body = freshBody();
         const auto start = Clock::now();
@@ -211,5 +245,8 @@ int main(int argc, char** argv)
     const double ratio = measures.back().Median() / reference;
     std::printf("full read / reference = %.2fx (target <= %.1fx): %s\n", ratio, TARGET_RATIO,
                 ratio <= TARGET_RATIO ? "met" : "MISSED");
+    if (only < 0)
+        std::printf("full read / the same job with simdjson and QStrings = %.2fx\n",
+                    measures.back().Median() / measures[1].Median());
     return 0;
 }
