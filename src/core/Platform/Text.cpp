@@ -2,7 +2,70 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace Velmora::Text {
+
+namespace {
+
+// Sixteen bytes, compared side by side by the compiler's generic vectors: one path, which the compiler lowers to
+// whatever the processor it builds for has (SSE2 on x86-64, NEON on ARM).
+using Bytes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t BytesWidth = sizeof(Bytes);
+
+Bytes LoadBytes(const char* at) noexcept
+{
+    Bytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+bool AnySet(Bytes bytes) noexcept
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+} // namespace
+
+// Sixteen starting places are looked at a time: a place is a candidate when both the needle's first and its last
+// byte are where they would be, which few places are, and only candidates are compared whole. The C library's
+// memmem looks at one byte after another for the short needles that are typed; this reads the text several times
+// as fast.
+bool ContainsBytes(std::string_view text, std::string_view needle) noexcept
+{
+    const std::size_t length = needle.size();
+    if (length == 0)
+        return true;
+    if (length > text.size())
+        return false;
+    if (length == 1)
+        return std::memchr(text.data(), needle[0], text.size()) != nullptr;
+    const std::size_t places = text.size() - length + 1;
+    const auto matches = [text, needle](std::size_t at) {
+        return text[at] == needle[0] && text.substr(at, needle.size()) == needle;
+    };
+    const Bytes first = Bytes{} + static_cast<unsigned char>(needle.front());
+    const Bytes last = Bytes{} + static_cast<unsigned char>(needle.back());
+    std::size_t at = 0;
+    for (; at + BytesWidth <= places; at += BytesWidth) {
+        const Bytes starts = LoadBytes(text.data() + at);
+        const Bytes ends = LoadBytes(text.data() + at + length - 1);
+        if (!AnySet(Bytes((starts == first) & (ends == last))))
+            continue;
+        for (std::size_t candidate = at; candidate < at + BytesWidth; ++candidate) {
+            if (matches(candidate))
+                return true;
+        }
+    }
+    for (; at < places; ++at) {
+        if (matches(at))
+            return true;
+    }
+    return false;
+}
 
 bool IsValidUtf8(const char* data, qsizetype size)
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace Velmora::Text {
 
 // Text read from outside (an HTTP body, a local file) as valid UTF-8: a leading byte-order mark is dropped and
@@ -15,5 +17,9 @@ bool IsValidUtf8(const char* data, qsizetype size);
 // The text, or the empty text for a null one: for places where "unset" and "empty" differ on output and the text
 // is never unset.
 QString NeverNull(const QString& text);
+
+// Whether `needle` occurs in `text`, byte for byte; the empty needle occurs everywhere. Several times as fast as the
+// C library's memmem for the short needles a person types.
+bool ContainsBytes(std::string_view text, std::string_view needle) noexcept;
 
 } // namespace Velmora::Text

@@ -1,8 +1,9 @@
 #include "Services/Catalog/CatalogSearchIndex.h"
 
+#include "Platform/Text.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace Velmora {
 
@@ -38,60 +39,6 @@ char* WriteLowerAscii(char* out, const QString& field) noexcept
         out[i] = char(unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0));
     }
     return seen < 0x80 ? out + size : nullptr;
-}
-
-// Sixteen bytes, compared side by side by the compiler's generic vectors: one path, which the compiler lowers to
-// whatever the processor it builds for has (SSE2 on x86-64, NEON on ARM).
-using Bytes = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t BytesWidth = sizeof(Bytes);
-
-Bytes LoadBytes(const char* at) noexcept
-{
-    Bytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return bytes;
-}
-
-bool AnySet(Bytes bytes) noexcept
-{
-    std::uint64_t halves[2];
-    std::memcpy(halves, &bytes, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
-
-// Whether `needle` occurs in `text`, both bytes. Sixteen starting places are looked at a time: a place is a
-// candidate when both the needle's first and its last byte are where they would be, which few places are, and only
-// candidates are compared whole. The C library's memmem looks at one byte after another for the short needles that
-// are typed; this reads the text several times as fast.
-bool ContainsBytes(const char* text, std::size_t size, const char* needle, std::size_t length) noexcept
-{
-    if (length == 0)
-        return true;
-    if (length > size)
-        return false;
-    if (length == 1)
-        return std::memchr(text, needle[0], size) != nullptr;
-    const std::size_t places = size - length + 1;
-    const auto matches = [text, needle, length](std::size_t at) {
-        return text[at] == needle[0] && std::memcmp(text + at, needle, length) == 0;
-    };
-    const Bytes first = Bytes{} + static_cast<unsigned char>(needle[0]);
-    const Bytes last = Bytes{} + static_cast<unsigned char>(needle[length - 1]);
-    std::size_t at = 0;
-    for (; at + BytesWidth <= places; at += BytesWidth) {
-        const Bytes candidates = Bytes((LoadBytes(text + at) == first) & (LoadBytes(text + at + length - 1) == last));
-        if (!AnySet(candidates))
-            continue;
-        for (std::size_t candidate = at; candidate < at + BytesWidth; ++candidate) {
-            if (matches(candidate))
-                return true;
-        }
-    }
-    for (; at < places; ++at) {
-        if (matches(at))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -225,10 +172,11 @@ bool CatalogSearchIndex::Contains(qsizetype index, const Needle& needle) const
             return false;
         const std::size_t length = std::size_t(needle.Narrow.size());
         if (!needle.AcrossSeparators)
-            return ContainsBytes(mark.Text, std::size_t(mark.TextSize), needle.Narrow.constData(), length);
+            return Text::ContainsBytes({mark.Text, std::size_t(mark.TextSize)}, {needle.Narrow.constData(), length});
         qsizetype start = 0;
         for (int field = 0; field < SearchedFields; ++field) {
-            if (ContainsBytes(mark.Text + start, std::size_t(ends[field] - start), needle.Narrow.constData(), length))
+            if (Text::ContainsBytes({mark.Text + start, std::size_t(ends[field] - start)},
+                                    {needle.Narrow.constData(), length}))
                 return true;
             start = ends[field] + 1;
         }
