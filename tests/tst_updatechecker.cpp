@@ -5,6 +5,8 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QThread>
 
@@ -230,6 +232,52 @@ private Q_SLOTS:
                 QVERIFY2(at >= 0, qPrintable(soFar.join(u',')));
             }
         }
+    }
+
+    // What a check found is kept with the index's validators: while the index is unchanged (a 304) and the same
+    // applications are checked, the index is neither read nor parsed again. Other applications, a changed index
+    // or a damaged saved outcome read it whole.
+    void unchangedIndexIsNotReadAgain()
+    {
+        TestEnvironment env;
+        TestServer server;
+        TestServer::Response index;
+        index.Body = J("{'packages':{'x':{'latest_version':'2'},'y':{'latest_version':'3'}}}");
+        index.ETag = "\"v1\"";
+        server.Route(QStringLiteral("/r/index.json"), index);
+        const QString repository = server.BaseUrl() + QStringLiteral("/r");
+        const QList<TrackedApp> apps{Tracked(QStringLiteral("x"), QStringLiteral("1"), repository),
+                                     Tracked(QStringLiteral("y"), QStringLiteral("1"), repository)};
+        const QStringList first{QStringLiteral("x 2"), QStringLiteral("y 3")};
+        QCOMPARE(Brief(Check(apps)), first);
+        QCOMPARE(Brief(Check(apps)), first);
+        QCOMPARE(server.NotModifiedCount(), 1);
+        QCOMPARE(server.RequestCount(QStringLiteral("/r/index.json")), 2);
+
+        QCOMPARE(Brief(Check({Tracked(QStringLiteral("y"), QStringLiteral("1"), repository)})),
+                 QStringList{QStringLiteral("y 3")});
+        QCOMPARE(server.NotModifiedCount(), 1);
+
+        index.Body = J("{'packages':{'x':{'latest_version':'5'},'y':{'latest_version':'3'}}}");
+        index.ETag = "\"v2\"";
+        server.Route(QStringLiteral("/r/index.json"), index);
+        const QStringList changed{QStringLiteral("x 5"), QStringLiteral("y 3")};
+        QCOMPARE(Brief(Check(apps)), changed);
+        QCOMPARE(Brief(Check(apps)), changed);
+        QCOMPARE(server.NotModifiedCount(), 2);
+
+        const QDir saved(env.FilePath(QStringLiteral("saved-indexes")));
+        const QStringList files = saved.entryList({QStringLiteral("*.updates")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(saved.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+        server.ResetCounts();
+        QCOMPARE(Brief(Check(apps)), changed);
+        QCOMPARE(server.NotModifiedCount(), 0);
     }
 
     // Repositories often share a server, which a client asks at most six at a time: more than six of one server

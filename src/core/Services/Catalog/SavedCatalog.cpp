@@ -32,10 +32,15 @@ QString Folder()
     return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
 }
 
+// The name of every file saved for a repository: a digest of its address, then the extension of what it holds.
+QString NameOf(const QString& baseUrl)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString PathOf(const QString& baseUrl)
 {
-    const QByteArray digest = QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return Platform::LocalFolder::PathInFolder(Folder(), QString::fromLatin1(digest) + QStringLiteral(".catalog"));
+    return SavedCatalog::FileOf(baseUrl, u".catalog");
 }
 
 quint32 Crc(quint32 crc, const char* data, qint64 size)
@@ -363,9 +368,16 @@ bool SavedCatalog::IsWhole(const QString& baseUrl)
     return reader.Whole();
 }
 
+QString SavedCatalog::FileOf(const QString& baseUrl, QStringView extension)
+{
+    return Platform::LocalFolder::PathInFolder(Folder(), NameOf(baseUrl).append(extension));
+}
+
 void SavedCatalog::Remove(const QString& baseUrl)
 {
-    QFile::remove(PathOf(baseUrl));
+    const QDir folder(Folder());
+    for (const QString& name : folder.entryList({NameOf(baseUrl) + QStringLiteral(".*")}, QDir::Files | QDir::System))
+        QFile::remove(folder.filePath(name));
 }
 
 void SavedCatalog::RemoveAll()

@@ -54,6 +54,11 @@ public:
     // Whether the repository's copy reads back whole (its checksum holds), without reading its records.
     static bool IsWhole(const QString& baseUrl);
 
+    // The file of the repository's saved data with this extension (".catalog" for its copy), in the folder that
+    // "Clear cache" empties.
+    static QString FileOf(const QString& baseUrl, QStringView extension);
+
+    // Removes every file saved for the repository; RemoveAll, every file of every repository.
     static void Remove(const QString& baseUrl);
     static void RemoveAll();
 };

@@ -3,10 +3,12 @@
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
+#include "Platform/Text.h"
 #include "Services/Catalog/VersionComparer.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Updates/SavedUpdateCheck.h"
 
 #include <QHash>
 #include <QUrl>
@@ -343,18 +345,46 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(std::
 {
     UpdateList found;
     try {
-        QByteArray index = co_await Feed::SignedDocuments::GetCheckedAsync(
-            *client, group.Key, Feed::IndexUrl(group.Key), Feed::SignedDocuments::Kind::Index);
+        const QString indexUrl = Feed::IndexUrl(group.Key);
+        const SavedUpdateCheck::Key key{group.Key, Feed::SignedDocuments::PinnedKey(group.Key),
+                                        Feed::LanguageCode().toUtf8(), SavedUpdateCheck::AppsDigest(group.Apps)};
+        const QFuture<std::optional<SavedUpdateCheck::Outcome>> loading =
+            QtConcurrent::run(&Platform::IndexReader(), [key] { return SavedUpdateCheck::Load(key); });
+        const std::optional<SavedUpdateCheck::Outcome> saved = co_await loading;
+        // A pinned repository's index is checked before its updates are taken.
+        Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginAsync(
+            *client, group.Key, indexUrl, Feed::SignedDocuments::Kind::Index);
+        // The index is asked for only if it changed since these applications were last checked against it.
+        HttpClient::Validators known;
+        if (saved)
+            known = saved->Validators;
+        HttpClient::Revision revision = co_await client->GetDocumentIfChangedAsync(indexUrl, known);
+        if (revision.Unchanged && saved)
+            co_return saved->Updates; // unchanged since it was read (and, when pinned, verified)
+        check.Update(revision.Body);
+        check.Finish();
         // Read off the interface thread, which meanwhile takes in the other repositories' answers.
-        const QFuture<UpdateList> collecting = QtConcurrent::run(&Platform::IndexReader(), [index = std::move(index), apps = group.Apps]() mutable {
-            UpdateList updates;
-            try {
-                CollectUpdates(std::move(index), apps, updates);
-            } catch (...) {
-                // this repository contributes what it gave before the failure
-            }
-            return updates;
-        });
+        const QFuture<UpdateList> collecting = QtConcurrent::run(
+            &Platform::IndexReader(), [revision = std::move(revision), apps = group.Apps, key]() mutable {
+                UpdateList updates;
+                bool whole = true; // what was found holds for this index, failure included
+                try {
+                    CollectUpdates(Text::FromUtf8Lossy(std::move(revision.Body)), apps, updates);
+                } catch (const Json::JsonError&) {
+                    // this repository contributes what it gave before the damaged entry
+                } catch (...) {
+                    whole = false; // out of memory, say: what was found is not kept
+                }
+                // Kept for the next check when the server gave validators to ask with.
+                if (whole && (!revision.Version.ETag.isEmpty() || !revision.Version.LastModified.isEmpty())) {
+                    try {
+                        SavedUpdateCheck::Save(key, {revision.Version, updates});
+                    } catch (const std::exception&) {
+                        // not kept: the next check reads the index again
+                    }
+                }
+                return updates;
+            });
         found = co_await collecting;
     } catch (...) {
         // not read: this repository contributes nothing
