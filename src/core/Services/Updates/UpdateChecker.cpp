@@ -348,8 +348,9 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(std::
         const QString indexUrl = Feed::IndexUrl(group.Key);
         const SavedUpdateCheck::Key key{group.Key, Feed::SignedDocuments::PinnedKey(group.Key),
                                         Feed::LanguageCode().toUtf8(), SavedUpdateCheck::AppsDigest(group.Apps)};
+        // Read on the thread pool, not behind the indexes being parsed on the reader thread.
         const QFuture<std::optional<SavedUpdateCheck::Outcome>> loading =
-            QtConcurrent::run(&Platform::IndexReader(), [key] { return SavedUpdateCheck::Load(key); });
+            QtConcurrent::run([key] { return SavedUpdateCheck::Load(key); });
         const std::optional<SavedUpdateCheck::Outcome> saved = co_await loading;
         // A pinned repository's index is checked before its updates are taken.
         Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginAsync(
