@@ -1,4 +1,5 @@
-// Merges an application's entry.json into a record read from a small fixed index (whose address has a checksum).
+// Merges an application's entry.json into a record read from a small fixed index (whose address has a checksum),
+// whole and as a signed repository's entry that its index does not vouch for.
 
 #include "FuzzSupport.h"
 
@@ -40,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppItem app = BaseRecord();
     EntryDetails::Merge(app, document->GetObject());
     if (!VelmoraFuzz::ChecksumsAreSound(app))
+        __builtin_trap();
+    // An entry a signed index does not vouch for never changes what is installed.
+    AppItem described = BaseRecord();
+    EntryDetails::Merge(described, document->GetObject(), EntryDetails::Trust::Descriptive);
+    const AppItem& base = BaseRecord();
+    if (described.Id != base.Id || described.DownloadUrl != base.DownloadUrl || described.Sha256 != base.Sha256
+        || described.Version != base.Version || !described.Versions.isEmpty() || described.AppUrl != base.AppUrl)
         __builtin_trap();
     return 0;
 }

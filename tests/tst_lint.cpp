@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -122,7 +123,7 @@ private Q_SLOTS:
         const QSet<QString> testedBelow = {QStringLiteral("index-too-large"), QStringLiteral("too-many-entries"),
                                            QStringLiteral("public-key-unreadable"), QStringLiteral("signature-missing"),
                                            QStringLiteral("signature-invalid"), QStringLiteral("signature-no-timestamp"),
-                                           QStringLiteral("entries-not-fetched")};
+                                           QStringLiteral("entries-not-fetched"), QStringLiteral("entry-digest-missing")};
         for (const LintRule& rule : Rules()) {
             const QString id = QString::fromLatin1(rule.Id.data(), qsizetype(rule.Id.size()));
             QVERIFY2(QFileInfo(Fixture(id)).isDir() || testedBelow.contains(id), rule.Id.data());
@@ -244,6 +245,21 @@ private Q_SLOTS:
             }
             QVERIFY2(found == rules, qPrintable(Describe(report)));
         }
+    }
+
+    // A signed repository whose index names no digest for an entry.json is told the one to copy.
+    void signedIndexWithoutEntryDigest()
+    {
+        const QString repo = QStringLiteral(VELMORA_FIXTURES "/signed/repo");
+        QFile entry(repo + QStringLiteral("/apps/notes/entry.json"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(entry.readAll(), QCryptographicHash::Sha256).toHex());
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(repo));
+        const auto found = std::find_if(report.Findings.begin(), report.Findings.end(),
+                                        [](const Finding& finding) { return finding.Rule == u"entry-digest-missing"; });
+        QVERIFY2(found != report.Findings.end(), qPrintable(Describe(report)));
+        QVERIFY2(found->Message.contains(digest), qPrintable(found->Message));
     }
 
     void indexPastTheEntryLimitIsReported()

@@ -26,6 +26,7 @@ struct AppItem
     QString Publisher;
     QString DownloadUrl;
     QString Sha256; // the checksum of the package at DownloadUrl, lower-case hexadecimal; empty when unknown
+    QString EntrySha256; // the digest of the entry.json the index names, lower-case hexadecimal; empty when none
     QString CertificateUrl;
     QString Size;
     QString Version;

@@ -23,8 +23,10 @@ namespace {
 // everything before it. The header is the format's name, the key (the index's checksum last) and the number of
 // records. Texts are stored as QString stores them, so that a null text reads back null and an empty one empty. A
 // new field of the records needs a new format name: a copy of an older format is then ignored and replaced at the
-// next online read.
-constexpr char Format[] = "velmora-saved-catalog 1";
+// next online read. A copy of the previous format (the same records without the entry's digest) is still shown
+// when the repository cannot be reached, but never stands for a fresh read: it reads back without the digests.
+constexpr char Format[] = "velmora-saved-catalog 2";
+constexpr char PreviousFormat[] = "velmora-saved-catalog 1";
 constexpr auto StreamVersion = QDataStream::Qt_6_4;
 
 QString Folder()
@@ -156,7 +158,7 @@ void WriteTexts(QDataStream& stream, const QStringList& texts)
 void WriteRecord(QDataStream& stream, const AppItem& app)
 {
     stream << app.Id << app.Name << app.Summary << app.Description << app.Icon << app.Banner << app.Publisher
-           << app.DownloadUrl << app.Sha256 << app.CertificateUrl << app.Size << app.Version << app.MinVersion
+           << app.DownloadUrl << app.Sha256 << app.EntrySha256 << app.CertificateUrl << app.Size << app.Version << app.MinVersion
            << app.Category << app.BaseUrl << app.AppUrl << app.EntryJsonUrl << app.OS << app.AppType;
     WriteTexts(stream, app.Capabilities);
     stream << quint32(app.Versions.size());
@@ -191,7 +193,10 @@ private:
 class RecordReader
 {
 public:
-    RecordReader(QDataStream& stream, const ChecksummedReader& source) : _stream(stream), _source(source) {}
+    RecordReader(QDataStream& stream, const ChecksummedReader& source, bool withEntryDigest)
+        : _stream(stream), _source(source), _withEntryDigest(withEntryDigest)
+    {
+    }
 
     bool Ok() const { return _stream.status() == QDataStream::Ok; }
 
@@ -236,8 +241,10 @@ public:
     {
         auto app = std::make_shared<AppItem>();
         *this >> app->Id >> app->Name >> app->Summary >> app->Description >> app->Icon >> app->Banner
-            >> app->Publisher >> app->DownloadUrl >> app->Sha256 >> app->CertificateUrl >> app->Size >> app->Version
-            >> app->MinVersion >> app->Category >> app->BaseUrl >> app->AppUrl >> app->EntryJsonUrl >> app->OS
+            >> app->Publisher >> app->DownloadUrl >> app->Sha256;
+        if (_withEntryDigest)
+            *this >> app->EntrySha256;
+        *this >> app->CertificateUrl >> app->Size >> app->Version >> app->MinVersion >> app->Category >> app->BaseUrl >> app->AppUrl >> app->EntryJsonUrl >> app->OS
             >> app->AppType;
         Texts(app->Capabilities);
         const quint32 versions = Count();
@@ -257,16 +264,21 @@ private:
     static constexpr qsizetype ReserveAtMost = 16;
     QDataStream& _stream;
     const ChecksummedReader& _source;
+    bool _withEntryDigest;
     SharedTexts _shared;
 };
 
-// The header of an open copy, when it is of this format and for this repository and pinned key.
-std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& baseUrl, const QString& pinnedKey)
+// The header of an open copy, when it is of this format (or, with `previous`, of the previous one: `current` then
+// says which) and for this repository and pinned key.
+std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& baseUrl, const QString& pinnedKey,
+                                         bool previous = false, bool* current = nullptr)
 {
     QByteArray format;
     stream >> format;
-    if (stream.status() != QDataStream::Ok || format != Format)
+    if (stream.status() != QDataStream::Ok || (format != Format && !(previous && format == PreviousFormat)))
         return std::nullopt;
+    if (current)
+        *current = format == Format;
     SavedCatalog::Key key;
     stream >> key.BaseUrl >> key.PinnedKey >> key.Language >> key.Validators.ETag >> key.Validators.LastModified
         >> key.Checksum;
@@ -307,13 +319,14 @@ std::optional<SavedCatalog::Loaded> SavedCatalog::Load(const QString& baseUrl, c
     ChecksummedReader reader(file);
     QDataStream stream(&reader);
     Prepare(stream);
-    if (!ReadKey(stream, baseUrl, pinnedKey))
+    bool current = true;
+    if (!ReadKey(stream, baseUrl, pinnedKey, true, &current))
         return std::nullopt;
     quint32 count = 0;
     stream >> count;
     Loaded loaded;
     loaded.Apps.reserve(std::min<qsizetype>(count, 1 << 16));
-    RecordReader records(stream, reader);
+    RecordReader records(stream, reader, current);
     for (quint32 i = 0; i < count && records.Ok(); ++i) {
         if (AppItemPtr app = records.Record())
             loaded.Apps.append(std::move(app));

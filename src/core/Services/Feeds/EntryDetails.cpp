@@ -6,6 +6,9 @@
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
+#include "Platform/Text.h"
+
+#include <QCryptographicHash>
 #include <QScopeGuard>
 
 namespace Velmora {
@@ -29,6 +32,60 @@ void TakeAddress(AppItem& app, const QString& address, const QString& sha256)
     app.DownloadUrl = address;
 }
 
+std::optional<Json::Array> ArrayOf(const Json::Object& entry, std::string_view key)
+{
+    const auto value = entry.TryGet(key);
+    return value && value->IsArray() ? std::optional<Json::Array>(value->GetArray()) : std::nullopt;
+}
+
+void TakeCapabilities(AppItem& app, const Json::Object& entry)
+{
+    if (const auto capabilities = ArrayOf(entry, Feed::EntryKey::Capabilities)) {
+        app.Capabilities.clear();
+        for (const Json::Value element : *capabilities) {
+            if (element.IsString())
+                app.Capabilities.append(element.GetString());
+        }
+    }
+}
+
+void TakeScreenshots(AppItem& app, const Json::Object& entry, const QString& folder)
+{
+    if (const auto screenshots = ArrayOf(entry, Feed::EntryKey::Screenshots)) {
+        app.Screenshots.clear();
+        for (const Json::Value element : *screenshots) {
+            if (element.IsString())
+                app.Screenshots.append(Feed::CombineDetailsUrls(folder, element.GetString()));
+        }
+    }
+}
+
+// The lists an entry whose identity is not vouched for may still give, in the order of a whole merge.
+void TakeDescriptiveLists(AppItem& app, const Json::Object& entry)
+{
+    TakeCapabilities(app, entry);
+    TakeScreenshots(app, entry, app.AppUrl.isEmpty() ? app.BaseUrl : app.AppUrl);
+}
+
+QString Sha256Hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Where an index record names a package address with a checksum, that checksum holds for the address, whichever
+// list names it now.
+void HoldNamedChecksums(AppItem& app, const AppItem& indexed)
+{
+    auto hold = [&indexed](const QString& address, QString& sha256) {
+        if (const std::optional<QString> named = EntryDetails::ChecksumNamed(indexed, address);
+            named && !named->isEmpty())
+            sha256 = *named;
+    };
+    hold(app.DownloadUrl, app.Sha256);
+    for (AppVersionInfo& version : app.Versions)
+        hold(version.DownloadUrl, version.Sha256);
+}
+
 } // namespace
 
 QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativeUrl)
@@ -36,7 +93,7 @@ QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativ
     return Feed::CombineDetailsUrls(baseUrl, relativeUrl);
 }
 
-void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
+void EntryDetails::Merge(AppItem& app, const Json::Object& entry, Trust trust)
 {
     // Noted when done, also when a member of the wrong kind ends it (what was taken before stays): a walk that
     // reads the count afterwards sees the whole amendment.
@@ -45,11 +102,14 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
     const QByteArray language = Feed::LanguageCode().toUtf8();
     auto text = [&entry](std::string_view key) { return Feed::TextOf(entry, key); };
     auto localized = [&entry, &language](std::string_view key) { return Feed::LocalizedTextOf(entry, key, language); };
-    auto array = [&entry](std::string_view key) {
-        const auto value = entry.TryGet(key);
-        return value && value->IsArray() ? std::optional<Json::Array>(value->GetArray()) : std::nullopt;
-    };
+    auto array = [&entry](std::string_view key) { return ArrayOf(entry, key); };
 
+    if (trust == Trust::Descriptive) {
+        TakeIfNotEmpty(app.Description, localized(Description));
+        TakeIfNotEmpty(app.Summary, localized(Summary));
+        TakeDescriptiveLists(app, entry);
+        return;
+    }
     TakeIfNotEmpty(app.Id, text(Id));
     TakeIfNotEmpty(app.Name, text(Title));
     TakeIfNotEmpty(app.Description, localized(Description));
@@ -67,24 +127,12 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
     if (const QString download = text(DownloadUrl); !download.isEmpty())
         TakeAddress(app, CombineUrls(folder, download), Feed::Sha256Of(text(Sha256)));
 
-    if (const auto capabilities = array(Capabilities)) {
-        app.Capabilities.clear();
-        for (const Json::Value element : *capabilities) {
-            if (element.IsString())
-                app.Capabilities.append(element.GetString());
-        }
-    }
+    TakeCapabilities(app, entry);
 
     if (const QString certificate = text(CerUrl); !certificate.isEmpty())
         TakeIfNotEmpty(app.CertificateUrl, CombineUrls(app.BaseUrl, certificate));
 
-    if (const auto screenshots = array(Screenshots)) {
-        app.Screenshots.clear();
-        for (const Json::Value element : *screenshots) {
-            if (element.IsString())
-                app.Screenshots.append(CombineUrls(folder, element.GetString()));
-        }
-    }
+    TakeScreenshots(app, entry, folder);
 
     if (const auto versions = array(Versions)) {
         QList<AppVersionInfo> list;
@@ -110,15 +158,70 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry)
     }
 }
 
+QCoro::Task<EntryDetails::BoundEntry> EntryDetails::GetBoundEntryAsync(Platform::HttpClient& client,
+                                                                       QString repositoryUrl, QString entryUrl,
+                                                                       QString entrySha256)
+{
+    using Feed::SignedDocuments;
+    if (SignedDocuments::PinnedKey(repositoryUrl).isEmpty() || entrySha256.isEmpty()) {
+        BoundEntry entry;
+        entry.Trusted = SignedDocuments::PinnedKey(repositoryUrl).isEmpty() ? Trust::Whole : Trust::Descriptive;
+        entry.Document = co_await SignedDocuments::GetCheckedAsync(client, std::move(repositoryUrl),
+                                                                   std::move(entryUrl), SignedDocuments::Kind::Entry,
+                                                                   false);
+        co_return entry;
+    }
+    QByteArray bytes = co_await client.GetDocumentAsync(entryUrl);
+    if (const QString digest = Sha256Hex(bytes); digest != entrySha256)
+        throw Feed::RefusedDocument(
+            QStringLiteral("%1 was refused: its SHA-256 is %2, not the entry_sha256 %3 its signed index names.")
+                .arg(entryUrl, digest, entrySha256));
+    co_return BoundEntry{Text::FromUtf8Lossy(std::move(bytes)), Trust::Whole};
+}
+
+QList<AppVersionInfo> EntryDetails::PackagesNamed(const AppItem& record)
+{
+    QList<AppVersionInfo> named;
+    named.reserve(record.Versions.size() + 1);
+    if (!record.DownloadUrl.isEmpty())
+        named.append(AppVersionInfo{record.Version, Feed::CombineUrls(record.BaseUrl, record.DownloadUrl),
+                                    record.Sha256});
+    for (const AppVersionInfo& version : record.Versions)
+        named.append(AppVersionInfo{version.Version, Feed::CombineUrls(record.BaseUrl, version.DownloadUrl),
+                                    version.Sha256});
+    return named;
+}
+
+std::optional<QString> EntryDetails::ChecksumNamed(const AppItem& record, const QString& address)
+{
+    if (address.isEmpty())
+        return std::nullopt;
+    const QString absolute = Feed::CombineUrls(record.BaseUrl, address);
+    std::optional<QString> found;
+    for (const AppVersionInfo& package : PackagesNamed(record)) {
+        if (package.DownloadUrl != absolute)
+            continue;
+        // An address named twice, once with a checksum, has that checksum.
+        if (!found || found->isEmpty())
+            found = package.Sha256;
+    }
+    return found;
+}
+
 QCoro::Task<QString> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
 {
     if (!app || app->EntryJsonUrl.isEmpty())
         co_return QString();
     try {
         Platform::HttpClient client;
-        const Json::Value root = Json::Parse(co_await Feed::SignedDocuments::GetCheckedAsync(
-            client, app->BaseUrl, app->EntryJsonUrl, Feed::SignedDocuments::Kind::Entry, false));
-        Merge(*app, root.GetObject());
+        const BoundEntry entry = co_await GetBoundEntryAsync(client, app->BaseUrl, app->EntryJsonUrl,
+                                                             app->EntrySha256);
+        const Json::Value root = Json::Parse(entry.Document);
+        const bool pinned = !Feed::SignedDocuments::PinnedKey(app->BaseUrl).isEmpty();
+        const AppItem indexed = *app;
+        Merge(*app, root.GetObject(), entry.Trusted);
+        if (pinned)
+            HoldNamedChecksums(*app, indexed);
     } catch (const Feed::RefusedDocument& refusal) {
         co_return refusal.Message();
     } catch (const Error&) {

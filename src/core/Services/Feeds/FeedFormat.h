@@ -57,6 +57,10 @@ inline constexpr std::string_view DownloadUrl = "download_url";
 // The SHA-256 of the package at "download_url" (optional): 64 hexadecimal digits in any letter case. A value of
 // another JSON type or shape reads as missing.
 inline constexpr std::string_view Sha256 = "sha256";
+// The SHA-256 of the application's entry.json (optional, read from the index only), in the form of "sha256". In a
+// signed repository it binds the entry.json to the signed index: the entry is used whole only when its bytes have
+// this digest.
+inline constexpr std::string_view EntrySha256 = "entry_sha256";
 inline constexpr std::string_view CerUrl = "cer_url";
 inline constexpr std::string_view Screenshots = "screenshots";   // an array of addresses
 inline constexpr std::string_view Capabilities = "capabilities"; // an array of texts

@@ -86,7 +86,7 @@ class EntryFields
 public:
     enum Field {
         AppUrl, BaseUrl, Icon, Id, Title, Name, Summary, Description, Author, Creator, Size, Version, Category, Os,
-        AppType, DownloadUrl, Sha256, CerUrl, MinVer, Versions, Screenshots, FieldCount
+        AppType, DownloadUrl, Sha256, EntrySha256, CerUrl, MinVer, Versions, Screenshots, FieldCount
     };
 
     explicit EntryFields(Json::Ref object)
@@ -95,7 +95,7 @@ public:
             EntryKey::AppUrl, EntryKey::BaseUrl, EntryKey::Icon, EntryKey::Id, EntryKey::Title, EntryKey::Name,
             EntryKey::Summary, EntryKey::Description, EntryKey::Author, EntryKey::Creator, EntryKey::Size,
             EntryKey::Version, EntryKey::Category, EntryKey::Os, EntryKey::AppType, EntryKey::DownloadUrl,
-            EntryKey::Sha256, EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
+            EntryKey::Sha256, EntryKey::EntrySha256, EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
         };
         object.Pick(names, _values);
     }
@@ -199,6 +199,7 @@ AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::o
         app->DownloadUrl = CombineUrls(repositoryUrl, downloadUrl);
         app->Sha256 = Sha256Of(fields.String(F::Sha256));
     }
+    app->EntrySha256 = Sha256Of(fields.String(F::EntrySha256));
     if (const QString certificateUrl = fields.String(F::CerUrl); !certificateUrl.isEmpty())
         app->CertificateUrl = CombineUrls(repositoryUrl, certificateUrl);
 

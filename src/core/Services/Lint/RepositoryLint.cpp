@@ -70,6 +70,8 @@ constexpr LintRule RuleTable[] = {
     {"public-key-unreadable", Severity::Error, "\"public_key\" is not a minisign public key, so no signature of this repository can be checked"},
     {"signature-missing", Severity::Error, "the document has no signature beside it (its name with \".minisig\"); Velmora refuses it once the key is pinned"},
     {"signature-invalid", Severity::Error, "the document's signature does not verify with the index's public_key; Velmora refuses it once the key is pinned"},
+    {"entry-digest-missing", Severity::Warning, "the index names no \"entry_sha256\" for this entry.json, so Velmora takes only its description, summary, screenshots and capabilities, never its id, addresses, versions or checksums"},
+    {"entry-digest-mismatch", Severity::Error, "the entry.json's SHA-256 is not the index's \"entry_sha256\"; in a signed repository Velmora refuses it"},
     {"signature-no-timestamp", Severity::Warning, "the index's trusted comment has no \"timestamp:\", so an older copy of the index cannot be told from a newer one"},
     // Sizes
     {"index-too-large", Severity::Error, "index.json is larger than Velmora reads"},
@@ -93,7 +95,7 @@ constexpr qsizetype MaxFetchedEntries = RepositoryLinter::MaxFetchedEntries;
 using namespace Feed::EntryKey;
 constexpr std::string_view StringFields[] = {Id,      Title,  Name,        Author, Creator, Size,   Version, Category, Os,
                                              AppType, DownloadUrl, CerUrl, MinVer, Icon,    Banner, AppUrl,  BaseUrl,
-                                             Sha256};
+                                             Sha256,  EntrySha256};
 constexpr std::string_view LocalizedFields[] = {Summary, Description};
 
 QString KindName(Json::Kind kind)
@@ -190,6 +192,7 @@ private:
     QCoro::Task<> LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds);
     // The signature beside a document of a repository that names its key, checked as Velmora checks it.
     QCoro::Task<> CheckSignatureAsync(QList<Finding>* out, QString where, QString address, QByteArray body, bool index);
+    void CheckEntryDigest(QList<Finding>& out, const QString& where, const AppItem& app, const QByteArray& body);
 
     LintReport& _report;
     bool _served = false;
@@ -538,6 +541,20 @@ void Linter::CheckVersions(QList<Finding>& out, const QString& where, const AppI
     }
 }
 
+// The digest of an entry.json against the index's "entry_sha256": a wrong one is an error wherever it is given, and
+// a signed repository's index without one is told the value to copy.
+void Linter::CheckEntryDigest(QList<Finding>& out, const QString& where, const AppItem& app, const QByteArray& body)
+{
+    if (!_key && app.EntrySha256.isEmpty())
+        return;
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    if (app.EntrySha256.isEmpty())
+        Add(out, "entry-digest-missing", where, QStringLiteral("\"entry_sha256\": \"%1\"").arg(digest));
+    else if (app.EntrySha256 != digest)
+        Add(out, "entry-digest-mismatch", where + QStringLiteral(".entry_sha256"),
+            QStringLiteral("the index says %1, entry.json's SHA-256 is %2").arg(app.EntrySha256, digest));
+}
+
 QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::Value entry,
                                      std::optional<QString> explicitId, bool fetch)
 {
@@ -596,6 +613,7 @@ QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::V
             Add(*out, "entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
         else {
             co_await CheckSignatureAsync(out, document, app->EntryJsonUrl, probe.Body, false);
+            CheckEntryDigest(*out, where, *app, probe.Body);
             if (const auto parsed = ParseDocument(*out, document, probe.Body)) {
                 if (!parsed->IsObject())
                     Add(*out, "wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
@@ -604,7 +622,10 @@ QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::V
                     CheckKinds(*out, document, details.AsRef());
                     CheckTranslations(*out, document, details.AsRef());
                     CheckDescriptions(*out, document, details.AsRef());
-                    EntryDetails::Merge(*app, details);
+                    // A signed repository's entry.json that its index does not vouch for only describes.
+                    EntryDetails::Merge(*app, details,
+                                        _key && app->EntrySha256.isEmpty() ? EntryDetails::Trust::Descriptive
+                                                                           : EntryDetails::Trust::Whole);
                     entryWhere = document;
                 }
             }

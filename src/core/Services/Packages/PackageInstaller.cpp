@@ -5,7 +5,9 @@
 #include "Platform/Launcher.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
+#include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
@@ -61,6 +63,57 @@ UpdatePackage PackageFileFor(const QByteArray& entryJson, const QString& version
         }
     }
     return {};
+}
+
+// The package an update installs: its address, the name it is saved under and the checksum it must have.
+struct UpdateSource
+{
+    QString Address;
+    QString FileName;
+    QString Sha256;
+};
+
+UpdateSource SourceInEntry(const QByteArray& entryJson, const UpdateableApp& update)
+{
+    const UpdatePackage package = PackageFileFor(entryJson, update.NewVersion);
+    if (package.File.isEmpty())
+        throw PackageError::Make(PackageError::Kind::PackagePathMissing);
+    return {Feed::PackageUrlInFolder(update.AppUrl, package.File), package.File, package.Sha256};
+}
+
+// Where the update's package is. Of a repository without a pinned key: the offered version's "app_file" in the
+// application's entry.json. Of a pinned one, what its signed index vouches for, read afresh and verified (an older
+// index is refused as in the catalog): the package the index itself names for the version, with its checksum, or
+// else the "app_file" of the entry.json whose digest the index names. An entry.json the index does not vouch for
+// never chooses the package.
+QCoro::Task<UpdateSource> UpdateSourceAsync(HttpClient& client, const UpdateableApp& update)
+{
+    using Feed::SignedDocuments;
+    const QString entryUrl = Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl));
+    if (SignedDocuments::PinnedKey(update.RepositoryUrl).isEmpty())
+        co_return SourceInEntry(co_await SignedDocuments::GetCheckedAsync(client, update.RepositoryUrl, entryUrl,
+                                                                          SignedDocuments::Kind::Entry, false),
+                                update);
+
+    const QByteArray index = co_await SignedDocuments::GetCheckedAsync(
+        client, update.RepositoryUrl, Feed::UncachedAddress(Feed::IndexUrl(update.RepositoryUrl)),
+        SignedDocuments::Kind::Index, false);
+    const QList<AppItemPtr> records =
+        Feed::ReadIndexEntries(index, update.RepositoryUrl, Feed::LanguageCode().toUtf8(),
+                               [&update](const AppItem& record) { return record.Id == update.Id; });
+    if (records.isEmpty())
+        throw PackageError::Make(PackageError::Kind::PackagePathMissing);
+    const AppItem& record = *records.first();
+    for (const AppVersionInfo& named : EntryDetails::PackagesNamed(record)) {
+        if (named.Version == update.NewVersion)
+            co_return UpdateSource{named.DownloadUrl, PackageInstaller::FileNameFromAddress(named.DownloadUrl),
+                                   named.Sha256};
+    }
+    if (record.EntrySha256.isEmpty())
+        throw PackageError::Make(PackageError::Kind::PackagePathMissing);
+    const EntryDetails::BoundEntry entry =
+        co_await EntryDetails::GetBoundEntryAsync(client, update.RepositoryUrl, entryUrl, record.EntrySha256);
+    co_return SourceInEntry(entry.Document, update);
 }
 
 // A job checks the package against `sha256` when one is known; without one it downloads as it always did.
@@ -259,18 +312,13 @@ QCoro::Task<InstallResult> PackageInstaller::InstallUpdateAsync(UpdateableApp up
     job->Start();
 
     try {
-        // Through the job's client, so that a cancel ends this request too.
-        const QByteArray entry = co_await Feed::SignedDocuments::GetCheckedAsync(
-            job->Client(), update.RepositoryUrl, Feed::UncachedAddress(Feed::EntryUrlInFolder(update.AppUrl)),
-            Feed::SignedDocuments::Kind::Entry, false); // a refusal is this update's failure, said by its dialog
-        const UpdatePackage package = PackageFileFor(entry, update.NewVersion);
-        if (package.File.isEmpty())
-            throw PackageError::Make(PackageError::Kind::PackagePathMissing);
-
-        result.FileName = package.File;
-        result.Address = Feed::PackageUrlInFolder(update.AppUrl, package.File);
-        result.Sha256 = package.Sha256;
-        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), package.File);
+        // Through the job's client, so that a cancel ends these requests too. A refusal is this update's failure,
+        // said by its dialog.
+        const UpdateSource source = co_await UpdateSourceAsync(job->Client(), update);
+        result.FileName = source.FileName;
+        result.Address = source.Address;
+        result.Sha256 = source.Sha256;
+        result.File = LocalFolder::PathInFolder(LocalFolder::PackagesPath(), source.FileName);
         ExpectChecksum(*job, result.Sha256);
         co_await job->DownloadToFileAsync(result.Address, result.File);
 

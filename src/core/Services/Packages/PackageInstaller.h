@@ -116,8 +116,9 @@ public:
     static QCoro::Task<SaveResult> SaveXapFileAsync(QString address, QString fileName, QString folder,
                                                     DownloadJob job = {}, QString sha256 = QString());
     // The installed page's single update: the offered version's "app_file" from the application's entry.json,
-    // downloaded into the local folder (checked against the version's "sha256" when it has one), launched and recorded; once recorded it leaves UpdateChecker's remembered
-    // list. Throws PackageError (PackagePathMissing, UpdateLaunchFailed, UpdateFailed).
+    // downloaded into the local folder (checked against the version's "sha256" when it has one), launched and
+    // recorded; once recorded it leaves UpdateChecker's remembered list. Of a signed repository, only a package its
+    // signed index vouches for is installed (see EntryDetails::GetBoundEntryAsync). Throws PackageError (PackagePathMissing, UpdateLaunchFailed, UpdateFailed).
     static QCoro::Task<InstallResult> InstallUpdateAsync(UpdateableApp update, DownloadJob job = {});
 
     // Fetches `address` (a success status required) into the file `path` with a job of its own (see
