@@ -95,7 +95,8 @@ public:
             EntryKey::AppUrl, EntryKey::BaseUrl, EntryKey::Icon, EntryKey::Id, EntryKey::Title, EntryKey::Name,
             EntryKey::Summary, EntryKey::Description, EntryKey::Author, EntryKey::Creator, EntryKey::Size,
             EntryKey::Version, EntryKey::Category, EntryKey::Os, EntryKey::AppType, EntryKey::DownloadUrl,
-            EntryKey::Sha256, EntryKey::EntrySha256, EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions, EntryKey::Screenshots,
+            EntryKey::Sha256, EntryKey::EntrySha256, EntryKey::CerUrl, EntryKey::MinVer, EntryKey::Versions,
+            EntryKey::Screenshots,
         };
         object.Pick(names, _values);
     }
