@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "Services/Catalog/DataService.h"
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 
 VELMORA_FUZZ_INITIALIZE
 

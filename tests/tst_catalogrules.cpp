@@ -352,10 +352,20 @@ private Q_SLOTS:
         const Json::Object entry = Obj(w.Bytes());
         const AppItemPtr app = DataService::ParseAppItem(entry, base);
 
-        // The decoded texts, and the plain rule on them.
+        // The decoded texts, and the plain rule on them, written out here: a value with "http://", "https://" or
+        // "//" stands; an empty side gives the other; else the base, one "/", the value without one leading "/".
         const QString folderText = DataService::GetJsonString(entry, "app_url");
         const QString valueText = DataService::GetJsonString(entry, "icon");
-        auto combine = &DataService::CombineUrls;
+        auto combine = [](const QString& left, const QString& right) -> QString {
+            if (right.startsWith(QLatin1String("http://")) || right.startsWith(QLatin1String("https://"))
+                || right.startsWith(QLatin1String("//")))
+                return right;
+            if (right.isEmpty())
+                return left;
+            if (left.isEmpty())
+                return right;
+            return (left.endsWith(u'/') ? left : left + u'/') + (right.startsWith(u'/') ? right.mid(1) : right);
+        };
         QString trimmed = folderText;
         while (trimmed.endsWith(u'/'))
             trimmed.chop(1);

@@ -1,5 +1,5 @@
 #include "Services/Catalog/DataService.h"
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "CategoryPage.h"
 
-#include "DataModel/CategoryData.h"
+#include "Models/CategoryData.h"
 #include "PageTypes.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataModel/CategoryData.h"
+#include "Models/CategoryData.h"
 #include "Models/AppItem.h"
 #include "Shell/Elements.h"
 #include "Shell/Page.h"

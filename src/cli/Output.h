@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataModel/CategoryData.h"
+#include "Models/CategoryData.h"
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
 #include "Models/TrackedApp.h"

@@ -1,6 +1,6 @@
 #include "Elements.h"
 
-#include "DataModel/CategoryData.h"
+#include "Models/CategoryData.h"
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
 #include "Models/UpdateableApp.h"

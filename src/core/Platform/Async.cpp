@@ -10,7 +10,8 @@ namespace Velmora::Platform {
 
 QThreadPool& IndexReader()
 {
-    // Asked for from the interface thread and from the background check's thread alike.
+    // Asked for from whichever thread starts a read: the interface thread, or a thread of a caller's own (an update
+    // check run off the interface thread), so the pool is made once under a lock.
     static QMutex mutex;
     const QMutexLocker lock(&mutex);
     static QPointer<QThreadPool> pool;

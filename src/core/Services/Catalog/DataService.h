@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataModel/CategoryData.h"
+#include "Models/CategoryData.h"
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
 #include "Platform/Json.h"
@@ -33,9 +33,9 @@ public:
     RepositoriesChangedError();
 };
 
-// The catalog service: the category vocabulary, the package-type filter and the catalog's reading of repository
-// feeds (this part is pure and static; the feed formats themselves are Services/Feeds'), and, per process, the
-// registry of repositories and the merged catalog.
+// The catalog service: the category vocabulary, the package-type filter (which reads the user's settings) and the
+// catalog's reading of repository feeds (static; the feed formats themselves are Services/Feeds'), and, per
+// process, the registry of repositories and the merged catalog.
 class DataService
 {
 public:

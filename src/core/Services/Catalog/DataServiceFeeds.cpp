@@ -3,7 +3,7 @@
 
 #include "Services/Catalog/DataService.h"
 
-#include "Services/Catalog/VersionSort.h"
+#include "Services/Versions/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 

@@ -1,7 +1,7 @@
 #include "Services/Feeds/EntryDetails.h"
 
 #include "Platform/HttpClient.h"
-#include "Services/Catalog/VersionSort.h"
+#include "Services/Versions/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/ApplicationLanguages.h"
 #include "Platform/Text.h"
-#include "Services/Catalog/VersionSort.h"
+#include "Services/Versions/VersionSort.h"
 #include "Services/Feeds/FeedFormat.h"
 
 #include <QHash>

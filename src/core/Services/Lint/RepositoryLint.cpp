@@ -5,7 +5,7 @@
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Services/Catalog/DataService.h"
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/SignedDocuments.h"

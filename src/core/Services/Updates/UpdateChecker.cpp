@@ -4,7 +4,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Platform/Text.h"
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"

@@ -1,6 +1,6 @@
-#include "Services/Catalog/VersionSort.h"
+#include "Services/Versions/VersionSort.h"
 
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 
 #include <QVarLengthArray>
 

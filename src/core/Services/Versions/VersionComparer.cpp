@@ -1,4 +1,4 @@
-#include "Services/Catalog/VersionComparer.h"
+#include "Services/Versions/VersionComparer.h"
 
 #include <QList>
 #include <QStringView>
