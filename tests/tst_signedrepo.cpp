@@ -15,6 +15,7 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -64,6 +65,16 @@ RepositoryPtr Registered(const QString& url)
 
 constexpr qint64 NewIndexTime = 1765500000; // the trusted timestamps make.sh signs with
 constexpr qint64 OldIndexTime = 1764500000;
+
+// The catalog's memory and the web cache cleared, the saved catalogs left: as when the application starts again.
+void ForgetAllButSavedCatalogs(DataService& service)
+{
+    const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+    QVERIFY(QDir().rename(saved, saved + QStringLiteral(".aside")));
+    service.ClearCache();
+    QDir(saved).removeRecursively();
+    QVERIFY(QDir().rename(saved + QStringLiteral(".aside"), saved));
+}
 
 } // namespace
 
@@ -266,6 +277,70 @@ private Q_SLOTS:
         QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
         // another key starts its own mark
         QCOMPARE(SignedDocuments::NewestAccepted(base, QStringLiteral("0000000000000000")), std::nullopt);
+    }
+
+    // A pinned repository whose server fails (a 5xx, or no answer at all) for its index or the index's signature
+    // is out of service, as an unsigned one would be: its saved catalog, verified when it was saved, is shown and
+    // said. A signature the server says it does not have (a 4xx) for an index it serves is a refusal still.
+    void outageShowsSavedCatalog_data()
+    {
+        QTest::addColumn<QString>("path");  // what fails: "/index.json", "/index.json.minisig" or "both"
+        QTest::addColumn<int>("status");    // what it answers; 0: the connection is closed without an answer
+        QTest::addColumn<QString>("refusal"); // empty: an outage, shown from the saved catalog
+        QTest::newRow("index 503") << "/index.json" << 503 << "";
+        QTest::newRow("signature 503") << "/index.json.minisig" << 503 << "";
+        QTest::newRow("signature 500") << "/index.json.minisig" << 500 << "";
+        QTest::newRow("signature 502") << "/index.json.minisig" << 502 << "";
+        QTest::newRow("both 503") << "both" << 503 << "";
+        QTest::newRow("signature not answered") << "/index.json.minisig" << 0 << "";
+        QTest::newRow("signature 404") << "/index.json.minisig" << 404 << "no signature (";
+        QTest::newRow("signature 403") << "/index.json.minisig" << 403 << "no signature (";
+    }
+    void outageShowsSavedCatalog()
+    {
+        using Outcome = DataService::ReadStatus::Outcome;
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
+        const QString base = _server->BaseUrl();
+        QCOMPARE(AddFailure(base, QString()), QString());
+        DataService& service = DataService::GetInstance();
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(base)).size(), 1); // read online and saved
+        QCOMPARE(service.RepositoryStatus(base).Result, Outcome::Read);
+        QVERIFY(QFileInfo::exists(Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes")));
+
+        const TestServer::Response failure = TestServer::Answer(status, "server trouble", status == 0);
+        for (const QString& failing : {QStringLiteral("/index.json"), QStringLiteral("/index.json.minisig")}) {
+            if (path == failing || path == u"both")
+                _server->Route(failing, failure);
+        }
+        // Only the memory is cleared: the saved catalog stays, as when the application starts again.
+        ForgetAllButSavedCatalogs(service);
+        const QList<AppItemPtr> apps = WaitFor(service.GetAppsFromRepositoryAsync(base));
+        const DataService::ReadStatus read = service.RepositoryStatus(base);
+        const QStringList refusals = SignedDocuments::TakeRefusals();
+        if (refusal.isEmpty()) {
+            QCOMPARE(apps.size(), 1);
+            QCOMPARE(apps.first()->Version, QStringLiteral("1.1"));
+            QCOMPARE(read.Result, Outcome::Saved);
+            QVERIFY(read.SavedAt.isValid());
+            QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(QLatin1Char('\n'))));
+        } else {
+            QVERIFY(apps.isEmpty());
+            QCOMPARE(read.Result, Outcome::Refused);
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY2(refusals.first().contains(refusal), qPrintable(refusals.first()));
+        }
+
+        // The update check treats the outage as it treats an unsigned repository's: nothing found, nothing refused.
+        TrackedApp notes;
+        notes.Id = QStringLiteral("com.example.notes");
+        notes.InstalledVersion = QStringLiteral("1.0");
+        notes.RepositoryUrl = base;
+        notes.AppUrl = base + QStringLiteral("/apps/notes");
+        QVERIFY(WaitFor(UpdateChecker::CheckForUpdatesAsync({notes})).isEmpty());
+        const QStringList checkRefusals = SignedDocuments::TakeRefusals();
+        QCOMPARE(checkRefusals.size(), refusal.isEmpty() ? 0 : 1);
     }
 
     // The update check reads the same pinned index: a changed one offers nothing and is said, on the check's

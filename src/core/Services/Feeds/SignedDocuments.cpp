@@ -233,8 +233,11 @@ QCoro::Task<SignedDocuments::Check> SignedDocuments::BeginWithKeyAsync(HttpClien
     try {
         bytes = co_await FetchSignatureAsync(client, SignatureUrl(documentUrl));
     } catch (const HttpError& error) {
-        if (error.Status() == 0)
-            throw; // the server was not reached: the document could not have been read either
+        // The server not reached, or failing (a 5xx): an outage, not a refusal. The document could not have been
+        // read either, and the repository is shown as it was last verified. A server that says it has no signature
+        // for its document (a 4xx) refuses it.
+        if (error.Status() == 0 || error.Status() >= 500)
+            throw;
         Refuse(documentUrl, QStringLiteral("it has no signature (%1)").arg(error.Message()), said);
     }
     std::optional<Signature::SignatureFile> signature = Signature::SignatureFile::Parse(bytes);

@@ -66,8 +66,8 @@ public:
     };
 
     // Starts the check of the document at `documentUrl` of the repository `repositoryUrl`: for a pinned repository,
-    // its signature is fetched first (a missing or unreadable one refuses the document at once). A failure to reach
-    // the server at all is the network's failure (Platform::HttpError), not a refusal.
+    // its signature is fetched first (a missing or unreadable one refuses the document at once). A server that cannot
+    // be reached, or fails (a 5xx), is the network's failure (Platform::HttpError), not a refusal: an outage.
     static QCoro::Task<Check> BeginAsync(Platform::HttpClient& client, QString repositoryUrl, QString documentUrl,
                                          Kind kind, bool said = true);
     // The same with a given key, pinned or not yet. A repository being added says its refusal itself, as the
