@@ -66,6 +66,11 @@ RepositoryPtr Registered(const QString& url)
 constexpr qint64 NewIndexTime = 1765500000; // the trusted timestamps make.sh signs with
 constexpr qint64 OldIndexTime = 1764500000;
 
+QString KeyIdOf(const QString& publicKeyFile)
+{
+    return Platform::Signature::PublicKey::Parse(KeyLine(publicKeyFile).toLatin1())->KeyIdText();
+}
+
 // The catalog's memory and the web cache cleared, the saved catalogs left: as when the application starts again.
 void ForgetAllButSavedCatalogs(DataService& service)
 {
@@ -341,6 +346,58 @@ private Q_SLOTS:
         QVERIFY(WaitFor(UpdateChecker::CheckForUpdatesAsync({notes})).isEmpty());
         const QStringList checkRefusals = SignedDocuments::TakeRefusals();
         QCOMPARE(checkRefusals.size(), refusal.isEmpty() ? 0 : 1);
+    }
+
+    // Signing times are whole numbers read exactly, and one far past this device's clock is used but never
+    // remembered: it cannot hold back the indexes signed after it.
+    void signingTimesAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("signature");  // the signature of the index the repository is added with
+        QTest::addColumn<QByteArray>("earlier"); // a mark of this key already on disk, or empty
+        QTest::newRow("usual time") << "now" << QByteArray();
+        QTest::newRow("17 digits") << "digits17" << QByteArray();
+        QTest::newRow("18 digits") << "digits18" << QByteArray();
+        QTest::newRow("year 2100") << "year2100" << QByteArray();
+        QTest::newRow("17 digits remembered by an earlier release") << "now" << QByteArray("12345678901234567");
+        QTest::newRow("year 2100 remembered by an earlier release") << "now" << QByteArray("4102444800");
+    }
+    void signingTimesAtTheEdges()
+    {
+        QFETCH(QString, signature);
+        QFETCH(QByteArray, earlier);
+        TestServer times;
+        times.SetRoot(QStringLiteral(VELMORA_FIXTURES "/signed/times"));
+        auto serve = [&times](const QString& name) {
+            times.Route(QStringLiteral("/index.json.minisig"),
+                        TestServer::Answer(200, Fixture(QStringLiteral("times/index.json.%1.minisig").arg(name))));
+        };
+        const QString base = times.BaseUrl();
+        const QString keyId = KeyIdOf(QStringLiteral("times/key.pub"));
+        if (!earlier.isEmpty())
+            Platform::LocalFolder::WriteText(QStringLiteral("signed_timestamps.json"),
+                                             "{\"" + base.toUtf8() + "\":{\"keyId\":\"" + keyId.toLatin1()
+                                                 + "\",\"timestamp\":" + earlier + "}}");
+        DataService& service = DataService::GetInstance();
+        auto read = [&service, &base] {
+            service.ClearCache();
+            const qsizetype shown = WaitFor(service.GetAppsFromRepositoryAsync(base)).size();
+            const QStringList refusals = SignedDocuments::TakeRefusals();
+            return refusals.isEmpty() ? QString::number(shown) : refusals.join(QLatin1Char('\n'));
+        };
+
+        serve(signature);
+        QCOMPARE(AddFailure(base, QString()), QString());
+        // the same index is read again and again
+        QCOMPARE(read(), QStringLiteral("1"));
+        QCOMPARE(read(), QStringLiteral("1"));
+        // an index signed at a usual time after it is taken, and from then on guards against an older one
+        serve(QStringLiteral("now"));
+        QCOMPARE(read(), QStringLiteral("1"));
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        serve(QStringLiteral("earlier"));
+        QCOMPARE(read(), base + QStringLiteral("/index.json was refused: it was signed at 2025-11-30T10:53:20Z, before "
+                                               "the index signed at 2025-12-12T00:40:00Z that was accepted already (an "
+                                               "older index is never taken back)."));
     }
 
     // The update check reads the same pinned index: a changed one offers nothing and is said, on the check's

@@ -31,9 +31,22 @@ QMutex g_mutex; // guards the two below, and the timestamps file within this pro
 QHash<QString, QString> g_pinnedKeys;
 QStringList g_refusals;
 
+// A signing time as the messages give it: a date, or the plain number when no calendar date goes that far.
 QString Time(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    const QString date = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    return date.isEmpty() ? QStringLiteral("timestamp %1").arg(seconds) : date;
+}
+
+// How far past this device's clock a signing time may be and still be remembered. A time beyond it is no time this
+// device has seen pass (a mistake of the signer, a clock set wrong): the index is used, as its signature holds, but
+// its time is not remembered, so it cannot hold back the indexes signed after it; a time beyond it remembered
+// before is not held against them either. A day leaves room for a signer's clock that runs ahead.
+constexpr qint64 ClockSkewSeconds = 24 * 60 * 60;
+
+qint64 LatestCredibleTime()
+{
+    return QDateTime::currentSecsSinceEpoch() + ClockSkewSeconds;
 }
 
 struct Accepted
@@ -62,8 +75,12 @@ QHash<QString, Accepted> ReadTimestamps()
         const Json::Object record = member.Val.GetObject();
         const auto keyId = record.TryGet(std::string_view("keyId"));
         const auto timestamp = record.TryGet(std::string_view("timestamp"));
-        if (keyId && keyId->IsString() && timestamp && timestamp->IsNumber())
-            accepted.insert(member.KeyString(), Accepted{keyId->GetString(), qint64(timestamp->GetNumber())});
+        if (!keyId || !keyId->IsString() || !timestamp)
+            continue;
+        // Exactly as written: a double would round a time of more than 15 digits.
+        const std::optional<std::int64_t> time = timestamp->TryInteger();
+        if (time && *time >= 0)
+            accepted.insert(member.KeyString(), Accepted{keyId->GetString(), *time});
     }
     return accepted;
 }
@@ -150,7 +167,7 @@ std::optional<qint64> SignedDocuments::NewestAccepted(const QString& repositoryU
     QMutexLocker lock(&g_mutex);
     const QHash<QString, Accepted> accepted = ReadTimestamps();
     const auto it = accepted.constFind(repositoryUrl);
-    if (it == accepted.constEnd() || it->KeyId != keyId)
+    if (it == accepted.constEnd() || it->KeyId != keyId || it->Timestamp > LatestCredibleTime())
         return std::nullopt;
     return it->Timestamp;
 }
@@ -176,6 +193,7 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
     const Signature::SignatureFile& signature = check._verifier->Signature();
     const QString keyId = signature.KeyIdText();
     const std::optional<qint64> timestamp = signature.Timestamp();
+    const qint64 latest = LatestCredibleTime();
     QString refusal;
     {
         QMutexLocker lock(&g_mutex);
@@ -185,8 +203,8 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
             const LocalFolder::StateLock fileLock(TimestampsFileName());
             QHash<QString, Accepted> accepted = ReadTimestamps();
             const auto it = accepted.constFind(check._repositoryUrl);
-            const std::optional<qint64> newest =
-                it != accepted.constEnd() && it->KeyId == keyId ? std::optional<qint64>(it->Timestamp) : std::nullopt;
+            const bool held = it != accepted.constEnd() && it->KeyId == keyId && it->Timestamp <= latest;
+            const std::optional<qint64> newest = held ? std::optional<qint64>(it->Timestamp) : std::nullopt;
             if (newest && !timestamp)
                 refusal = QStringLiteral("its signature carries no signing time, and an index signed at %1 was "
                                          "accepted before")
@@ -195,7 +213,7 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
                 refusal = QStringLiteral("it was signed at %1, before the index signed at %2 that was accepted "
                                          "already (an older index is never taken back)")
                               .arg(Time(*timestamp), Time(*newest));
-            else if (timestamp && (!newest || *timestamp > *newest)) {
+            else if (timestamp && *timestamp <= latest && (!newest || *timestamp > *newest)) {
                 accepted.insert(check._repositoryUrl, Accepted{keyId, *timestamp});
                 WriteTimestamps(accepted);
             }
