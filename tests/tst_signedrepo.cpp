@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace Velmora;
 using Feed::SignedDocuments;
 using Platform::WaitFor;
@@ -79,6 +81,14 @@ void ForgetAllButSavedCatalogs(DataService& service)
     service.ClearCache();
     QDir(saved).removeRecursively();
     QVERIFY(QDir().rename(saved + QStringLiteral(".aside"), saved));
+}
+
+// Serves the older signed index in place of the newer one.
+void ServeOlderIndex(TestServer& server)
+{
+    server.Route(QStringLiteral("/index.json"), TestServer::Answer(200, Fixture(QStringLiteral("repo/index-old.json"))));
+    server.Route(QStringLiteral("/index.json.minisig"),
+                 TestServer::Answer(200, Fixture(QStringLiteral("repo/index-old.json.minisig"))));
 }
 
 } // namespace
@@ -346,6 +356,79 @@ private Q_SLOTS:
         QVERIFY(WaitFor(UpdateChecker::CheckForUpdatesAsync({notes})).isEmpty());
         const QStringList checkRefusals = SignedDocuments::TakeRefusals();
         QCOMPARE(checkRefusals.size(), refusal.isEmpty() ? 0 : 1);
+    }
+
+    // The newest signing time accepted survives a damaged or lost signed_timestamps.json: the damaged file is kept
+    // aside and said, the copy kept with the repository's saved data still refuses the older index, and the file is
+    // written again whole.
+    void rollbackMarkSurvivesDamage_data()
+    {
+        QTest::addColumn<QString>("damage"); // "file" (with the content), "folder", "fifo" or "deleted"
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("one byte") << "file" << QByteArray("{");
+        QTest::newRow("empty") << "file" << QByteArray();
+        QTest::newRow("a list") << "file" << QByteArray("[]");
+        QTest::newRow("truncated") << "file" << QByteArray("cut"); // the file's first half, made below
+        QTest::newRow("a record that is no record") << "file" << QByteArray("{\"http://x\":{\"keyId\":5}}");
+        QTest::newRow("a folder") << "folder" << QByteArray();
+        QTest::newRow("a FIFO") << "fifo" << QByteArray();
+        QTest::newRow("deleted") << "deleted" << QByteArray();
+    }
+    void rollbackMarkSurvivesDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QByteArray, content);
+        const QString base = _server->BaseUrl();
+        const QString keyId = KeyIdOf(QStringLiteral("key.pub"));
+        QCOMPARE(AddFailure(base, QString()), QString());
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        DataService& service = DataService::GetInstance();
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(base)).first()->Version, QStringLiteral("1.1"));
+        Platform::LocalFolder::TakeKeptAsideReports();
+
+        const QString file = Platform::LocalFolder::Path() + QStringLiteral("/signed_timestamps.json");
+        const QByteArray sound = [&file] {
+            QFile read(file);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        }();
+        QVERIFY(sound.contains(QByteArray::number(NewIndexTime)));
+        QVERIFY(QFile::remove(file));
+        if (damage == u"file") {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content == "cut" ? sound.left(sound.size() / 2) : content);
+        } else if (damage == u"folder") {
+            QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        } else if (damage == u"fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        }
+
+        // the older index is served again: still refused
+        ServeOlderIndex(*_server);
+        service.ClearCache();
+        QVERIFY(WaitFor(service.GetAppsFromRepositoryAsync(base)).isEmpty());
+        const QStringList refusals = SignedDocuments::TakeRefusals();
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(QStringLiteral("before the index signed at 2025-12-12T00:40:00Z")),
+                 qPrintable(refusals.first()));
+
+        // the damaged file was kept aside and said once; a lost one has nothing to keep
+        const QStringList kept = QDir(Platform::LocalFolder::Path())
+                                     .entryList({QStringLiteral("signed_timestamps.unreadable-*.json")},
+                                                QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList reports = Platform::LocalFolder::TakeKeptAsideReports();
+        QCOMPARE(kept.size(), damage == u"deleted" ? 0 : 1);
+        QCOMPARE(reports.size(), kept.size());
+        if (!reports.isEmpty())
+            QVERIFY2(reports.first().startsWith(QStringLiteral("signed_timestamps.json could not be read")),
+                     qPrintable(reports.first()));
+        // and the mark is whole again in the file itself
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        // removing and adding the repository again does not take the older index either
+        WaitFor(service.RemoveRepositoryAsync(base));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(AddFailure(base, QString()).contains(QStringLiteral("before the index signed at")));
     }
 
     // Signing times are whole numbers read exactly, and one far past this device's clock is used but never

@@ -82,7 +82,8 @@ public:
     static QCoro::Task<QByteArray> GetCheckedAsync(Platform::HttpClient& client, QString repositoryUrl,
                                                    QString documentUrl, Kind kind, bool said = true);
 
-    // The newest signing time accepted from a repository's index under a key (by its id), or nothing.
+    // The newest signing time accepted from a repository's index under a key (by its id), or nothing. It is kept in
+    // signed_timestamps.json and, in case that file is damaged or lost, beside the repository's saved catalog.
     static std::optional<qint64> NewestAccepted(const QString& repositoryUrl, const QString& keyId);
 
     // The refusals since the last call, one sentence each and each once, for the user (the command line's standard
