@@ -976,6 +976,26 @@ private Q_SLOTS:
         QVERIFY(result.Out.contains("Signed notes."));
         QVERIFY2(result.Err.isEmpty(), qPrintable(result.Err));
 
+        // the signature's server failing for a while: an outage, shown from the saved catalog and said as one
+        signedServer.Route(QStringLiteral("/index.json.minisig"), TestServer::Answer(503, "Service Unavailable"));
+        result = Cli(show);
+        QCOMPARE(result.Exit, 0);
+        QVERIFY(result.Out.contains("Signed notes."));
+        const QString offline = QStringLiteral("velmora-cli: offline: Signed repository (%1) shown as saved").arg(url);
+        QVERIFY2(result.Err.contains(offline) && !result.Err.contains(QLatin1String("refused")), qPrintable(result.Err));
+        signedServer.Clear();
+
+        // a damaged record of signing times: kept aside and said once, the repository read as before
+        {
+            QFile damaged(_data->filePath(QStringLiteral("signed_timestamps.json")));
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("{");
+        }
+        result = Cli(show);
+        QCOMPARE(result.Exit, 0);
+        QVERIFY(result.Out.contains("Signed notes."));
+        QCOMPARE(result.Err.count(QStringLiteral("velmora-cli: signed_timestamps.json could not be read")), 1);
+
         // a changed entry.json: the details come from the index alone, and the refusal is said
         signedServer.Route(QStringLiteral("/apps/notes/entry.json"),
                            TestServer::Answer(200, ReadFile(QStringLiteral(VELMORA_FIXTURES "/signed/repo/apps/notes/entry.json"))

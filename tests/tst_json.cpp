@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Velmora;
 
 class TestJson : public QObject
@@ -38,6 +40,42 @@ private Q_SLOTS:
         QVERIFY(!o.TryGet(std::string_view("missing")));
         // A present empty string is empty, not unset.
         QVERIFY(!Json::Parse(QByteArrayLiteral(R"({"e":""})")).GetObject().Get("e").GetString().isNull());
+    }
+
+    // Whole numbers are read exactly, past the 53 bits of a double; anything else is not an integer.
+    void integers_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("small") << QByteArray("1765500000") << true << qint64(1765500000);
+        QTest::newRow("negative") << QByteArray("-3") << true << qint64(-3);
+        QTest::newRow("17 digits") << QByteArray("12345678901234567") << true << qint64(12345678901234567);
+        QTest::newRow("18 digits") << QByteArray("999999999999999999") << true << qint64(999999999999999999);
+        QTest::newRow("largest") << QByteArray("9223372036854775807") << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("past 64 bits") << QByteArray("9223372036854775808") << false << qint64(0);
+        QTest::newRow("fraction") << QByteArray("1.5") << false << qint64(0);
+        QTest::newRow("whole fraction") << QByteArray("2.0") << false << qint64(0);
+        QTest::newRow("exponent") << QByteArray("1e3") << false << qint64(0);
+        QTest::newRow("text") << QByteArray("\"7\"") << false << qint64(0);
+        QTest::newRow("null") << QByteArray("null") << false << qint64(0);
+    }
+    void integers()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, whole);
+        QFETCH(qint64, value);
+        const Json::Value read = Json::Parse("{\"n\":" + number + "}").GetObject().Get("n");
+        const std::optional<std::int64_t> integer = read.TryInteger();
+        QCOMPARE(integer.has_value(), whole);
+        if (whole)
+            QCOMPARE(qint64(*integer), value);
+        // and what the writer writes reads back the same
+        if (whole) {
+            Json::Writer writer;
+            writer.BeginObject().Key(std::string_view("n")).Integer(value).EndObject();
+            QCOMPARE(Json::Parse(writer.Bytes()).GetObject().Get("n").TryInteger(), std::optional<std::int64_t>(value));
+        }
     }
 
     void valuesOutliveTheirDocumentHandle()

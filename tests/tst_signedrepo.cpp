@@ -15,9 +15,12 @@
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace Velmora;
 using Feed::SignedDocuments;
@@ -64,6 +67,29 @@ RepositoryPtr Registered(const QString& url)
 
 constexpr qint64 NewIndexTime = 1765500000; // the trusted timestamps make.sh signs with
 constexpr qint64 OldIndexTime = 1764500000;
+
+QString KeyIdOf(const QString& publicKeyFile)
+{
+    return Platform::Signature::PublicKey::Parse(KeyLine(publicKeyFile).toLatin1())->KeyIdText();
+}
+
+// The catalog's memory and the web cache cleared, the saved catalogs left: as when the application starts again.
+void ForgetAllButSavedCatalogs(DataService& service)
+{
+    const QString saved = Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+    QVERIFY(QDir().rename(saved, saved + QStringLiteral(".aside")));
+    service.ClearCache();
+    QDir(saved).removeRecursively();
+    QVERIFY(QDir().rename(saved + QStringLiteral(".aside"), saved));
+}
+
+// Serves the older signed index in place of the newer one.
+void ServeOlderIndex(TestServer& server)
+{
+    server.Route(QStringLiteral("/index.json"), TestServer::Answer(200, Fixture(QStringLiteral("repo/index-old.json"))));
+    server.Route(QStringLiteral("/index.json.minisig"),
+                 TestServer::Answer(200, Fixture(QStringLiteral("repo/index-old.json.minisig"))));
+}
 
 } // namespace
 
@@ -266,6 +292,195 @@ private Q_SLOTS:
         QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
         // another key starts its own mark
         QCOMPARE(SignedDocuments::NewestAccepted(base, QStringLiteral("0000000000000000")), std::nullopt);
+    }
+
+    // A pinned repository whose server fails (a 5xx, or no answer at all) for its index or the index's signature
+    // is out of service, as an unsigned one would be: its saved catalog, verified when it was saved, is shown and
+    // said. A signature the server says it does not have (a 4xx) for an index it serves is a refusal still.
+    void outageShowsSavedCatalog_data()
+    {
+        QTest::addColumn<QString>("path");  // what fails: "/index.json", "/index.json.minisig" or "both"
+        QTest::addColumn<int>("status");    // what it answers; 0: the connection is closed without an answer
+        QTest::addColumn<QString>("refusal"); // empty: an outage, shown from the saved catalog
+        QTest::newRow("index 503") << "/index.json" << 503 << "";
+        QTest::newRow("signature 503") << "/index.json.minisig" << 503 << "";
+        QTest::newRow("signature 500") << "/index.json.minisig" << 500 << "";
+        QTest::newRow("signature 502") << "/index.json.minisig" << 502 << "";
+        QTest::newRow("both 503") << "both" << 503 << "";
+        QTest::newRow("signature not answered") << "/index.json.minisig" << 0 << "";
+        QTest::newRow("signature 404") << "/index.json.minisig" << 404 << "no signature (";
+        QTest::newRow("signature 403") << "/index.json.minisig" << 403 << "no signature (";
+    }
+    void outageShowsSavedCatalog()
+    {
+        using Outcome = DataService::ReadStatus::Outcome;
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
+        const QString base = _server->BaseUrl();
+        QCOMPARE(AddFailure(base, QString()), QString());
+        DataService& service = DataService::GetInstance();
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(base)).size(), 1); // read online and saved
+        QCOMPARE(service.RepositoryStatus(base).Result, Outcome::Read);
+        QVERIFY(QFileInfo::exists(Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes")));
+
+        const TestServer::Response failure = TestServer::Answer(status, "server trouble", status == 0);
+        for (const QString& failing : {QStringLiteral("/index.json"), QStringLiteral("/index.json.minisig")}) {
+            if (path == failing || path == u"both")
+                _server->Route(failing, failure);
+        }
+        // Only the memory is cleared: the saved catalog stays, as when the application starts again.
+        ForgetAllButSavedCatalogs(service);
+        const QList<AppItemPtr> apps = WaitFor(service.GetAppsFromRepositoryAsync(base));
+        const DataService::ReadStatus read = service.RepositoryStatus(base);
+        const QStringList refusals = SignedDocuments::TakeRefusals();
+        if (refusal.isEmpty()) {
+            QCOMPARE(apps.size(), 1);
+            QCOMPARE(apps.first()->Version, QStringLiteral("1.1"));
+            QCOMPARE(read.Result, Outcome::Saved);
+            QVERIFY(read.SavedAt.isValid());
+            QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(QLatin1Char('\n'))));
+        } else {
+            QVERIFY(apps.isEmpty());
+            QCOMPARE(read.Result, Outcome::Refused);
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY2(refusals.first().contains(refusal), qPrintable(refusals.first()));
+        }
+
+        // The update check treats the outage as it treats an unsigned repository's: nothing found, nothing refused.
+        TrackedApp notes;
+        notes.Id = QStringLiteral("com.example.notes");
+        notes.InstalledVersion = QStringLiteral("1.0");
+        notes.RepositoryUrl = base;
+        notes.AppUrl = base + QStringLiteral("/apps/notes");
+        QVERIFY(WaitFor(UpdateChecker::CheckForUpdatesAsync({notes})).isEmpty());
+        const QStringList checkRefusals = SignedDocuments::TakeRefusals();
+        QCOMPARE(checkRefusals.size(), refusal.isEmpty() ? 0 : 1);
+    }
+
+    // The newest signing time accepted survives a damaged or lost signed_timestamps.json: the damaged file is kept
+    // aside and said, the copy kept with the repository's saved data still refuses the older index, and the file is
+    // written again whole.
+    void rollbackMarkSurvivesDamage_data()
+    {
+        QTest::addColumn<QString>("damage"); // "file" (with the content), "folder", "fifo" or "deleted"
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("one byte") << "file" << QByteArray("{");
+        QTest::newRow("empty") << "file" << QByteArray();
+        QTest::newRow("a list") << "file" << QByteArray("[]");
+        QTest::newRow("truncated") << "file" << QByteArray("cut"); // the file's first half, made below
+        QTest::newRow("a record that is no record") << "file" << QByteArray("{\"http://x\":{\"keyId\":5}}");
+        QTest::newRow("a folder") << "folder" << QByteArray();
+        QTest::newRow("a FIFO") << "fifo" << QByteArray();
+        QTest::newRow("deleted") << "deleted" << QByteArray();
+    }
+    void rollbackMarkSurvivesDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QByteArray, content);
+        const QString base = _server->BaseUrl();
+        const QString keyId = KeyIdOf(QStringLiteral("key.pub"));
+        QCOMPARE(AddFailure(base, QString()), QString());
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        DataService& service = DataService::GetInstance();
+        QCOMPARE(WaitFor(service.GetAppsFromRepositoryAsync(base)).first()->Version, QStringLiteral("1.1"));
+        Platform::LocalFolder::TakeKeptAsideReports();
+
+        const QString file = Platform::LocalFolder::Path() + QStringLiteral("/signed_timestamps.json");
+        const QByteArray sound = [&file] {
+            QFile read(file);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        }();
+        QVERIFY(sound.contains(QByteArray::number(NewIndexTime)));
+        QVERIFY(QFile::remove(file));
+        if (damage == u"file") {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content == "cut" ? sound.left(sound.size() / 2) : content);
+        } else if (damage == u"folder") {
+            QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        } else if (damage == u"fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        }
+
+        // the older index is served again: still refused
+        ServeOlderIndex(*_server);
+        service.ClearCache();
+        QVERIFY(WaitFor(service.GetAppsFromRepositoryAsync(base)).isEmpty());
+        const QStringList refusals = SignedDocuments::TakeRefusals();
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(QStringLiteral("before the index signed at 2025-12-12T00:40:00Z")),
+                 qPrintable(refusals.first()));
+
+        // the damaged file was kept aside and said once; a lost one has nothing to keep
+        const QStringList kept = QDir(Platform::LocalFolder::Path())
+                                     .entryList({QStringLiteral("signed_timestamps.unreadable-*.json")},
+                                                QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList reports = Platform::LocalFolder::TakeKeptAsideReports();
+        QCOMPARE(kept.size(), damage == u"deleted" ? 0 : 1);
+        QCOMPARE(reports.size(), kept.size());
+        if (!reports.isEmpty())
+            QVERIFY2(reports.first().startsWith(QStringLiteral("signed_timestamps.json could not be read")),
+                     qPrintable(reports.first()));
+        // and the mark is whole again in the file itself
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        // removing and adding the repository again does not take the older index either
+        WaitFor(service.RemoveRepositoryAsync(base));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(AddFailure(base, QString()).contains(QStringLiteral("before the index signed at")));
+    }
+
+    // Signing times are whole numbers read exactly, and one far past this device's clock is used but never
+    // remembered: it cannot hold back the indexes signed after it.
+    void signingTimesAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("signature");  // the signature of the index the repository is added with
+        QTest::addColumn<QByteArray>("earlier"); // a mark of this key already on disk, or empty
+        QTest::newRow("usual time") << "now" << QByteArray();
+        QTest::newRow("17 digits") << "digits17" << QByteArray();
+        QTest::newRow("18 digits") << "digits18" << QByteArray();
+        QTest::newRow("year 2100") << "year2100" << QByteArray();
+        QTest::newRow("17 digits remembered by an earlier release") << "now" << QByteArray("12345678901234567");
+        QTest::newRow("year 2100 remembered by an earlier release") << "now" << QByteArray("4102444800");
+    }
+    void signingTimesAtTheEdges()
+    {
+        QFETCH(QString, signature);
+        QFETCH(QByteArray, earlier);
+        TestServer times;
+        times.SetRoot(QStringLiteral(VELMORA_FIXTURES "/signed/times"));
+        auto serve = [&times](const QString& name) {
+            times.Route(QStringLiteral("/index.json.minisig"),
+                        TestServer::Answer(200, Fixture(QStringLiteral("times/index.json.%1.minisig").arg(name))));
+        };
+        const QString base = times.BaseUrl();
+        const QString keyId = KeyIdOf(QStringLiteral("times/key.pub"));
+        if (!earlier.isEmpty())
+            Platform::LocalFolder::WriteText(QStringLiteral("signed_timestamps.json"),
+                                             "{\"" + base.toUtf8() + "\":{\"keyId\":\"" + keyId.toLatin1()
+                                                 + "\",\"timestamp\":" + earlier + "}}");
+        DataService& service = DataService::GetInstance();
+        auto read = [&service, &base] {
+            service.ClearCache();
+            const qsizetype shown = WaitFor(service.GetAppsFromRepositoryAsync(base)).size();
+            const QStringList refusals = SignedDocuments::TakeRefusals();
+            return refusals.isEmpty() ? QString::number(shown) : refusals.join(QLatin1Char('\n'));
+        };
+
+        serve(signature);
+        QCOMPARE(AddFailure(base, QString()), QString());
+        // the same index is read again and again
+        QCOMPARE(read(), QStringLiteral("1"));
+        QCOMPARE(read(), QStringLiteral("1"));
+        // an index signed at a usual time after it is taken, and from then on guards against an older one
+        serve(QStringLiteral("now"));
+        QCOMPARE(read(), QStringLiteral("1"));
+        QCOMPARE(SignedDocuments::NewestAccepted(base, keyId), std::optional<qint64>(NewIndexTime));
+        serve(QStringLiteral("earlier"));
+        QCOMPARE(read(), base + QStringLiteral("/index.json was refused: it was signed at 2025-11-30T10:53:20Z, before "
+                                               "the index signed at 2025-12-12T00:40:00Z that was accepted already (an "
+                                               "older index is never taken back)."));
     }
 
     // The update check reads the same pinned index: a changed one offers nothing and is said, on the check's

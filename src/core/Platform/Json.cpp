@@ -522,6 +522,16 @@ double Value::GetNumber() const
     return double(u);
 }
 
+std::optional<std::int64_t> Value::TryInteger() const noexcept
+{
+    // The parser keeps a number written without a fraction or an exponent as an integer when it fits in 64 bits;
+    // only such a one is taken.
+    std::int64_t i = 0;
+    if (!_doc || Access::Get(*this).get_int64().get(i) != simdjson::SUCCESS)
+        return std::nullopt;
+    return i;
+}
+
 Object Value::GetObject() const
 {
     if (GetKind() != Kind::Object)

@@ -61,6 +61,9 @@ public:
     std::string_view GetStringView() const; // UTF-8, valid while the document lives
     bool GetBoolean() const;
     double GetNumber() const;
+    // A whole number as written, exactly (a double holds only 53 bits): nothing for a fraction, an exponent, a
+    // number outside the signed 64-bit range, or another kind.
+    std::optional<std::int64_t> TryInteger() const noexcept;
     Object GetObject() const;
     Array GetArray() const;
 

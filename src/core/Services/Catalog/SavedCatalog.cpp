@@ -389,13 +389,24 @@ QString SavedCatalog::FileOf(const QString& baseUrl, QStringView extension)
 void SavedCatalog::Remove(const QString& baseUrl)
 {
     const QDir folder(Folder());
-    for (const QString& name : folder.entryList({NameOf(baseUrl) + QStringLiteral(".*")}, QDir::Files | QDir::System))
-        QFile::remove(folder.filePath(name));
+    for (const QString& name : folder.entryList({NameOf(baseUrl) + QStringLiteral(".*")}, QDir::Files | QDir::System)) {
+        if (!name.endsWith(SignedMarkExtension))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 void SavedCatalog::RemoveAll()
 {
-    QDir(Folder()).removeRecursively();
+    QDir folder(Folder());
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.isFile() && entry.fileName().endsWith(SignedMarkExtension))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            folder.remove(entry.fileName());
+    }
 }
 
 } // namespace Velmora

@@ -57,8 +57,12 @@ public:
     // The file of the repository's saved data with this extension (".catalog" for its copy), in the folder that
     // "Clear cache" empties.
     static QString FileOf(const QString& baseUrl, QStringView extension);
+    // The extension of the copy of a signed repository's newest accepted signing time (see SignedDocuments). It is
+    // no cache: neither Remove nor RemoveAll takes it, so that an older index is refused still after the
+    // repository was removed and added again, or the cache cleared.
+    static constexpr QStringView SignedMarkExtension = u".signed";
 
-    // Removes every file saved for the repository; RemoveAll, every file of every repository.
+    // Removes every file saved for the repository; RemoveAll, every file of every repository (but the marks above).
     static void Remove(const QString& baseUrl);
     static void RemoveAll();
 };

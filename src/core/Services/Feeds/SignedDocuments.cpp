@@ -4,8 +4,12 @@
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Text.h"
+#include "Services/Catalog/SavedCatalog.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <algorithm>
@@ -31,41 +35,90 @@ QMutex g_mutex; // guards the two below, and the timestamps file within this pro
 QHash<QString, QString> g_pinnedKeys;
 QStringList g_refusals;
 
+// A signing time as the messages give it: a date, or the plain number when no calendar date goes that far.
 QString Time(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    const QString date = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+    return date.isEmpty() ? QStringLiteral("timestamp %1").arg(seconds) : date;
+}
+
+// How far past this device's clock a signing time may be and still be remembered. A time beyond it is no time this
+// device has seen pass (a mistake of the signer, a clock set wrong): the index is used, as its signature holds, but
+// its time is not remembered, so it cannot hold back the indexes signed after it; a time beyond it remembered
+// before is not held against them either. A day leaves room for a signer's clock that runs ahead.
+constexpr qint64 ClockSkewSeconds = 24 * 60 * 60;
+
+qint64 LatestCredibleTime()
+{
+    return QDateTime::currentSecsSinceEpoch() + ClockSkewSeconds;
 }
 
 struct Accepted
 {
     QString KeyId;
     qint64 Timestamp = 0;
+    bool operator==(const Accepted&) const = default;
 };
 
-QHash<QString, Accepted> ReadTimestamps()
+// A record {"keyId":…,"timestamp":…}, or nothing when the value is not one.
+std::optional<Accepted> ReadRecord(const Json::Value& value)
 {
-    QHash<QString, Accepted> accepted;
+    if (!value.IsObject())
+        return std::nullopt;
+    const Json::Object record = value.GetObject();
+    const auto keyId = record.TryGet(std::string_view("keyId"));
+    const auto timestamp = record.TryGet(std::string_view("timestamp"));
+    if (!keyId || !keyId->IsString() || !timestamp)
+        return std::nullopt;
+    // Exactly as written: a double would round a time of more than 15 digits.
+    const std::optional<std::int64_t> time = timestamp->TryInteger();
+    if (!time || *time < 0)
+        return std::nullopt;
+    return Accepted{keyId->GetString(), *time};
+}
+
+void WriteRecord(Json::Writer& writer, const Accepted& accepted)
+{
+    writer.BeginObject();
+    writer.Key(std::string_view("keyId")).String(accepted.KeyId);
+    writer.Key(std::string_view("timestamp")).Integer(accepted.Timestamp);
+    writer.EndObject();
+}
+
+struct Timestamps
+{
+    QHash<QString, Accepted> Records; // those that could be read
+    QString Damage;                   // why the file is not whole; empty when it is, or when there is none
+};
+
+Timestamps ReadTimestamps()
+{
+    Timestamps read;
     std::optional<QByteArray> text;
     try {
         text = LocalFolder::ReadStateFile(TimestampsFileName());
-    } catch (const Error&) {
-        return accepted;
+    } catch (const Error& error) {
+        read.Damage = error.Message(); // a folder, a pipe, a file too large: never opened
+        return read;
     }
     if (!text)
-        return accepted;
+        return read;
+    // The file is only ever written whole, "{}" at the least: anything else, an empty file too, lost records.
     const std::optional<Json::Value> root = Json::TryParse(*text);
-    if (!root || !root->IsObject())
-        return accepted;
-    for (const Json::Object::Member member : root->GetObject()) {
-        if (!member.Val.IsObject())
-            continue;
-        const Json::Object record = member.Val.GetObject();
-        const auto keyId = record.TryGet(std::string_view("keyId"));
-        const auto timestamp = record.TryGet(std::string_view("timestamp"));
-        if (keyId && keyId->IsString() && timestamp && timestamp->IsNumber())
-            accepted.insert(member.KeyString(), Accepted{keyId->GetString(), qint64(timestamp->GetNumber())});
+    if (!root || !root->IsObject()) {
+        read.Damage = QStringLiteral("not a record of signing times");
+        return read;
     }
-    return accepted;
+    int skipped = 0;
+    for (const Json::Object::Member member : root->GetObject()) {
+        if (const std::optional<Accepted> record = ReadRecord(member.Val))
+            read.Records.insert(member.KeyString(), *record);
+        else
+            ++skipped;
+    }
+    if (skipped > 0)
+        read.Damage = QStringLiteral("%1 unreadable records").arg(skipped);
+    return read;
 }
 
 void WriteTimestamps(const QHash<QString, Accepted>& accepted)
@@ -73,13 +126,58 @@ void WriteTimestamps(const QHash<QString, Accepted>& accepted)
     Json::Writer writer;
     writer.BeginObject();
     for (auto it = accepted.constBegin(); it != accepted.constEnd(); ++it) {
-        writer.Key(it.key()).BeginObject();
-        writer.Key(std::string_view("keyId")).String(it->KeyId);
-        writer.Key(std::string_view("timestamp")).Integer(it->Timestamp);
-        writer.EndObject();
+        writer.Key(it.key());
+        WriteRecord(writer, *it);
     }
     writer.EndObject();
     LocalFolder::WriteText(TimestampsFileName(), writer.Bytes());
+}
+
+// The copy of a repository's mark kept with its saved data, so that one damaged or lost file cannot take the mark
+// away: the same record as in the file, in a file of its own.
+QString MarkCopyPath(const QString& repositoryUrl)
+{
+    return SavedCatalog::FileOf(repositoryUrl, SavedCatalog::SignedMarkExtension);
+}
+
+std::optional<Accepted> ReadMarkCopy(const QString& repositoryUrl)
+{
+    const QString path = MarkCopyPath(repositoryUrl);
+    // Only a small regular file is opened: a pipe in its place could block.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > 4096)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<Json::Value> root = Json::TryParse(file.readAll());
+    return root ? ReadRecord(*root) : std::nullopt;
+}
+
+void WriteMarkCopy(const QString& repositoryUrl, const Accepted& accepted)
+{
+    const QString path = MarkCopyPath(repositoryUrl);
+    QDir().mkpath(QFileInfo(path).path());
+    Json::Writer writer;
+    WriteRecord(writer, accepted);
+    LocalFolder::WriteFileAtomically(path, writer.Bytes());
+}
+
+// The newest time accepted from a repository under a key, by the file and by the copy; a time past `latest` is
+// not held.
+std::optional<qint64> NewestOf(const Timestamps& file, const std::optional<Accepted>& copy,
+                               const QString& repositoryUrl, const QString& keyId, qint64 latest)
+{
+    std::optional<qint64> newest;
+    const auto consider = [&](const Accepted& record) {
+        if (record.KeyId == keyId && record.Timestamp <= latest)
+            newest = std::max(newest.value_or(record.Timestamp), record.Timestamp);
+    };
+    if (const auto it = file.Records.constFind(repositoryUrl); it != file.Records.constEnd())
+        consider(*it);
+    if (copy)
+        consider(*copy);
+    return newest;
 }
 
 // A signature file is a few hundred bytes: a server that sends more is not sending one.
@@ -148,11 +246,7 @@ QStringList SignedDocuments::PendingRefusals()
 std::optional<qint64> SignedDocuments::NewestAccepted(const QString& repositoryUrl, const QString& keyId)
 {
     QMutexLocker lock(&g_mutex);
-    const QHash<QString, Accepted> accepted = ReadTimestamps();
-    const auto it = accepted.constFind(repositoryUrl);
-    if (it == accepted.constEnd() || it->KeyId != keyId)
-        return std::nullopt;
-    return it->Timestamp;
+    return NewestOf(ReadTimestamps(), ReadMarkCopy(repositoryUrl), repositoryUrl, keyId, LatestCredibleTime());
 }
 
 void SignedDocuments::Check::Update(QByteArrayView piece)
@@ -176,6 +270,7 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
     const Signature::SignatureFile& signature = check._verifier->Signature();
     const QString keyId = signature.KeyIdText();
     const std::optional<qint64> timestamp = signature.Timestamp();
+    const qint64 latest = LatestCredibleTime();
     QString refusal;
     {
         QMutexLocker lock(&g_mutex);
@@ -183,10 +278,9 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
         // made on the file as it is, under its lock.
         try {
             const LocalFolder::StateLock fileLock(TimestampsFileName());
-            QHash<QString, Accepted> accepted = ReadTimestamps();
-            const auto it = accepted.constFind(check._repositoryUrl);
-            const std::optional<qint64> newest =
-                it != accepted.constEnd() && it->KeyId == keyId ? std::optional<qint64>(it->Timestamp) : std::nullopt;
+            Timestamps file = ReadTimestamps();
+            const std::optional<Accepted> copy = ReadMarkCopy(check._repositoryUrl);
+            const std::optional<qint64> newest = NewestOf(file, copy, check._repositoryUrl, keyId, latest);
             if (newest && !timestamp)
                 refusal = QStringLiteral("its signature carries no signing time, and an index signed at %1 was "
                                          "accepted before")
@@ -195,9 +289,22 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
                 refusal = QStringLiteral("it was signed at %1, before the index signed at %2 that was accepted "
                                          "already (an older index is never taken back)")
                               .arg(Time(*timestamp), Time(*newest));
-            else if (timestamp && (!newest || *timestamp > *newest)) {
-                accepted.insert(check._repositoryUrl, Accepted{keyId, *timestamp});
-                WriteTimestamps(accepted);
+            // What is remembered from now on: this index's time when it is newer (and credible), or the mark as it
+            // was, written back where it is missing or damaged.
+            std::optional<Accepted> mark;
+            if (timestamp && *timestamp <= latest && (!newest || *timestamp > *newest))
+                mark = Accepted{keyId, *timestamp};
+            else if (newest)
+                mark = Accepted{keyId, *newest};
+            if (mark && copy != mark)
+                WriteMarkCopy(check._repositoryUrl, *mark);
+            const bool damaged = !file.Damage.isEmpty();
+            if (damaged)
+                LocalFolder::KeepAside(TimestampsFileName(), file.Damage); // said once, with the other files'
+            if (damaged || (mark && file.Records.value(check._repositoryUrl) != *mark)) {
+                if (mark)
+                    file.Records.insert(check._repositoryUrl, *mark);
+                WriteTimestamps(file.Records); // what could be read, and the mark
             }
         } catch (const Error&) {
             // The lock or the file could not be had: the index verified, and the next read remembers its time.
@@ -233,8 +340,11 @@ QCoro::Task<SignedDocuments::Check> SignedDocuments::BeginWithKeyAsync(HttpClien
     try {
         bytes = co_await FetchSignatureAsync(client, SignatureUrl(documentUrl));
     } catch (const HttpError& error) {
-        if (error.Status() == 0)
-            throw; // the server was not reached: the document could not have been read either
+        // The server not reached, or failing (a 5xx): an outage, not a refusal. The document could not have been
+        // read either, and the repository is shown as it was last verified. A server that says it has no signature
+        // for its document (a 4xx) refuses it.
+        if (error.Status() == 0 || error.Status() >= 500)
+            throw;
         Refuse(documentUrl, QStringLiteral("it has no signature (%1)").arg(error.Message()), said);
     }
     std::optional<Signature::SignatureFile> signature = Signature::SignatureFile::Parse(bytes);

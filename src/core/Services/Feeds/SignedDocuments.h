@@ -66,8 +66,8 @@ public:
     };
 
     // Starts the check of the document at `documentUrl` of the repository `repositoryUrl`: for a pinned repository,
-    // its signature is fetched first (a missing or unreadable one refuses the document at once). A failure to reach
-    // the server at all is the network's failure (Platform::HttpError), not a refusal.
+    // its signature is fetched first (a missing or unreadable one refuses the document at once). A server that cannot
+    // be reached, or fails (a 5xx), is the network's failure (Platform::HttpError), not a refusal: an outage.
     static QCoro::Task<Check> BeginAsync(Platform::HttpClient& client, QString repositoryUrl, QString documentUrl,
                                          Kind kind, bool said = true);
     // The same with a given key, pinned or not yet. A repository being added says its refusal itself, as the
@@ -82,7 +82,8 @@ public:
     static QCoro::Task<QByteArray> GetCheckedAsync(Platform::HttpClient& client, QString repositoryUrl,
                                                    QString documentUrl, Kind kind, bool said = true);
 
-    // The newest signing time accepted from a repository's index under a key (by its id), or nothing.
+    // The newest signing time accepted from a repository's index under a key (by its id), or nothing. It is kept in
+    // signed_timestamps.json and, in case that file is damaged or lost, beside the repository's saved catalog.
     static std::optional<qint64> NewestAccepted(const QString& repositoryUrl, const QString& keyId);
 
     // The refusals since the last call, one sentence each and each once, for the user (the command line's standard
