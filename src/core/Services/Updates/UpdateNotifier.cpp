@@ -10,12 +10,10 @@
 
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
-#include <memory>
 
 namespace Velmora {
 
@@ -36,14 +34,7 @@ QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatch
             co_return;
         // Asking the notification service what it reads waits for its answer: ask it on a worker, so that the
         // notifications raised here find the answer already known and the interface does not wait.
-        auto asked = std::make_shared<QPromise<void>>();
-        const QFuture<void> answered = asked->future();
-        asked->start();
-        QThreadPool::globalInstance()->start([asked] {
-            (void)Platform::ToastNotificationManager::CreateToastNotifier();
-            asked->finish();
-        });
-        co_await answered;
+        co_await QtConcurrent::run([] { (void)Platform::ToastNotificationManager::CreateToastNotifier(); });
         if (withContext && !context)
             co_return;
         for (const UpdateableApp& update : updates)
