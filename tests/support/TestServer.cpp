@@ -274,6 +274,8 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + Reason(response.Status) + "\r\n";
         head += "Content-Type: " + response.ContentType + "\r\n";
+        if (!response.ContentEncoding.isEmpty())
+            head += "Content-Encoding: " + response.ContentEncoding + "\r\n";
         if (!response.ETag.isEmpty())
             head += "ETag: " + response.ETag + "\r\n";
         if (!response.LastModified.isEmpty())

@@ -22,6 +22,7 @@ public:
         int Status = 200;
         QByteArray Body;
         QByteArray ContentType = "application/json";
+        QByteArray ContentEncoding;  // when set, the Content-Encoding sent (the body is sent as given)
         QByteArray Location;         // a redirect target
         bool OmitLength = false;     // no Content-Length: the body ends when the connection closes
         qint64 DeclaredLength = -1;  // when set, the Content-Length declared whatever the body is
