@@ -702,10 +702,10 @@ private Q_SLOTS:
         QTest::newRow("capital scheme") << u"HTTP://127.0.0.1/c"_qs
                                         << u"A repository address starts with http:// or https://."_qs << unchanged;
         QTest::newRow("already added") << u" {server}/a/index.json "_qs
-                                       << u"Error: Репозиторий уже добавлен"_qs << unchanged;
+                                       << u"Error: The repository is already added"_qs << unchanged;
         QTest::newRow("not a repository")
             << u"{server}/nothing"_qs
-            << u"Error: Ошибка при добавлении репозитория: "_qs << unchanged;
+            << u"Error: Could not add the repository: "_qs << unchanged;
         QTest::newRow("added at the end") << u"  {server}/c/  "_qs << QString()
                                           << QStringList{u"/a"_qs, u"/b"_qs, u"/c"_qs};
     }

@@ -315,7 +315,18 @@ private Q_SLOTS:
                                             << 1 << En("RepoUrlError");
         QTest::newRow("already added") << QStringList{QStringLiteral("repo"), QStringLiteral("add"),
                                                       QStringLiteral("$BASE/")}
-                                       << 1 << En("ErrorText") + QStringLiteral(" Репозиторий уже добавлен");
+                                       << 1 << En("ErrorText") + QStringLiteral(" The repository is already added");
+        QTest::newRow("already added, in Russian")
+            << QStringList{QStringLiteral("--lang"), QStringLiteral("ru-RU"), QStringLiteral("repo"),
+                           QStringLiteral("add"), QStringLiteral("$BASE/")}
+            << 1 << QStringLiteral("Ошибка: Репозиторий уже добавлен");
+        QTest::newRow("not a repository") << QStringList{QStringLiteral("repo"), QStringLiteral("add"),
+                                                         QStringLiteral("$BASE/nothing")}
+                                          << 1 << En("ErrorText") + QStringLiteral(" Could not add the repository: ");
+        QTest::newRow("not a repository, in Russian")
+            << QStringList{QStringLiteral("--lang"), QStringLiteral("ru-RU"), QStringLiteral("repo"),
+                           QStringLiteral("add"), QStringLiteral("$BASE/nothing")}
+            << 1 << QStringLiteral("Ошибка: Ошибка при добавлении репозитория: ");
         QTest::newRow("system repository") << QStringList{QStringLiteral("repo"), QStringLiteral("remove"),
                                                           QStringLiteral("$BASE")}
                                             << 1 << En("SysRepoMessage");
@@ -579,6 +590,15 @@ private Q_SLOTS:
         QCOMPARE(Keys(notes), TrackedKeys);
         QCOMPARE(notes.Get("InstalledVersion").GetString(), QStringLiteral("1.0.0"));
         QCOMPARE(notes.Get("RepositoryUrl").GetString(), _base);
+        // The label in the interface's language: English here, the fixed Russian one in the Russian interface.
+        QCOMPARE(notes.Get("InstalledVersionText").GetString(), QStringLiteral("Version: 1.0.0"));
+        QCOMPARE((*JsonOf({QStringLiteral("--lang"), QStringLiteral("ru-RU"), QStringLiteral("installed")})
+                       .GetArray()
+                       .begin())
+                     .GetObject()
+                     .Get("InstalledVersionText")
+                     .GetString(),
+                 QStringLiteral("Версия: 1.0.0"));
         QVERIFY(notes.Get("InstallDate").GetString().contains(
             QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{7}"))));
 

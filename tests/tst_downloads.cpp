@@ -9,6 +9,7 @@
 #include "Services/Packages/PackageInstaller.h"
 #include "Services/Updates/LocalAppsManager.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 #include "TestServer.h"
 
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Velmora;
 using namespace Velmora::Platform;
@@ -177,6 +181,17 @@ private Q_SLOTS:
         QTest::newRow("content range does not match")
             << L{Package(body, "\"v1\"", Size / 2), Package(body), wrongRange}
             << QStringList{none, QStringLiteral("bytes=150000-"), none} << body << QString() << -1LL << false;
+        // A body longer than the length declared for it: the file is that length or the download fails.
+        TestServer::Response longerRange = Package(body + Body(5000, 'z'));
+        longerRange.ContentRange = "bytes 150000-299999/300000";
+        QTest::newRow("range runs past its end")
+            << L{Package(body, "\"v1\"", Size / 2), Package(body), longerRange}
+            << QStringList{none, QStringLiteral("bytes=150000-")} << QByteArray()
+            << QStringLiteral("sent more than the 300000 bytes it declared") << -1LL << false;
+        TestServer::Response longerWhole = Package(body + Body(5000, 'z'), "\"v1\"", -1, false);
+        longerWhole.DeclaredLength = Size;
+        QTest::newRow("whole body runs past its length") << L{longerWhole} << QStringList{none} << body << QString()
+                                                         << -1LL << false;
         QTest::newRow("503, then success") << L{TestServer::Answer(503, "busy"), Package(body)}
                                            << QStringList{none, none} << body << QString() << -1LL << false;
         QTest::newRow("404 is not retried") << L{TestServer::Answer(404, "gone")} << QStringList{none} << QByteArray()
@@ -202,7 +217,8 @@ private Q_SLOTS:
 
         const QString path = QStringLiteral("/pkg.appx");
         if (QTest::currentDataTag() == QLatin1String("416")
-            || QTest::currentDataTag() == QLatin1String("content range does not match")) {
+            || QTest::currentDataTag() == QLatin1String("content range does not match")
+            || QTest::currentDataTag() == QLatin1String("range runs past its end")) {
             _server->RouteRanged(path, answers.takeLast());
         }
         _server->RouteSequence(path, answers);
@@ -251,6 +267,24 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(PackageDownload::ValidatorPath(partial)), partialKept);
         if (partialKept)
             QCOMPARE(ReadFile(partial), Body(Size).left(QFileInfo(partial).size()));
+    }
+
+    // A disk that fills up during a download: the failure says what the system said of the write that failed, and
+    // leaves nothing behind.
+    void fullDiskIsSaid()
+    {
+        const QString path = QStringLiteral("/pkg.appx");
+        _server->Route(path, Package(Body(Size)));
+        const AppItemPtr app = App(_server->BaseUrl() + path);
+        QString outcome;
+        {
+            const FileSizeLimit limit(Size / 2);
+            outcome = Outcome(PackageInstaller::DownloadAndInstallAsync(app, std::nullopt));
+        }
+        QVERIFY2(outcome.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(outcome));
+        QVERIFY2(!outcome.contains(QLatin1String("Unknown error")), qPrintable(outcome));
+        QVERIFY(g_launched.isEmpty());
+        QCOMPARE(FilesInPackages(), QStringList());
     }
 
     // A run that failed after its retries leaves its partial; the next run continues it while the server still

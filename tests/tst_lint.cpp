@@ -262,6 +262,36 @@ private Q_SLOTS:
         QVERIFY2(found->Message.contains(digest), qPrintable(found->Message));
     }
 
+    // A signature that never ends, beside the index or an entry: read no further than a signature file can be long
+    // (Velmora reads it so), and reported as no signature file.
+    void endlessSignatureIsNotReadOn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("index") << "/index.json.minisig" << "index.json";
+        QTest::newRow("entry") << "/apps/notes/entry.json.minisig" << "apps/notes/entry.json (com.example.notes)";
+    }
+    void endlessSignatureIsNotReadOn()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, where);
+        TestServer server;
+        server.SetRoot(QStringLiteral(VELMORA_FIXTURES "/signed/repo"));
+        TestServer::Response endless = TestServer::Answer(200, QByteArray(64 * 1024, '\n'));
+        endless.ContentType = "application/octet-stream";
+        endless.Endless = true;
+        server.Route(path, endless);
+        const LintReport report = WaitFor(RepositoryLinter::LintAsync(server.BaseUrl()));
+        QStringList found;
+        for (const Finding& finding : report.Findings) {
+            if (finding.Rule.startsWith(u"signature"))
+                found << finding.Rule + QStringLiteral(" @ ") + QString(finding.Where).remove(server.BaseUrl() + QLatin1Char('/'));
+        }
+        QVERIFY2(found == QStringList{QStringLiteral("signature-invalid @ ") + where}, qPrintable(Describe(report)));
+        // What the connection took before the checker hung up: its buffers, not hundreds of megabytes.
+        QVERIFY2(server.BodyBytesSent() < 16 * 1024 * 1024, qPrintable(QString::number(server.BodyBytesSent())));
+    }
+
     void indexPastTheEntryLimitIsReported()
     {
         QTemporaryDir folder;

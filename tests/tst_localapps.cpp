@@ -294,13 +294,25 @@ private Q_SLOTS:
         }
     }
 
+    // The installed version's label: the fixed Russian one in the Russian interface, English in the English one.
+    void displayTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Russian") << QStringLiteral("ru-RU") << QStringLiteral("Версия: ");
+        QTest::newRow("English") << QStringLiteral("en-US") << QStringLiteral("Version: ");
+    }
     void displayTexts()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        TestEnvironment env;
+        Platform::ApplicationLanguages::SetPlatformLanguages({language});
         UpdateableApp app;
-        QCOMPARE(app.InstalledVersionText(), QStringLiteral("Версия: "));
+        QCOMPARE(app.InstalledVersionText(), label);
         app.InstalledVersion = QStringLiteral("1.2");
         app.NewVersion = QStringLiteral("1.3");
-        QCOMPARE(app.InstalledVersionText(), QStringLiteral("Версия: 1.2"));
+        QCOMPARE(app.InstalledVersionText(), label + QStringLiteral("1.2"));
         QCOMPARE(app.VersionProgress(), QStringLiteral("1.2 \u2794 1.3"));
     }
 };

@@ -13,12 +13,32 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace Velmora;
 using namespace Velmora::Platform;
 
 namespace {
+
+// `bytes` as a gzip stream, as a server sends a body with Content-Encoding: gzip.
+QByteArray Gzip(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
 
 struct Download
 {
@@ -159,6 +179,48 @@ private Q_SLOTS:
                                            : url + QStringLiteral(" is more than the 97 KiB Velmora reads"));
         }
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
+    }
+
+    // A document sent packed (Content-Encoding: gzip) is measured by its bytes unpacked, which are what it takes in
+    // memory: one that unpacks past the limit (a bomb, 64 KiB unpacking to 64 MiB) is refused with the limit named,
+    // and one that packs very well but unpacks under the limit arrives whole.
+    void packedDocumentIsMeasuredUnpacked_data()
+    {
+        QTest::addColumn<qsizetype>("unpacked");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("bomb") << qsizetype(64) * 1024 * 1024 << true;
+        QTest::newRow("packs well, under the limit") << qsizetype(12) * 1024 * 1024 << false;
+    }
+    void packedDocumentIsMeasuredUnpacked()
+    {
+        QFETCH(qsizetype, unpacked);
+        QFETCH(bool, refused);
+        QByteArray text;
+        text.reserve(unpacked);
+        while (text.size() < unpacked)
+            text += "{\"id\":\"a\",\"title\":\"T\"},";
+        text.truncate(unpacked);
+        TestServer server;
+        TestServer::Response packed = TestServer::Answer(200, Gzip(text));
+        packed.ContentEncoding = "gzip";
+        server.Route(QStringLiteral("/index.json"), packed);
+        HttpClient::SetMaxTextBytes(16 * 1024 * 1024);
+        const auto restore = qScopeGuard([] { HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes); });
+        const QString url = server.BaseUrl() + QStringLiteral("/index.json");
+        QString failure;
+        QByteArray read;
+        try {
+            HttpClient client;
+            read = Platform::WaitFor(client.GetDocumentAsync(url));
+        } catch (const HttpError& e) {
+            failure = e.Message();
+        }
+        if (refused) {
+            QCOMPARE(failure, url + QStringLiteral(" is more than the 16 MiB Velmora reads"));
+        } else {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY(read == text);
+        }
     }
 
     // A document several times the client's read buffer, with and without a declared length, arrives whole and

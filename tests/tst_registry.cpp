@@ -22,10 +22,12 @@ using Platform::WaitFor;
 namespace {
 
 const QString FileName = QStringLiteral("repositories.json");
-const QString AddFailed = QStringLiteral("Ошибка при добавлении репозитория: ");
-const QString Duplicate = QStringLiteral("Репозиторий уже добавлен");
-const QString MissingFields = QStringLiteral("JSON не содержит обязательных полей: repo_name, creator, last_updated");
-const QString BlankFields = QStringLiteral("Обязательные поля не могут быть пустыми");
+// The failures of an addition, in the English interface of the tests (the Russian interface has the fixed Russian
+// texts: tst_cli).
+const QString AddFailed = QStringLiteral("Could not add the repository: ");
+const QString Duplicate = QStringLiteral("The repository is already added");
+const QString MissingFields = QStringLiteral("The JSON lacks required fields: repo_name, creator, last_updated");
+const QString BlankFields = QStringLiteral("Required fields cannot be empty");
 
 // Each record as "url|name|creator|lastUpdated".
 QStringList Records()
@@ -346,7 +348,7 @@ private Q_SLOTS:
         // Whichever answer comes first registers the address; the other addition fails as a duplicate.
         const QStringList messages = QStringList{firstMessage, second};
         QCOMPARE(messages.count(QString()), 1);
-        QCOMPARE(messages.count(QStringLiteral("Ошибка при добавлении репозитория: ") + Duplicate), 1);
+        QCOMPARE(messages.count(AddFailed + Duplicate), 1);
         QCOMPARE(RegistryUrls(), (QStringList{B + QStringLiteral("/system"), B + QStringLiteral("/slow")}));
     }
 

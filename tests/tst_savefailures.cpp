@@ -9,6 +9,7 @@
 #include "Services/Catalog/SavedCatalog.h"
 #include "Services/Updates/LocalAppsManager.h"
 
+#include "FileSizeLimit.h"
 #include "RegistryFixture.h"
 #include "TestEnvironment.h"
 
@@ -18,9 +19,6 @@
 #include <QLockFile>
 #include <QTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Velmora;
@@ -39,29 +37,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// A file-size limit of the process stands in for a disk that fills up: a write beyond it fails midway.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &_before);
-        _handler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = _before;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_before);
-        signal(SIGXFSZ, _handler);
-    }
-
-private:
-    struct rlimit _before {};
-    void (*_handler)(int) = nullptr;
-};
 
 // The size of a lock file's content here: the limit lets the locks be taken and stops every state file.
 qint64 LockFileSize(const QString& folder)

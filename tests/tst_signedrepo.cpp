@@ -156,7 +156,7 @@ private Q_SLOTS:
         const QString message = AddFailure(_server->BaseUrl(), given);
 
         if (!failure.isEmpty()) {
-            QVERIFY2(message.startsWith(QStringLiteral("Ошибка при добавлении репозитория: ")), qPrintable(message));
+            QVERIFY2(message.startsWith(QStringLiteral("Could not add the repository: ")), qPrintable(message));
             QVERIFY2(message.contains(failure), qPrintable(message));
             QVERIFY(!Registered(_server->BaseUrl()));
             QCOMPARE(RegistryFile(), before);

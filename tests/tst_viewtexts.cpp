@@ -56,30 +56,36 @@ QList<QmlObject> ReadObjects(const QString& path)
     static const QRegularExpression opening(uR"(^\s*(?:component\s+\w+\s*:\s*|[\w.]+\s*:\s*)?([A-Z]\w*)\s*\{)"_qs);
     static const QRegularExpression property(uR"(^\s*([\w.]+)\s*:\s*(.*)$)"_qs);
     QList<QmlObject> done;
-    // The open blocks: an object, or nullopt for a block of code or a grouped value.
-    QList<std::optional<QmlObject>> open;
+    // The objects begun so far, and the open blocks: an object (its place among those begun), or -1 for a block of
+    // code or a grouped value. (Plain indices rather than optional objects: GCC 12 at -O3 takes a list of empty
+    // optionals for uninitialised memory.)
+    QList<QmlObject> begun;
+    QList<qsizetype> open;
+    auto innermost = [&]() -> QmlObject* { return !open.isEmpty() && open.last() >= 0 ? &begun[open.last()] : nullptr; };
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (int n = 0; n < lines.size(); ++n) {
         const QString code = Code(lines[n]);
         const auto object = opening.match(code);
-        if (!open.isEmpty() && open.last() && !object.hasMatch()) {
+        if (QmlObject* parent = innermost(); parent && !object.hasMatch()) {
             const auto set = property.match(code);
             if (set.hasMatch())
-                open.last()->Properties.insert(set.captured(1), lines[n].section(u':', 1).trimmed());
+                parent->Properties.insert(set.captured(1), lines[n].section(u':', 1).trimmed());
         }
-        if (object.hasMatch() && !open.isEmpty() && open.last())
-            open.last()->Properties.insert(code.section(u':', 0, 0).trimmed(), object.captured(1));
+        if (QmlObject* parent = innermost(); parent && object.hasMatch())
+            parent->Properties.insert(code.section(u':', 0, 0).trimmed(), object.captured(1));
         bool first = true;
         for (const QChar c : code) {
             if (c == u'{') {
-                if (first && object.hasMatch())
-                    open.append(QmlObject{object.captured(1), n + 1, {}});
-                else
-                    open.append(std::nullopt);
+                if (first && object.hasMatch()) {
+                    begun.append(QmlObject{object.captured(1), n + 1, {}});
+                    open.append(begun.size() - 1);
+                } else {
+                    open.append(-1);
+                }
                 first = false;
             } else if (c == u'}' && !open.isEmpty()) {
-                if (open.last())
-                    done.append(*open.last());
+                if (open.last() >= 0)
+                    done.append(begun.at(open.last()));
                 open.removeLast();
             }
         }

@@ -260,12 +260,12 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
         QMutexLocker lock(&_mutex);
         if (response.Status == 304)
             ++_notModified;
-        if (!response.CloseWithoutAnswer)
+        if (!response.CloseWithoutAnswer && !response.Endless)
             _bodyBytes += response.Body.size();
     }
 
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, response, contentRange, dropped] {
+    auto send = [this, guard, response, contentRange, dropped] {
         if (!guard)
             return;
         if (response.CloseWithoutAnswer) {
@@ -274,6 +274,8 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + Reason(response.Status) + "\r\n";
         head += "Content-Type: " + response.ContentType + "\r\n";
+        if (!response.ContentEncoding.isEmpty())
+            head += "Content-Encoding: " + response.ContentEncoding + "\r\n";
         if (!response.ETag.isEmpty())
             head += "ETag: " + response.ETag + "\r\n";
         if (!response.LastModified.isEmpty())
@@ -284,12 +286,25 @@ void TestServer::Answer(QTcpSocket* socket, const QByteArray& target, const QHas
             head += "Content-Range: " + contentRange + "\r\n";
         if (!response.Location.isEmpty())
             head += "Location: " + response.Location + "\r\n";
-        if (!response.OmitLength)
+        if (!response.OmitLength && !response.Endless)
             head += "Content-Length: "
                     + QByteArray::number(response.DeclaredLength >= 0 ? response.DeclaredLength : response.Body.size())
                     + "\r\n";
         head += "Connection: close\r\n\r\n";
         guard->write(head);
+        if (response.Endless && !response.Body.isEmpty()) {
+            // A little more each time the connection takes what was written, never much held here.
+            auto more = [this, guard, body = response.Body] {
+                while (guard && guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < (256 << 10)) {
+                    guard->write(body);
+                    QMutexLocker lock(&_mutex);
+                    _bodyBytes += body.size();
+                }
+            };
+            connect(guard.data(), &QTcpSocket::bytesWritten, guard.data(), more);
+            more();
+            return;
+        }
         SendBody(guard, response.Body, response.ChunkSize, response.ChunkDelayMs, dropped ? 100 : 0);
     };
     if (response.HoldUntilWaiting > 0) {

@@ -22,6 +22,7 @@ public:
         int Status = 200;
         QByteArray Body;
         QByteArray ContentType = "application/json";
+        QByteArray ContentEncoding;  // when set, the Content-Encoding sent (the body is sent as given)
         QByteArray Location;         // a redirect target
         bool OmitLength = false;     // no Content-Length: the body ends when the connection closes
         qint64 DeclaredLength = -1;  // when set, the Content-Length declared whatever the body is
@@ -36,6 +37,8 @@ public:
                                      // the ETag or the date), or 416 past the end
         QByteArray ContentRange;     // when set, the Content-Range a 206 declares, whatever it sends
         qint64 DropAfter = -1;       // when set, the connection closes after this many bytes of the body sent
+        bool Endless = false;        // the body sent again and again, without a declared length, until the client
+                                     // hangs up; BodyBytesSent counts what was handed to the connection
         int HoldUntilWaiting = 0;    // when set, no answer of this kind starts before this many requests for it
                                      // wait at once: a client that asks fewer at a time never gets one
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "Platform/ResourceLoader.h"
 
 #include <QString>
 
@@ -18,8 +19,12 @@ struct TrackedApp
     QString AppUrl;
     DateTime InstallDate; // when the record was made; 0001-01-01T00:00:00 of unspecified kind until set
 
-    // "Версия: " followed by the installed version, for the installed list.
-    QString InstalledVersionText() const { return QStringLiteral("Версия: ") + InstalledVersion; }
+    // The label "Версия: " followed by the installed version, for the installed list; in the English interface the
+    // label is in English.
+    QString InstalledVersionText() const
+    {
+        return Platform::ResourceLoader::GetString(QStringLiteral("InstalledVersionLabel")) + InstalledVersion;
+    }
 };
 
 } // namespace Velmora

@@ -659,7 +659,7 @@ QByteArray HttpClient::UserAgent()
     return QByteArrayLiteral("Velmora/" VELMORA_VERSION);
 }
 
-QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const Headers& headers)
+QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const Headers& headers, bool document)
 {
     // Addresses come from repositories nobody here controls: only the web is read, never a local file (file:),
     // a resource (qrc:) or anything else Qt's network layer would otherwise open.
@@ -682,6 +682,11 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const H
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     if (cache == UseDiskCache::No)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A document's limit counts its bytes as unpacked, since that is what it takes in memory: Qt's own guess at a
+    // compression bomb (by the ratio of packed to unpacked bytes) would stop a well-packed document under the
+    // limit, and stop a bomb only as a vague "400", so it is left to the limit.
+    if (document)
+        request.setDecompressedSafetyCheckThreshold(-1);
     return _manager->get(request);
 }
 
@@ -726,7 +731,7 @@ QCoro::Task<HttpClient::Revision> HttpClient::ReadDocumentAsync(QString url, qin
             if (marked)
                 cache->ReadOutside.remove(outside);
         });
-        QNetworkReply* reply = Start(address, known ? UseDiskCache::No : UseDiskCache::Yes, conditions);
+        QNetworkReply* reply = Start(address, known ? UseDiskCache::No : UseDiskCache::Yes, conditions, true);
         // The network thread hands the body over a megabyte at a time as it is taken, instead of reading the
         // whole document ahead into buffers of its own: a large index would otherwise be held nearly twice at
         // the peak.

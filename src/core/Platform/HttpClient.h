@@ -95,7 +95,8 @@ public:
     // The inactivity timeout of new clients; tests shorten it.
     static void SetDefaultTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds DefaultTimeoutValue();
-    // The largest document GetUtf8Async/GetStringAsync read (default 256 MiB); a larger one fails. Tests lower it.
+    // The largest document GetUtf8Async/GetStringAsync read (default 256 MiB); a larger one fails. A document sent
+    // compressed (Content-Encoding) is measured as unpacked. Tests lower it.
     static constexpr qint64 DefaultMaxTextBytes = 256LL * 1024 * 1024;
     static void SetMaxTextBytes(qint64 bytes);
     // The whole time a document (GetUtf8Async, GetStringAsync) may take, from the request to its last byte.
@@ -164,7 +165,8 @@ public:
 
 private:
     enum class UseDiskCache { No, Yes };
-    QNetworkReply* Start(const QString& url, UseDiskCache cache, const Headers& headers = {});
+    // `document`: a body read whole into memory under the client's limit (ReadDocumentAsync).
+    QNetworkReply* Start(const QString& url, UseDiskCache cache, const Headers& headers = {}, bool document = false);
     // `known` null: through the disk cache; else outside it, conditional on `known` when that is not empty.
     QCoro::Task<Revision> ReadDocumentAsync(QString url, qint64 limit, std::optional<Validators> known);
     std::shared_ptr<QNetworkAccessManager> _manager;

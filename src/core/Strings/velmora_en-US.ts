@@ -467,6 +467,22 @@
         <source>Version: </source>
         <translation>Version: </translation>
     </message>
+    <message id="RepoAlreadyAddedMessage">
+        <source>The repository is already added</source>
+        <translation>The repository is already added</translation>
+    </message>
+    <message id="RepoAddFailedPrefix">
+        <source>Could not add the repository: </source>
+        <translation>Could not add the repository: </translation>
+    </message>
+    <message id="RepoRequiredFieldsMissing">
+        <source>The JSON lacks required fields: repo_name, creator, last_updated</source>
+        <translation>The JSON lacks required fields: repo_name, creator, last_updated</translation>
+    </message>
+    <message id="RepoRequiredFieldsEmpty">
+        <source>Required fields cannot be empty</source>
+        <translation>Required fields cannot be empty</translation>
+    </message>
     <message id="ThemeHeader">
         <source>Theme</source>
         <translation>Theme</translation>

@@ -467,6 +467,22 @@
         <source>Version: </source>
         <translation>Версия: </translation>
     </message>
+    <message id="RepoAlreadyAddedMessage">
+        <source>The repository is already added</source>
+        <translation>Репозиторий уже добавлен</translation>
+    </message>
+    <message id="RepoAddFailedPrefix">
+        <source>Could not add the repository: </source>
+        <translation>Ошибка при добавлении репозитория: </translation>
+    </message>
+    <message id="RepoRequiredFieldsMissing">
+        <source>The JSON lacks required fields: repo_name, creator, last_updated</source>
+        <translation>JSON не содержит обязательных полей: repo_name, creator, last_updated</translation>
+    </message>
+    <message id="RepoRequiredFieldsEmpty">
+        <source>Required fields cannot be empty</source>
+        <translation>Обязательные поля не могут быть пустыми</translation>
+    </message>
     <message id="ThemeHeader">
         <source>Theme</source>
         <translation>Оформление</translation>

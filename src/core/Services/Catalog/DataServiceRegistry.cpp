@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/ResourceLoader.h"
 #include "Platform/Signature.h"
 #include "Platform/Text.h"
 #include "Services/Feeds/FeedFormat.h"
@@ -227,7 +228,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
                            [&address](const RepositoryPtr& repository) { return repository->Url == address; });
     };
     if (registered(normalized))
-        throw Error(QStringLiteral("Репозиторий уже добавлен"));
+        throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoAlreadyAddedMessage")));
 
     const QString indexUrl = GetIndexUrl(normalized);
     try {
@@ -245,13 +246,13 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
         using namespace Feed::IndexKey;
         for (const std::string_view required : {RepoName, Creator, LastUpdated}) {
             if (!index.Has(required))
-                throw Error(QStringLiteral("JSON не содержит обязательных полей: repo_name, creator, last_updated"));
+                throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoRequiredFieldsMissing")));
         }
         const QString name = index.Get(RepoName).GetString();
         const QString creator = index.Get(Creator).GetString();
         const QString lastUpdated = index.Get(LastUpdated).GetString();
         if (name.trimmed().isEmpty() || creator.trimmed().isEmpty() || lastUpdated.trimmed().isEmpty())
-            throw Error(QStringLiteral("Обязательные поля не могут быть пустыми"));
+            throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoRequiredFieldsEmpty")));
 
         // A repository that names its key is pinned to it, and only when its index is signed by it.
         if (!key) {
@@ -275,7 +276,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
         co_await LoadRepositoriesAsync();
         // Another addition of the same address may have finished while this one waited for the network.
         if (registered(normalized))
-            throw Error(QStringLiteral("Репозиторий уже добавлен"));
+            throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoAlreadyAddedMessage")));
         auto repository = std::make_shared<Repository>();
         repository->Url = normalized;
         repository->Name = name;
@@ -287,7 +288,7 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
         DropCached(normalized);
         co_await SaveChangedRegistryAsync();
     } catch (const Error& error) {
-        throw Error(QStringLiteral("Ошибка при добавлении репозитория: ") + error.Message());
+        throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoAddFailedPrefix")) + error.Message());
     }
 }
 

@@ -180,21 +180,6 @@ std::optional<qint64> NewestOf(const Timestamps& file, const std::optional<Accep
     return newest;
 }
 
-// A signature file is a few hundred bytes: a server that sends more is not sending one.
-QCoro::Task<QByteArray> FetchSignatureAsync(HttpClient& client, QString address)
-{
-    const std::unique_ptr<HttpResponse> response = co_await client.GetAsync(std::move(address));
-    QByteArray bytes;
-    const qint64 most = Signature::SignatureFile::MaxFileBytes + 1; // enough to tell a file that is too large
-    while (bytes.size() < most) {
-        const QByteArray chunk = co_await response->ReadChunkAsync(most - bytes.size());
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-    }
-    co_return bytes;
-}
-
 } // namespace
 
 QString SignedDocuments::SignatureUrl(const QString& documentUrl)
@@ -206,6 +191,21 @@ QString SignedDocuments::SignatureUrl(const QString& documentUrl)
             end = std::min(end, at);
     }
     return documentUrl.left(end) + QStringLiteral(".minisig") + documentUrl.mid(end);
+}
+
+// A signature file is a few hundred bytes: a server that sends more is not sending one.
+QCoro::Task<QByteArray> SignedDocuments::FetchSignatureAsync(HttpClient& client, QString signatureUrl)
+{
+    const std::unique_ptr<HttpResponse> response = co_await client.GetAsync(std::move(signatureUrl));
+    QByteArray bytes;
+    const qint64 most = Signature::SignatureFile::MaxFileBytes + 1; // enough to tell a file that is too large
+    while (bytes.size() < most) {
+        const QByteArray chunk = co_await response->ReadChunkAsync(most - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    co_return bytes;
 }
 
 void SignedDocuments::SetPinnedKeys(const QHash<QString, QString>& keysByRepository)

@@ -38,6 +38,10 @@ public:
 
     // The address of a document's signature: its path with ".minisig" added, the query kept.
     static QString SignatureUrl(const QString& documentUrl);
+    // The signature file at `signatureUrl`, read no further than one byte past the largest signature file
+    // (Signature::SignatureFile::MaxFileBytes), so that a server sending without end is not read on. Throws the
+    // network's failure (Platform::HttpError) as HttpClient::GetAsync does.
+    static QCoro::Task<QByteArray> FetchSignatureAsync(Platform::HttpClient& client, QString signatureUrl);
 
     // The pinned keys, by repository root: the registry publishes them whenever it is read or changed.
     static void SetPinnedKeys(const QHash<QString, QString>& keysByRepository);

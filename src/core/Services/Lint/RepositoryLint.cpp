@@ -210,12 +210,26 @@ QCoro::Task<> Linter::CheckSignatureAsync(QList<Finding>* out, QString where, QS
     if (!_key)
         co_return;
     const QString signatureAddress = Feed::SignedDocuments::SignatureUrl(address);
-    const Probe probe = co_await FetchAsync(signatureAddress, true);
-    if (!probe.Found) {
-        Add(*out, "signature-missing", where, Describe(signatureAddress) + QStringLiteral(": ") + probe.Problem);
-        co_return;
+    // Read as Velmora reads it: no further than a signature file can be long, whatever the server or file offers.
+    QByteArray bytes;
+    if (_served) {
+        try {
+            bytes = co_await Feed::SignedDocuments::FetchSignatureAsync(_http, signatureAddress);
+        } catch (const Error& error) {
+            Add(*out, "signature-missing", where, signatureAddress + QStringLiteral(": ") + error.Message());
+            co_return;
+        }
+    } else {
+        Probe probe = co_await FetchAsync(signatureAddress, false);
+        if (!probe.Found) {
+            Add(*out, "signature-missing", where, Describe(signatureAddress) + QStringLiteral(": ") + probe.Problem);
+            co_return;
+        }
+        if (probe.Size <= Platform::Signature::SignatureFile::MaxFileBytes)
+            probe = co_await FetchAsync(signatureAddress, true);
+        bytes = probe.Body;
     }
-    const auto signature = Platform::Signature::SignatureFile::Parse(probe.Body);
+    const auto signature = Platform::Signature::SignatureFile::Parse(bytes);
     if (!signature) {
         Add(*out, "signature-invalid", where, Describe(signatureAddress) + QStringLiteral(" is not a signature file"));
         co_return;

@@ -183,6 +183,19 @@ std::optional<ContentRange> ParseContentRange(const QByteArray& header)
     return range;
 }
 
+// Writes the whole of `bytes`. A write that stops short (the disk filled up partway) is continued, so that the
+// failure that stopped it is the one the file reports: of a short count alone it can only say "Unknown error".
+bool WriteWhole(QFile& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return file.flush();
+}
+
 bool Retryable(const HttpError& error)
 {
     return error.Dropped() || error.Status() == 502 || error.Status() == 503 || error.Status() == 504;
@@ -405,7 +418,8 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
     const QString validatorPath = ValidatorPath(partialPath);
 
     QFile file;
-    if (!file.open(opened.Fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: each write reaches the file at once, and a failed one says why.
+    if (!file.open(opened.Fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(opened.Fd);
         throw cannotWrite(file.errorString());
     }
@@ -556,7 +570,16 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
                 }
                 if (buffer.isEmpty())
                     break;
-                if (file.write(buffer) != buffer.size() || !file.flush())
+                // The package is the length the server declared (the whole file's, of a range): a body that runs
+                // on past it is not that package, and nothing of it is kept.
+                if (validator.Length && written + buffer.size() > *validator.Length) {
+                    keepPartial = false;
+                    throw Error(QStringLiteral("The server at %1 sent more than the %2 bytes it declared for the "
+                                               "package.")
+                                    .arg(address)
+                                    .arg(*validator.Length));
+                }
+                if (!WriteWhole(file, buffer))
                     throw cannotWrite(file.errorString());
                 hash.addData(buffer);
                 written += buffer.size();
