@@ -507,14 +507,14 @@ private Q_SLOTS:
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(page);
         // Until the refresh answers, the stored texts (or the placeholder) show.
-        QCOMPARE(page->RepositoryUrlTextBlock->Text(), repository->Url);
-        QCOMPARE(page->CreatorTextBlock->Text(), storedCreator.isEmpty() ? u"Не указано"_qs : storedCreator);
-        QCOMPARE(page->LastUpdatedTextBlock->Text(), u"Не указано"_qs);
+        QCOMPARE(page->repositoryUrl(), repository->Url);
+        QCOMPARE(page->creator(), storedCreator.isEmpty() ? u"Не указано"_qs : storedCreator);
+        QCOMPARE(page->lastUpdated(), u"Не указано"_qs);
 
         QVERIFY(WaitIdle(page));
-        QTEST(page->CreatorTextBlock->Text(), "creator");
-        QTEST(page->LastUpdatedTextBlock->Text(), "lastUpdated");
-        QCOMPARE(page->RepositoryUrlTextBlock->Text(), repository->Url);
+        QTEST(page->creator(), "creator");
+        QTEST(page->lastUpdated(), "lastUpdated");
+        QCOMPARE(page->repositoryUrl(), repository->Url);
         QCOMPARE(repository->Creator, storedCreator); // only displayed, never stored
     }
 
@@ -546,7 +546,8 @@ private Q_SLOTS:
         RepositoryCollection& registry = DataService::GetInstance().Repositories();
         auto* page = Open<RepoPropsPage>(PageTypes::RepoPropsPage, QVariant::fromValue(registry.At(1)));
         QVERIFY(page);
-        WaitFor(page->DeleteRepoButton_Click());
+        page->removeRepository();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(￣▽￣)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"The system repository cannot be removed."_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
@@ -560,7 +561,7 @@ private Q_SLOTS:
         settings->repositoriesListBoxItemClick(1);
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(WaitIdle(page));
-        page->deleteRepoButtonClick();
+        page->removeRepository();
         QVERIFY(WaitIdle(page));
         QVERIFY(_dialogs->Shown.isEmpty());
         auto* back = ContentOf<SettingsPage>(_frame.get());
@@ -1008,8 +1009,8 @@ private Q_SLOTS:
         _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().last()));
         auto* props = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(props && WaitIdle(props));
-        QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
-        QCOMPARE(props->KeyIdTextBlock->Text().size(), 16);
+        QVERIFY(keyFile.split('\n').at(0).endsWith(props->keyId().toLatin1()));
+        QCOMPARE(props->keyId().size(), 16);
     }
 
     // The fixed labels: Russian as they are in the Russian interface, English in the English one.
