@@ -302,9 +302,9 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant::fromValue(Games()));
         QVERIFY(page);
-        QCOMPARE(ShownNames(page->AppsListView->Items()),
+        QCOMPARE(ShownNames(page->apps()->Apps()),
                  (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Sudoku"_qs, u"Chess"_qs}));
-        QVERIFY(!page->LoadingRing->IsActive());
+        QVERIFY(!page->loading());
 
         const QList<std::pair<QString, QStringList>> steps{
             {u"  CH "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}},
@@ -314,8 +314,8 @@ private Q_SLOTS:
         };
         const int requests = _server.Requests().size();
         for (const auto& [text, names] : steps) {
-            page->SearchTextBox->SetText(text);
-            QCOMPARE(ShownNames(page->AppsListView->Items()), names);
+            page->setSearchText(text);
+            QCOMPARE(ShownNames(page->apps()->Apps()), names);
         }
         QCOMPARE(_server.Requests().size(), requests); // the filter never asks the service
     }
@@ -324,8 +324,8 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant(u"games"_qs));
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"ch"_qs);
-        QVERIFY(!page->AppsListView->HasItemsSource());
+        page->setSearchText(u"ch"_qs);
+        QCOMPARE(page->apps()->rowCount(), 0);
         QVERIFY(_server.Requests().isEmpty());
     }
 
@@ -333,8 +333,8 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant::fromValue(Games()));
         QVERIFY(page);
-        const AppItemPtr second = page->AppsListView->ItemAt(1).value<AppItemPtr>();
-        page->appsListViewItemClick(1);
+        const AppItemPtr second = page->apps()->At(1);
+        page->openApp(1);
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), second);
         // The list shows the catalog's own records: what the details page changes shows in the list too.

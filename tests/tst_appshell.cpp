@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games"));
         QVERIFY(Navigation().AppViewBackButtonVisible());
 
-        category->appsListViewItemClick(0);
+        category->openApp(0);
         QVERIFY(ContentOf<AppPage>(content));
         QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games")); // the details page keeps the title
 
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(shell);
         shell->categoriesNavigationListViewItemClick(0);
         QVERIFY(WaitIdle(shell->ContentFrame->Content()));
-        ContentOf<CategoryPage>(shell->ContentFrame)->appsListViewItemClick(0);
+        ContentOf<CategoryPage>(shell->ContentFrame)->openApp(0);
         QVERIFY(ContentOf<AppPage>(shell->ContentFrame));
 
         _app->OnSuspending();

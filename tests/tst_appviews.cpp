@@ -979,7 +979,7 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(games)));
         Settle();
         QVERIFY(Items(u"CategoryNoMatchText"_qs).isEmpty());
-        ContentOf<CategoryPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        ContentOf<CategoryPage>(_shell->ContentFrame)->setSearchText(u"zzzz-no-such-app"_qs);
         Settle();
         QVERIFY(HasNode(QAccessible::StaticText, Strings(u"CategoryNoMatchText"_qs)));
 

@@ -9,28 +9,9 @@
 #include "Platform/ShownText.h"
 #include "Services/Catalog/RepositoryCollection.h"
 #include "Shell/ViewResourceLoader.h"
+#include "Lists/AppListModel.h"
 
 namespace Velmora::Platform {
-
-namespace {
-
-// The name of the registered repository an application comes from (its address when it has no name), so that the
-// same application from two repositories reads as two different rows.
-QString RepositoryName(const QString& baseUrl)
-{
-    if (baseUrl.isEmpty())
-        return {};
-    const RepositoryCollection& repositories = DataService::GetInstance().Repositories();
-    // The catalog gives each record the address of its registry entry, as registered.
-    for (qsizetype i = 0; i < repositories.Count(); ++i) {
-        const RepositoryPtr& repository = repositories.At(i);
-        if (repository && repository->Url == baseUrl)
-            return repository->Name.isEmpty() ? repository->Url : repository->Name;
-    }
-    return baseUrl;
-}
-
-} // namespace
 
 Element::Element(const QString& name, QObject* parent) : QObject(parent)
 {
