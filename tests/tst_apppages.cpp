@@ -229,12 +229,12 @@ private Q_SLOTS:
 
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QTEST(home->FeaturedAppName->Text(), "name");
-        QTEST(home->FeaturedAppSummary->Text(), "summary");
-        QCOMPARE(home->FeaturedAppIcon->Source(), icon.isEmpty() ? QString() : _server.BaseUrl() + icon);
-        QTEST(home->FeaturedBanner->IsVisible(), "banner");
-        QTEST(home->RepoStatusText->Text(), "status");
-        QVERIFY(!home->LoadingRing->IsActive());
+        QTEST(home->featuredAppName(), "name");
+        QTEST(home->featuredAppSummary(), "summary");
+        QCOMPARE(home->featuredAppIcon(), icon.isEmpty() ? QString() : _server.BaseUrl() + icon);
+        QTEST(home->featuredBannerVisible(), "banner");
+        QTEST(home->repoStatusText(), "status");
+        QVERIFY(!home->loading());
     }
 
     // Each repository that could not be read is named on the status line, with why; the others are counted.
@@ -248,7 +248,7 @@ private Q_SLOTS:
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
         QVERIFY(home->FeaturedApp());
-        QCOMPARE(home->RepoStatusText->Text(),
+        QCOMPARE(home->repoStatusText(),
                  u"Repositories connected: 1\n"_qs + _server.BaseUrl()
                      + u"/huge is not shown: its index is 300 MiB, more than the 256 MiB Velmora reads\n"_qs
                      + _server.BaseUrl() + u"/none could not be reached"_qs);
@@ -271,8 +271,8 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(aside, saved));
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QCOMPARE(home->FeaturedAppName->Text(), u"Only"_qs);
-        QCOMPARE(home->RepoStatusText->Text(),
+        QCOMPARE(home->featuredAppName(), u"Only"_qs);
+        QCOMPARE(home->repoStatusText(),
                  u"Repositories connected: 0\n"_qs + url + u" is offline: shown as saved just now"_qs);
     }
 
@@ -281,7 +281,7 @@ private Q_SLOTS:
         UseRegistry({_server.BaseUrl() + u"/none"_qs});
         auto* empty = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(empty);
-        empty->FeaturedBanner_Tapped(); // nothing featured: nothing happens
+        empty->featuredBannerTapped(); // nothing featured: nothing happens
         QCOMPARE(_frame->SourcePageType(), PageTypes::HomePage);
 
         UseRegistry({A(), B()});
@@ -289,8 +289,8 @@ private Q_SLOTS:
         QVERIFY(home);
         const AppItemPtr featured = home->FeaturedApp();
         QVERIFY(featured);
-        QCOMPARE(home->FeaturedAppName->Text(), featured->Name);
-        QCOMPARE(home->RepoStatusText->Text(), u"Repositories connected: 2"_qs);
+        QCOMPARE(home->featuredAppName(), featured->Name);
+        QCOMPARE(home->repoStatusText(), u"Repositories connected: 2"_qs);
         home->featuredBannerTapped();
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), featured);
@@ -996,8 +996,8 @@ private Q_SLOTS:
         DataService::GetInstance().ClearCache();
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QVERIFY(!home->FeaturedBanner->IsVisible());
-        const QStringList status = home->RepoStatusText->Text().split(u'\n');
+        QVERIFY(!home->featuredBannerVisible());
+        const QStringList status = home->repoStatusText().split(u'\n');
         // only answering, verified repositories count as connected; the unreachable system repository and the
         // refused one are each named
         QVERIFY2(status.size() == 3, qPrintable(status.join(u'|')));
