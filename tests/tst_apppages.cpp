@@ -1037,7 +1037,7 @@ private Q_SLOTS:
                                                             QString()));
         auto* installed = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(installed);
-        QAbstractItemModel* rows = installed->InstalledListView->ItemsSource();
+        QAbstractItemModel* rows = installed->installedApps();
         QVERIFY(rows && rows->rowCount() == 1);
         QTEST(rows->data(rows->index(0, 0), rows->roleNames().key("detail")).toString(), "installedVersion");
     }
@@ -1460,16 +1460,17 @@ private Q_SLOTS:
         UpdateChecker::SetCachedUpdates({});
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(page->NoAppsTextBlock->IsVisible());
-        QCOMPARE(page->InstalledListView->Count(), 0);
-        QVERIFY(!page->UpdatesListView->IsVisible());
-        QVERIFY(!page->ProgressRing->IsActive());
-        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(page->noAppsTextVisible());
+        QCOMPARE(page->installedApps()->rowCount(), 0);
+        QVERIFY(!page->updatesListVisible());
+        QVERIFY(!page->progressRingActive());
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(≧◡≦)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"All applications are up to date."_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
-        QVERIFY(page->CheckUpdatesButton->IsEnabled());
-        QVERIFY(!page->ProgressRing->IsActive());
+        QVERIFY(page->checkUpdatesButtonEnabled());
+        QVERIFY(!page->progressRingActive());
     }
 
     // The updates section says what it knows: not checked yet, then nothing to update after a check.
@@ -1478,15 +1479,16 @@ private Q_SLOTS:
         UpdateChecker::ForgetCachedUpdates();
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(page->UpdatesStatusText->IsVisible());
-        QCOMPARE(page->UpdatesStatusText->Text(), ViewResourceLoader().GetString("UpdatesNotCheckedText"));
-        QVERIFY(!page->UpdatesStatusText->Text().isEmpty());
-        WaitFor(page->CheckUpdatesButton_Click());
-        QVERIFY(page->UpdatesStatusText->IsVisible());
-        QCOMPARE(page->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
+        QVERIFY(page->updatesStatusTextVisible());
+        QCOMPARE(page->updatesStatusText(), ViewResourceLoader().GetString("UpdatesNotCheckedText"));
+        QVERIFY(!page->updatesStatusText().isEmpty());
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
+        QVERIFY(page->updatesStatusTextVisible());
+        QCOMPARE(page->updatesStatusText(), u"All applications are up to date."_qs);
         // a later visit knows the check was made
         auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-        QCOMPARE(again->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
+        QCOMPARE(again->updatesStatusText(), u"All applications are up to date."_qs);
     }
 
     void checkAndSingleUpdate_data()
@@ -1538,46 +1540,48 @@ private Q_SLOTS:
 
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(!page->NoAppsTextBlock->IsVisible());
-        QCOMPARE(page->InstalledListView->Count(), 2);
-        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(!page->noAppsTextVisible());
+        QCOMPARE(page->installedApps()->rowCount(), 2);
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
         QVERIFY(_dialogs->Shown.isEmpty());
-        QVERIFY(page->UpdatesListView->IsVisible());
-        QCOMPARE(page->UpdatesListView->Count(), 1);
-        const auto update = page->UpdatesListView->ItemAt(0).value<UpdateableApp>();
+        QVERIFY(page->updatesListVisible());
+        QCOMPARE(page->updates()->rowCount(), 1);
+        const auto update = *page->updates()->At(0);
         QCOMPARE(update.VersionProgress(), u"1.0 ➔ 2.0"_qs);
         QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
 
-        page->singleUpdateClick(0);
-        QCOMPARE(page->UpdatingKeys().size(), 1); // its button is disabled while it runs
+        page->installUpdate(0);
+        // its button is disabled while it runs
+        QVERIFY(page->updates()->index(0).data(UpdateListModel::UpdatingRole).toBool());
         QVERIFY(WaitIdle(page));
-        QVERIFY(page->UpdatingKeys().isEmpty());
-        QVERIFY(!page->ProgressRing->IsActive());
+        QCOMPARE(page->updates()->UpdatingCount(), 0);
+        QVERIFY(!page->progressRingActive());
         const QList<TrackedApp> tracked = WaitFor(LocalAppsManager::LoadAppsAsync());
         if (title.isEmpty()) {
             QVERIFY(_dialogs->Shown.isEmpty());
-            QVERIFY(!page->UpdatesListView->IsVisible());
-            QCOMPARE(page->UpdatesListView->Count(), 0);
+            QVERIFY(!page->updatesListVisible());
+            QCOMPARE(page->updates()->rowCount(), 0);
             QCOMPARE(tracked.constLast().Id, u"a.chess"_qs);
             QCOMPARE(tracked.constLast().InstalledVersion, u"2.0"_qs);
-            QCOMPARE(page->InstalledListView->ItemAt(1).value<TrackedApp>().InstalledVersion, u"2.0"_qs);
+            QCOMPARE(page->installedApps()->At(1)->InstalledVersion, u"2.0"_qs);
             QCOMPARE(QFileInfo(launchedFile).fileName(), u"chess_2.appx"_qs);
             QCOMPARE(QFile(launchedFile).size(), qint64(500));
             // The installed update is not offered again when the page opens next.
             QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
             auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-            QVERIFY(!again->UpdatesListView->IsVisible());
+            QVERIFY(!again->updatesListVisible());
         } else {
             QCOMPARE(DialogTitles(), QStringList{title});
             QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(content), qPrintable(_dialogs->Shown.at(0).Content));
             QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, button);
             QCOMPARE(tracked.at(0).InstalledVersion, u"1.0"_qs);
-            QVERIFY(page->UpdatesListView->IsVisible());
+            QVERIFY(page->updatesListVisible());
             QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
             // Reopened, the page lists the remembered update again.
             auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-            QVERIFY(again->UpdatesListView->IsVisible());
-            QCOMPARE(again->UpdatesListView->Count(), 1);
+            QVERIFY(again->updatesListVisible());
+            QCOMPARE(again->updates()->rowCount(), 1);
         }
         QCOMPARE(launches, title.startsWith(u"┐"_qs) || package != 200 ? 0 : 1);
         Launcher::SetHandler({});
@@ -1604,21 +1608,27 @@ private Q_SLOTS:
         });
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        WaitFor(page->CheckUpdatesButton_Click());
-        QCOMPARE(page->UpdatesListView->Count(), 1);
-
-        QVERIFY(!page->downloadAt(0));
-        page->singleUpdateClick(0);
-        QTRY_VERIFY(page->downloadAt(0) && page->downloadAt(0)->Received() > 0);
-        PackageDownload* job = page->downloadAt(0);
-        QVERIFY(job->IsActive());
-        page->cancelUpdateClick(0);
+        page->checkForUpdates();
         QVERIFY(WaitIdle(page));
-        QVERIFY(!page->downloadAt(0));
-        QVERIFY(page->UpdatingKeys().isEmpty());
+        QCOMPARE(page->updates()->rowCount(), 1);
+
+        // The download the row's progress bar and Cancel button follow.
+        const auto downloadAt = [page](int row) {
+            return page->updates()->index(row).data(UpdateListModel::DownloadRole).value<PackageDownload*>();
+        };
+        QVERIFY(!downloadAt(0));
+        page->installUpdate(0);
+        QTRY_VERIFY(downloadAt(0) && downloadAt(0)->Received() > 0);
+        PackageDownload* job = downloadAt(0);
+        QVERIFY(job->IsActive());
+        page->cancelUpdate(0);
+        QVERIFY(WaitIdle(page));
+        QVERIFY(!downloadAt(0));
+        QCOMPARE(page->updates()->UpdatingCount(), 0);
+        QVERIFY(!page->updates()->index(0).data(UpdateListModel::UpdatingRole).toBool());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(launches, 0);
-        QCOMPARE(page->UpdatesListView->Count(), 1);
+        QCOMPARE(page->updates()->rowCount(), 1);
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).at(0).InstalledVersion, u"1.0"_qs);
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         Launcher::SetHandler({});
@@ -1636,21 +1646,21 @@ private Q_SLOTS:
         WaitFor(LocalAppsManager::SaveAppsAsync(apps));
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QCOMPARE(page->InstalledListView->Count(), 3);
+        QCOMPARE(page->installedApps()->rowCount(), 3);
 
         _dialogs->Answers = {ScriptedDialogHost::Result::Secondary};
-        page->forgetAppClick(1);
+        page->forgetApp(1);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->InstalledListView->Count(), 3);
-        page->forgetAppClick(1);
+        QCOMPARE(page->installedApps()->rowCount(), 3);
+        page->forgetApp(1);
         QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"【・_・?】"_qs}));
         QVERIFY(_dialogs->Shown.at(0).Content.contains(u"Chess"_qs));
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
         QCOMPARE(_dialogs->Shown.at(0).SecondaryButtonText, u"Cancel"_qs);
-        QCOMPARE(page->InstalledListView->Count(), 1);
-        QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
-        QVERIFY(!page->ProgressRing->IsActive());
+        QCOMPARE(page->installedApps()->rowCount(), 1);
+        QCOMPARE(page->installedApps()->At(0)->Id, u"a.notes"_qs);
+        QVERIFY(!page->progressRingActive());
 
     }
 
@@ -1663,7 +1673,7 @@ private Q_SLOTS:
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->InstalledListView->Count(), 2);
+        QCOMPARE(page->installedApps()->rowCount(), 2);
         {
             // A lock file fits; the list left (over 600 bytes) does not.
             struct rlimit before {};
@@ -1676,7 +1686,7 @@ private Q_SLOTS:
             struct rlimit small = before;
             small.rlim_cur = 400;
             setrlimit(RLIMIT_FSIZE, &small);
-            page->forgetAppClick(0);
+            page->forgetApp(0);
             // (the forgetting runs once the question is answered: the limit stays until it has failed)
             QTRY_COMPARE(_dialogs->Shown.size(), 2);
         }
@@ -1706,7 +1716,7 @@ private Q_SLOTS:
                                                             u"1.0"_qs, A(), appUrl));
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        page->viewAppDetailsClick(0);
+        page->viewAppDetails(0);
         auto* details = ContentOf<AppPage>(_frame.get());
         QVERIFY(WaitIdle(details));
         const AppItemPtr app = DataService::GetInstance().CurrentApp();

@@ -634,7 +634,7 @@ private Q_SLOTS:
         Settle();
         auto* page = ContentOf<InstalledAppPage>(_shell->ContentFrame);
         QVERIFY(page);
-        QVERIFY(page->UpdatesListView->IsVisible());
+        QVERIFY(page->updatesListVisible());
         QVERIFY(HasControl(QAccessible::Button, u"Check for updates"_qs));
         QVERIFY(HasControl(QAccessible::Button, u"Update"_qs));
         QVERIFY(HasControl(QAccessible::Button, u"Forget"_qs));
