@@ -558,7 +558,7 @@ private Q_SLOTS:
     {
         auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(settings);
-        settings->repositoriesListBoxItemClick(1);
+        settings->openRepository(1);
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(WaitIdle(page));
         page->removeRepository();
@@ -566,8 +566,8 @@ private Q_SLOTS:
         QVERIFY(_dialogs->Shown.isEmpty());
         auto* back = ContentOf<SettingsPage>(_frame.get());
         QVERIFY(back);
-        QCOMPARE(back->RepositoriesListBox->Count(), 1);
-        QCOMPARE(back->RepositoriesListBox->ItemAt(0).value<RepositoryPtr>()->Url, A());
+        QCOMPARE(back->repositories()->rowCount(), 1);
+        QCOMPARE(back->repositories()->At(0)->Url, A());
         QVERIFY(!QString::fromUtf8(LocalFolder::ReadText(u"repositories.json"_qs)).contains(B()));
     }
 
@@ -578,10 +578,10 @@ private Q_SLOTS:
         LocalSettings::Reload();
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->SilverlightCheckBox->IsChecked() && page->WinRTCheckBox->IsChecked() &&
-                page->UwpCheckBox->IsChecked());
-        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
-        QCOMPARE(page->LanguageComboBox->SelectedValue(), QVariant(u"en-US"_qs));
+        QVERIFY(page->silverlightChecked() && page->winRTChecked() &&
+                page->uwpChecked());
+        QVERIFY(!page->backgroundUpdateEnabled());
+        QCOMPARE(page->SelectedLanguage(), u"en-US"_qs);
         for (const char* key : {Preferences::ShowAppTypeSilverlight, Preferences::ShowAppTypeWinRT,
                                 Preferences::ShowAppTypeUWP, Preferences::AppLanguage,
                                 Preferences::BackgroundUpdateCheckEnabled})
@@ -598,13 +598,13 @@ private Q_SLOTS:
         const QByteArray before = LocalFolder::ReadText(u"settings.json"_qs);
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QCOMPARE(page->LanguageComboBox->SelectedIndex(), 0);
+        QVERIFY(page->backgroundUpdateEnabled());
+        QVERIFY(page->winRTChecked());
+        QCOMPARE(page->languageIndex(), 0);
         QCOMPARE(LocalFolder::ReadText(u"settings.json"_qs), before);
         QVERIFY(_dialogs->Shown.isEmpty());
 
-        page->BackgroundUpdateToggle->SetIsChecked(false);
+        page->setBackgroundUpdateEnabled(false);
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"false"_qs);
     }
 
@@ -617,7 +617,7 @@ private Q_SLOTS:
 
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        page->WinRTCheckBox->SetIsChecked(false);
+        page->setWinRTChecked(false);
         QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"absent"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"false"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"absent"_qs);
@@ -633,10 +633,10 @@ private Q_SLOTS:
     {
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->SilverlightCheckBox->IsChecked());
+        QVERIFY(page->silverlightChecked());
         LocalFolder::WriteText(u"settings.json"_qs, "{\"ShowAppTypeSilverlight\":false,\"BackgroundUpdateCheckEnabled\":true}");
 
-        page->UwpCheckBox->SetIsChecked(false);
+        page->setUwpChecked(false);
         const QByteArray stored = LocalFolder::ReadText(u"settings.json"_qs);
         QVERIFY2(stored.contains("\"ShowAppTypeSilverlight\":false"), stored.constData());
         QVERIFY2(stored.contains("\"ShowAppTypeUWP\":false"), stored.constData());
@@ -644,10 +644,10 @@ private Q_SLOTS:
 
         page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(!page->SilverlightCheckBox->IsChecked());
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QVERIFY(!page->UwpCheckBox->IsChecked());
-        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(!page->silverlightChecked());
+        QVERIFY(page->winRTChecked());
+        QVERIFY(!page->uwpChecked());
+        QVERIFY(page->backgroundUpdateEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
     }
 
@@ -663,16 +663,16 @@ private Q_SLOTS:
             struct rlimit none = before;
             none.rlim_cur = 0; // nothing can be written: a full disk
             setrlimit(RLIMIT_FSIZE, &none);
-            page->WinRTCheckBox->SetIsChecked(false);
-            page->BackgroundUpdateToggle->SetIsChecked(true);
+            page->setWinRTChecked(false);
+            page->setBackgroundUpdateEnabled(true);
             setrlimit(RLIMIT_FSIZE, &before);
             signal(SIGXFSZ, handler);
         }
         QTRY_COMPARE(_dialogs->Shown.size(), 2);
         QCOMPARE(DialogTitles(), (QStringList{u"(⇀‸↼‶)"_qs, u"(⇀‸↼‶)"_qs}));
         QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(0).Content));
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(page->winRTChecked());
+        QVERIFY(!page->backgroundUpdateEnabled());
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"absent"_qs);
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"absent"_qs);
     }
@@ -682,7 +682,8 @@ private Q_SLOTS:
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        WaitFor(page->ClearCacheButton_Click());
+        page->clearCache();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(o^▽^o)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"The cache was cleared."_qs);
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
@@ -722,24 +723,24 @@ private Q_SLOTS:
         QVERIFY(page);
         _server.ResetCounts();
 
-        page->RepositoryUrlTextBox->SetText(url);
-        page->addRepositoryButtonClick();
+        page->setRepositoryUrl(url);
+        page->addRepository();
         QVERIFY(WaitIdle(page));
 
         if (content.isEmpty()) {
             QVERIFY(_dialogs->Shown.isEmpty());
-            QCOMPARE(page->RepositoryUrlTextBox->Text(), QString());
+            QCOMPARE(page->repositoryUrl(), QString());
         } else {
             QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
             QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(content), qPrintable(_dialogs->Shown.at(0).Content));
-            QCOMPARE(page->RepositoryUrlTextBox->Text(), url); // the entered address stays
+            QCOMPARE(page->repositoryUrl(), url); // the entered address stays
         }
         if (!url.contains(u"://127.0.0.1:"_qs) || content.contains(u"уже"_qs))
             QVERIFY(_server.Requests().isEmpty()); // refused before any request
 
         QStringList shown;
-        for (int i = 0; i < page->RepositoriesListBox->Count(); ++i)
-            shown << page->RepositoriesListBox->ItemAt(i).value<RepositoryPtr>()->Url.mid(_server.BaseUrl().size());
+        for (int i = 0; i < page->repositories()->rowCount(); ++i)
+            shown << page->repositories()->At(i)->Url.mid(_server.BaseUrl().size());
         QCOMPARE(shown, registry);
     }
 
@@ -753,13 +754,13 @@ private Q_SLOTS:
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
 
-        page->RepositoryUrlTextBox->SetText(_server.BaseUrl() + u"/c"_qs);
-        page->addRepositoryButtonClick();
-        QVERIFY(!page->AddRepositoryButton->IsEnabled());
-        page->addRepositoryButtonClick();
+        page->setRepositoryUrl(_server.BaseUrl() + u"/c"_qs);
+        page->addRepository();
+        QVERIFY(!page->addRepositoryButtonEnabled());
+        page->addRepository();
         QVERIFY(WaitIdle(page));
 
-        QVERIFY(page->AddRepositoryButton->IsEnabled());
+        QVERIFY(page->addRepositoryButtonEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(_server.RequestCount(u"/c/index.json"_qs), 1);
         QCOMPARE(RegistryUrls(), (QStringList{A(), B(), _server.BaseUrl() + u"/c"_qs}));
@@ -813,8 +814,8 @@ private Q_SLOTS:
 
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QCOMPARE(page->LanguageComboBox->SelectedIndex(), saved.isEmpty() ? 1 : 0);
-        page->LanguageComboBox->SetSelectedIndex(choice);
+        QCOMPARE(page->languageIndex(), saved.isEmpty() ? 1 : 0);
+        page->setLanguageIndex(choice);
         QVERIFY(WaitIdle(page));
 
         QStringList shown;
@@ -849,7 +850,7 @@ private Q_SLOTS:
         PackageVersion::SetVersionTextForTesting(version);
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QTEST(page->VersionTextBlock->Text(), "text");
+        QTEST(page->versionText(), "text");
     }
 
     // ---- Details page
@@ -965,15 +966,15 @@ private Q_SLOTS:
         _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.other.minisig"_qs)));
         auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(settings);
-        settings->RepositoryUrlTextBox->SetText(url);
-        settings->addRepositoryButtonClick();
+        settings->setRepositoryUrl(url);
+        settings->addRepository();
         QVERIFY(WaitIdle(settings));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"another key"_qs), qPrintable(_dialogs->Shown.at(0).Content));
         QCOMPARE(RegistryUrls(), QStringList{System()});
         _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.minisig"_qs)));
-        settings->RepositoryUrlTextBox->SetText(url);
-        settings->addRepositoryButtonClick();
+        settings->setRepositoryUrl(url);
+        settings->addRepository();
         QVERIFY(WaitIdle(settings));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QCOMPARE(RegistryUrls(), (QStringList{System(), url}));
