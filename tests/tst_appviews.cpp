@@ -383,12 +383,12 @@ private Q_SLOTS:
     void paneAndDialogsAreNamed()
     {
         _shell->ContentFrame->Navigate(PageTypes::HomePage);
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         CheckKeyboardAndNames(u"pane"_qs);
         QVERIFY(HasControl(QAccessible::ListItem, u"Settings"_qs));
         QVERIFY(HasControl(QAccessible::ListItem, u"Games"_qs));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
 
         QList<ContentDialogResult> answers;
@@ -411,7 +411,7 @@ private Q_SLOTS:
     void keysAndMouseGoBack()
     {
         _shell->ContentFrame->Navigate(PageTypes::HomePage);
-        _shell->categoriesNavigationListViewItemClick(0);
+        _shell->openCategory(0);
         _shell->ContentFrame->Navigate(PageTypes::AppPage);
         _shell->ContentFrame->Navigate(PageTypes::AppPage);
         Settle();
@@ -630,7 +630,7 @@ private Q_SLOTS:
         update.Icon = update.AppUrl + u"icon.png"_qs;
         UpdateChecker::SetCachedUpdates({update});
 
-        _shell->systemNavigationListViewItemClick(2);
+        _shell->openSystemEntry(2);
         Settle();
         auto* page = ContentOf<InstalledAppPage>(_shell->ContentFrame);
         QVERIFY(page);
@@ -647,7 +647,7 @@ private Q_SLOTS:
         CheckKeyboardAndNames(u"installed"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/InstalledAppPage.png"_qs));
         // The navigation pane tells which entry is selected.
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
         bool selected = false;
@@ -661,7 +661,7 @@ private Q_SLOTS:
         };
         find(QAccessible::queryAccessibleInterface(_window));
         QVERIFY(selected);
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
         UpdateChecker::SetCachedUpdates({});
@@ -669,12 +669,10 @@ private Q_SLOTS:
 
     void loadingRingIsNamed()
     {
-        _shell->LoadingRing->SetIsVisible(true);
-        _shell->LoadingRing->SetIsActive(true);
+        _shell->SetLoading(true);
         Settle();
         QVERIFY(HasNode(QAccessible::Indicator, u"Loading"_qs));
-        _shell->LoadingRing->SetIsActive(false);
-        _shell->LoadingRing->SetIsVisible(false);
+        _shell->SetLoading(false);
         Settle();
         QVERIFY(!HasNode(QAccessible::Indicator, u"Loading"_qs));
     }
@@ -1062,11 +1060,11 @@ private Q_SLOTS:
             Settle();
             QVERIFY(_window->grabWindow().save(u"screenshots/"_qs + name + suffix));
         };
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         save(u"home"_qs);
-        _shell->categoriesNavigationListViewItemClick(0);
+        _shell->openCategory(0);
         save(u"category"_qs);
-        _shell->systemNavigationListViewItemClick(1);
+        _shell->openSystemEntry(1);
         Settle();
         ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"o"_qs);
         save(u"search"_qs);
@@ -1088,30 +1086,30 @@ private Q_SLOTS:
             KeyboardNavigation::ensureVisible(code); // the description's code, further down
             save(u"details-code"_qs);
         }
-        _shell->systemNavigationListViewItemClick(2);
+        _shell->openSystemEntry(2);
         save(u"installed"_qs);
-        _shell->settingsNavigationListViewItemClick(0);
+        _shell->openSettingsEntry(0);
         save(u"settings"_qs);
         Theme::Instance().SetChoice(u"system"_qs);
         Resize(QSize(400, 720));
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         Settle();
     }
 
     void screenshotOfTheShell()
     {
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         Settle();
         QDir().mkpath(u"screenshots"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/home.png"_qs));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400); // the pane slides in
         const QImage shot = _window->grabWindow();
         QCOMPARE(shot.size(), _window->size() * _window->devicePixelRatio());
         QVERIFY(shot.save(u"screenshots/shell.png"_qs));
         qInfo("screenshot: %s", qPrintable(QDir(u"screenshots"_qs).absoluteFilePath(u"shell.png"_qs)));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
     }

@@ -1,0 +1,100 @@
+#include "NavigationListModel.h"
+
+#include "Platform/ShownText.h"
+
+namespace Velmora {
+
+NavigationListModel::NavigationListModel(QList<NavigationItem> entries, QObject* parent)
+    : ListModel(parent), _entries(std::move(entries))
+{
+}
+
+int NavigationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_entries.size());
+}
+
+QVariant NavigationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const NavigationItem& entry = _entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return Platform::ShownText::Name(entry.Name);
+    case GlyphRole: return entry.IconGlyph;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> NavigationListModel::roleNames() const
+{
+    return {{NameRole, "name"}, {GlyphRole, "glyph"}};
+}
+
+std::optional<NavigationItem> NavigationListModel::At(int row) const
+{
+    if (row < 0 || row >= _entries.size())
+        return std::nullopt;
+    return _entries.at(row);
+}
+
+int NavigationListModel::RowOf(const QString& pageType) const
+{
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        if (_entries.at(i).TargetPageType == pageType)
+            return int(i);
+    }
+    return -1;
+}
+
+int CategoryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_categories.size());
+}
+
+QVariant CategoryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const CategoryData& category = _categories.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return Platform::ShownText::Name(category.ToString());
+    case GlyphRole: return category.IconGlyph;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> CategoryListModel::roleNames() const
+{
+    return {{NameRole, "name"}, {GlyphRole, "glyph"}};
+}
+
+std::optional<CategoryData> CategoryListModel::At(int row) const
+{
+    if (row < 0 || row >= _categories.size())
+        return std::nullopt;
+    return _categories.at(row);
+}
+
+int CategoryListModel::RowOf(const QString& key) const
+{
+    for (qsizetype i = 0; i < _categories.size(); ++i) {
+        if (_categories.at(i).Key == key)
+            return int(i);
+    }
+    return -1;
+}
+
+void CategoryListModel::SetCategories(QList<CategoryData> categories)
+{
+    // A category is the same row while its key is; its name and glyph are what the row shows.
+    const auto same = [](const CategoryData& a, const CategoryData& b) { return a.Key == b.Key; };
+    const auto equal = [](const CategoryData& a, const CategoryData& b) {
+        return a.Key == b.Key && a.Name == b.Name && a.IconGlyph == b.IconGlyph;
+    };
+    ReplaceRows(_categories, std::move(categories), same, equal);
+}
+
+} // namespace Velmora
