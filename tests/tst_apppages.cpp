@@ -91,11 +91,11 @@ AppItemPtr CatalogApp(const QString& base, const QString& folder)
     return app;
 }
 
-QStringList VersionsShown(const ListElement* list)
+QStringList VersionsShown(const VersionListModel* list)
 {
     QStringList versions;
-    for (const QVariant& item : list->Items())
-        versions << item.value<AppVersionInfo>().Version;
+    for (const AppVersionInfo& version : list->Versions())
+        versions << version.Version;
     return versions;
 }
 
@@ -107,17 +107,16 @@ struct ProgressLog
     void Watch(AppPage* page)
     {
         auto record = [this, page] {
-            const ProgressBarElement* bar = page->DownloadProgressBar;
-            const QString state = !bar->IsVisible() ? u"idle"_qs
-                                  : bar->IsIndeterminate() ? u"busy"_qs
-                                                           : QString::number(bar->Value());
+            const QString state = !page->downloadProgressVisible()         ? u"idle"_qs
+                                  : page->downloadProgressIndeterminate() ? u"busy"_qs
+                                                                          : QString::number(page->downloadProgressValue());
             if (States.isEmpty() || States.constLast() != state)
                 States << state;
-            ButtonEnabled << page->DownloadButton->IsEnabled();
+            ButtonEnabled << page->downloadButtonEnabled();
         };
-        QObject::connect(page->DownloadProgressBar, &Element::IsVisibleChanged, page, record);
-        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::IsIndeterminateChanged, page, record);
-        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::ValueChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressVisibleChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressIndeterminateChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressValueChanged, page, record);
     }
 };
 
@@ -891,20 +890,20 @@ private Q_SLOTS:
 
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppNameText->Text(), "name");
-        QCOMPARE(page->SummaryText->Text(), u"From the index"_qs);
-        QCOMPARE(page->AppVersionText->IsVisible(), label.isEmpty() ? false : true);
-        QCOMPARE(page->VersionComboBox->IsVisible(), !chooser.isEmpty());
+        QTEST(page->appName(), "name");
+        QCOMPARE(page->summary(), u"From the index"_qs);
+        QCOMPARE(page->appVersionTextVisible(), label.isEmpty() ? false : true);
+        QCOMPARE(page->versionComboBoxVisible(), !chooser.isEmpty());
         if (!label.isEmpty()) {
-            QCOMPARE(page->AppVersionText->Text(), label);
+            QCOMPARE(page->appVersionText(), label);
             QVERIFY(!page->SelectedVersion());
         } else {
-            QCOMPARE(VersionsShown(page->VersionComboBox), chooser);
-            QCOMPARE(page->VersionComboBox->SelectedIndex(), 0);
+            QCOMPARE(VersionsShown(page->versions()), chooser);
+            QCOMPARE(page->versionIndex(), 0);
             QCOMPARE(page->SelectedVersion()->Version, u"1.10"_qs);
             QCOMPARE(page->SelectedVersion()->DownloadUrl, app->AppUrl + u"b.appx"_qs);
             // A relative download_url is kept as written; the chooser's choice becomes the selected version.
-            page->VersionComboBox->SetSelectedIndex(1);
+            page->setVersionIndex(1);
             QCOMPARE(page->SelectedVersion()->DownloadUrl, u"rel/c.appx"_qs);
         }
         QVERIFY(_dialogs->Shown.isEmpty());
@@ -921,28 +920,29 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QCOMPARE(page->PublisherText->Text(), u"Maker"_qs);
-        QCOMPARE(page->AppIcon->Source(), app->AppUrl + u"img/icon.png"_qs);
-        QCOMPARE(page->AppBannerImage->Source(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
-        QCOMPARE(page->SummaryText->Text(), u"Short text"_qs); // the description stands in for the summary
-        QVERIFY(page->AppTypeText->IsVisible());
-        QCOMPARE(page->AppTypeText->Text(), u"App type: uwp"_qs); // the English interface's label
-        QVERIFY(page->CapabilitiesText->IsVisible() && page->CapabilitiesList->IsVisible());
-        QCOMPARE(page->CapabilitiesList->Items(), (QVariantList{u"Internet"_qs, u"Camera"_qs}));
-        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
-        QCOMPARE(page->ScreenshotsListView->Items(),
-                 (QVariantList{app->AppUrl + u"s1.png"_qs, u"http://other/s2.png"_qs}));
-        QVERIFY(!page->ToggleDescriptionButton->IsVisible());
-        QCOMPARE(page->DescriptionText->PlainText(), u"Short text"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->publisher(), u"Maker"_qs);
+        QCOMPARE(page->appIcon(), app->AppUrl + u"img/icon.png"_qs);
+        QCOMPARE(page->appBannerImage(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
+        QCOMPARE(page->summary(), u"Short text"_qs); // the description stands in for the summary
+        QVERIFY(page->appTypeTextVisible());
+        QCOMPARE(page->appTypeText(), u"App type: uwp"_qs); // the English interface's label
+        QVERIFY(page->capabilitiesVisible());
+        QCOMPARE(page->capabilities()->Texts(), (QStringList{u"Internet"_qs, u"Camera"_qs}));
+        QVERIFY(page->screenshotsVisible());
+        QCOMPARE(page->screenshots()->Texts(), (QStringList{app->AppUrl + u"s1.png"_qs, u"http://other/s2.png"_qs}));
+        QVERIFY(!page->toggleDescriptionButtonVisible());
+        QCOMPARE(page->descriptionPlainText(), u"Short text"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 5);
 
         // A tap on a screenshot shows it enlarged, with the close button.
-        WaitFor(page->Screenshot_Tapped(app->AppUrl + u"s1.png"_qs));
+        page->showScreenshot(app->AppUrl + u"s1.png"_qs);
+        QVERIFY(WaitIdle(page));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QCOMPARE(_dialogs->Shown.at(0).Title, u""_qs);
         QCOMPARE(_dialogs->Shown.at(0).Image, app->AppUrl + u"s1.png"_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"Close"_qs);
-        WaitFor(page->Screenshot_Tapped(u"not/an/address"_qs));
+        page->showScreenshot(u"not/an/address"_qs);
+        QVERIFY(WaitIdle(page));
         QCOMPARE(_dialogs->Shown.size(), 1);
     }
 
@@ -987,9 +987,9 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(apps.first());
         auto* details = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(details);
-        QVERIFY2(details->SignatureRefusalText->Text().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
-                 qPrintable(details->SignatureRefusalText->Text()));
-        QVERIFY(!details->DescriptionText->PlainText().contains(u"Evil"_qs));
+        QVERIFY2(details->signatureRefusalText().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
+                 qPrintable(details->signatureRefusalText()));
+        QVERIFY(!details->descriptionPlainText().contains(u"Evil"_qs));
 
         // the home page: a changed index.json is refused, and the status says so under the count
         _server.Route(u"/s/index.json"_qs,
@@ -1032,7 +1032,7 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(CatalogApp(_server.BaseUrl(), u"x"_qs));
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppTypeText->Text(), "appType");
+        QTEST(page->appTypeText(), "appType");
 
         WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.notes"_qs, u"Notes"_qs, QString(), u"1.2"_qs, A(),
                                                             QString()));
@@ -1064,7 +1064,7 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppIcon->Source(), "address");
+        QTEST(page->appIcon(), "address");
         QVERIFY(_server.Requests().isEmpty());
     }
 
@@ -1099,19 +1099,19 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QCOMPARE(page->ToggleDescriptionButton->IsVisible(), isLong);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->toggleDescriptionButtonVisible(), isLong);
+        QCOMPARE(page->descriptionMaxLines(), 5);
         if (!isLong)
             return;
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
-        const QVariantList paragraphs = page->DescriptionText->Paragraphs();
-        page->ToggleDescriptionButton_Click();
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show less"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 2147483647);
-        QCOMPARE(page->DescriptionText->Paragraphs(), paragraphs); // not rendered again
-        page->ToggleDescriptionButton_Click();
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show more"_qs);
+        const QVariantList paragraphs = page->descriptionParagraphs();
+        page->toggleDescription();
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show less"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 2147483647);
+        QCOMPARE(page->descriptionParagraphs(), paragraphs); // not rendered again
+        page->toggleDescription();
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show more"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 5);
     }
 
     void hugeDescriptionIsCut()
@@ -1126,16 +1126,17 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QVERIFY(page->DescriptionCutText->IsVisible());
-        QCOMPARE(page->DescriptionCutText->Text(), u"The description is too long: only its beginning is shown."_qs);
-        QVERIFY(page->DescriptionText->PlainText().size() <= AppPage::MaxRenderedDescription);
-        QVERIFY(page->DescriptionText->PlainText().size() > AppPage::MaxRenderedDescription / 2);
-        QVERIFY(page->SummaryText->Text().size() <= AppPage::MaxRenderedDescription);
+        QVERIFY(page->descriptionCutTextVisible());
+        QCOMPARE(ViewResourceLoader().GetString("DescriptionCutNote"),
+                 u"The description is too long: only its beginning is shown."_qs);
+        QVERIFY(page->descriptionPlainText().size() <= AppPage::MaxRenderedDescription);
+        QVERIFY(page->descriptionPlainText().size() > AppPage::MaxRenderedDescription / 2);
+        QVERIFY(page->summary().size() <= AppPage::MaxRenderedDescription);
 
         app->Description = u"Short"_qs;
         auto* again = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(again);
-        QVERIFY(!again->DescriptionCutText->IsVisible());
+        QVERIFY(!again->descriptionCutTextVisible());
     }
 
     // ---- Download
@@ -1216,7 +1217,8 @@ private Q_SLOTS:
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
         QCOMPARE(page->SelectedVersion()->Version, u"2.0"_qs);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
 
         QStringList titles = DialogTitles();
         QCOMPARE(titles, dialogs);
@@ -1245,8 +1247,8 @@ private Q_SLOTS:
             QCOMPARE(tracked.at(0).RepositoryUrl, app->BaseUrl);
             QCOMPARE(tracked.at(0).AppUrl, app->AppUrl);
         }
-        QVERIFY(!page->DownloadProgressBar->IsVisible());
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(!page->downloadProgressVisible());
+        QVERIFY(page->downloadButtonEnabled());
         Launcher::SetHandler({});
         FolderPicker::SetHandler({});
     }
@@ -1291,7 +1293,8 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
 
         QCOMPARE(DialogTitles(), dialogs);
         const bool saving = PackageInstaller::IsXapPackage(name);
@@ -1312,12 +1315,14 @@ private Q_SLOTS:
     {
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
         auto app = std::make_shared<AppItem>();
         app->Name = u"No address"_qs;
         DataService::GetInstance().SetCurrentApp(app);
         page = Open<AppPage>(PageTypes::AppPage);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), (QStringList{u"(◑_◑)"_qs, u"(｡╯︵╰｡) "_qs}));
         QCOMPARE(_dialogs->Shown.at(1).Content, u"This application has no download address."_qs);
         QCOMPARE(_dialogs->Shown.at(1).PrimaryButtonText, u"OK"_qs);
@@ -1348,7 +1353,8 @@ private Q_SLOTS:
             struct rlimit small = before;
             small.rlim_cur = 400;
             setrlimit(RLIMIT_FSIZE, &small);
-            WaitFor(page->Download_Click());
+            page->downloadApp();
+        QVERIFY(WaitIdle(page));
             setrlimit(RLIMIT_FSIZE, &before);
             signal(SIGXFSZ, handler);
         }
@@ -1357,7 +1363,7 @@ private Q_SLOTS:
         QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
         QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"installed_apps.json"_qs), qPrintable(_dialogs->Shown.at(0).Content));
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
     }
 
     void downloadProgress_data()
@@ -1393,13 +1399,13 @@ private Q_SLOTS:
         ProgressLog log;
         log.Watch(page);
 
-        page->downloadButtonClick();
-        QVERIFY(!page->DownloadButton->IsEnabled());
-        page->downloadButtonClick(); // ignored while the first run goes on
+        page->downloadApp();
+        QVERIFY(!page->downloadButtonEnabled());
+        page->downloadApp(); // ignored while the first run goes on
         QVERIFY(WaitIdle(page));
         QTEST(log.States, "states");
         QVERIFY(!log.ButtonEnabled.first());
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
         QCOMPARE(launches, 1);
         QCOMPARE(_server.RequestCount(u"/pkg/Big.appx"_qs), 1);
         QVERIFY(_dialogs->Shown.isEmpty());
@@ -1429,25 +1435,25 @@ private Q_SLOTS:
         ProgressLog log;
         log.Watch(page);
 
-        page->downloadButtonClick();
-        QTRY_VERIFY(page->Download() && page->Download()->Received() > 0);
-        QVERIFY(page->Download()->IsCancellable());
-        QVERIFY(page->DownloadProgressBar->IsVisible());
-        page->cancelDownloadClick();
+        page->downloadApp();
+        QTRY_VERIFY(page->downloadJob() && page->downloadJob()->Received() > 0);
+        QVERIFY(page->downloadJob()->IsCancellable());
+        QVERIFY(page->downloadProgressVisible());
+        page->cancelDownload();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Cancelled);
-        QVERIFY(!page->DownloadProgressBar->IsVisible());
+        QCOMPARE(page->downloadJob()->GetStatus(), PackageDownload::Status::Cancelled);
+        QVERIFY(!page->downloadProgressVisible());
         QCOMPARE(log.States.constLast(), u"idle"_qs);
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(launches, 0);
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(WaitFor(LocalAppsManager::LoadAppsAsync()).isEmpty());
 
         _server.Route(u"/pkg/Big.appx"_qs, TestServer::Answer(200, QByteArray(1000, 'z').replace(0, 4, QByteArray("PK\x03\x04", 4))));
-        page->downloadButtonClick();
+        page->downloadApp();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Done);
+        QCOMPARE(page->downloadJob()->GetStatus(), PackageDownload::Status::Done);
         QCOMPARE(launches, 1);
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
@@ -1724,7 +1730,7 @@ private Q_SLOTS:
         QCOMPARE(app->Id, u"a.x"_qs);
         QCOMPARE(app->EntryJsonUrl, entry);
         QCOMPARE(app->Icon, u"http://i/icon.png"_qs);
-        QCOMPARE(details->AppNameText->Text(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
+        QCOMPARE(details->appName(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
     }
 
     void rowsAreStriped()

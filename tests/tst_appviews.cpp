@@ -443,7 +443,7 @@ private Q_SLOTS:
         Settle();
         auto* page = ContentOf<AppPage>(_shell->ContentFrame);
         QVERIFY(page);
-        QVERIFY(page->ToggleDescriptionButton->IsVisible());
+        QVERIFY(page->toggleDescriptionButtonVisible());
 
         // Collapsed: five lines (title, paragraph, quote, two items); the code box and the rule are not even made.
         auto* description = Items(u"DescriptionText"_qs).value(0);
@@ -496,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(catcher.Opened, QStringList{u"https://example.org/x"_qs});
 
         // Expanded: everything, the code box with its text and the one-pixel rule.
-        page->ToggleDescriptionButton_Click();
+        page->toggleDescription();
         Settle();
         const QList<QQuickItem*> boxes = Items(u"DescriptionBox"_qs);
         QCOMPARE(boxes.size(), 2);
@@ -524,8 +524,8 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
         Settle();
         auto* page = ContentOf<AppPage>(_shell->ContentFrame);
-        QVERIFY(page->VersionComboBox->IsVisible());
-        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
+        QVERIFY(page->versionComboBoxVisible());
+        QVERIFY(page->screenshotsVisible());
         for (const QString& name : {u"AppIcon"_qs, u"AppBannerImage"_qs}) {
             auto* image = Items(name).value(0);
             QVERIFY2(image, qPrintable(name));
@@ -543,10 +543,10 @@ private Q_SLOTS:
         // A tap on a screenshot shows it enlarged in a dialog with the close button.
         auto* shot = Items(u"ScreenshotsListView"_qs).value(0);
         QVERIFY(shot);
-        page->screenshotTapped(page->ScreenshotsListView->ItemAt(0).toString());
+        page->showScreenshot(page->screenshots()->Texts().at(0));
         Settle();
         QVERIFY(_dialogs->IsOpen());
-        QCOMPARE(_dialogs->Image(), page->ScreenshotsListView->ItemAt(0).toString());
+        QCOMPARE(_dialogs->Image(), page->screenshots()->Texts().at(0));
         QVERIFY(HasControl(QAccessible::Button, u"Close"_qs));
         QTRY_COMPARE(Items(u"DialogImage"_qs).value(0)->property("status").toInt(), 1);
         QCOMPARE(Items(u"DialogImage"_qs).value(0)->size(), QSizeF(300, 400));
@@ -775,11 +775,11 @@ private Q_SLOTS:
         QQuickItem* toggle = Items(u"ToggleDescriptionButton"_qs).value(0);
         QVERIFY(toggle);
         toggle->forceActiveFocus(Qt::TabFocusReason);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->descriptionMaxLines(), 5);
         QTest::keyClick(_window, Qt::Key_Return);
-        QCOMPARE(page->DescriptionText->MaxLines(), RichTextElement::Unlimited);
+        QCOMPARE(page->descriptionMaxLines(), AppPage::Unlimited);
         QTest::keyClick(_window, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->descriptionMaxLines(), 5);
 
         QList<ContentDialogResult> answers;
         auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
@@ -1079,8 +1079,8 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(sample.isEmpty() ? app : sample.constFirst());
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
         Settle();
-        if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->ToggleDescriptionButton->IsVisible())
-            details->ToggleDescriptionButton_Click();
+        if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->toggleDescriptionButtonVisible())
+            details->toggleDescription();
         save(u"details"_qs);
         if (QQuickItem* code = Items(u"DescriptionBox"_qs).value(0)) {
             KeyboardNavigation::ensureVisible(code); // the description's code, further down
