@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -341,11 +342,11 @@ private Q_SLOTS:
         QVERIFY(cached.contains(second));
 
         auto* search = Open<SearchPage>(PageTypes::SearchPage);
-        search->SearchTextBox->SetText(u"notes"_qs);
+        search->setSearchText(u"notes"_qs);
         QVERIFY(WaitIdle(search));
-        search->SearchResultsList_ItemClick(QVariant(u"not an application"_qs));
+        search->openApp(99); // no such row
         QCOMPARE(_frame->SourcePageType(), PageTypes::SearchPage);
-        search->searchResultsListItemClick(0);
+        search->openApp(0);
         QCOMPARE(DataService::GetInstance().CurrentApp()->Name, u"Notes"_qs);
     }
 
@@ -370,12 +371,11 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        QVERIFY(!page->NoResultsText->IsVisible());
-        page->SearchTextBox->SetText(text);
+        QVERIFY(!page->noResultsTextVisible());
+        page->setSearchText(text);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), names);
-        QCOMPARE(page->SearchResultsList->HasItemsSource(), !text.trimmed().isEmpty());
-        QTEST(page->NoResultsText->IsVisible(), "noResults");
+        QCOMPARE(ShownNames(page->results()->Apps()), names);
+        QTEST(page->noResultsTextVisible(), "noResults");
     }
 
     // The same application from two repositories: two rows, each naming its repository (its address when the
@@ -396,9 +396,9 @@ private Q_SLOTS:
         DataService::GetInstance().ClearCache();
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"chess"_qs);
+        page->setSearchText(u"chess"_qs);
         QVERIFY(WaitIdle(page));
-        QAbstractItemModel* rows = page->SearchResultsList->ItemsSource();
+        QAbstractItemModel* rows = page->results();
         QVERIFY(rows);
         QCOMPARE(rows->rowCount(), 2);
         const int role = rows->roleNames().key("repository");
@@ -413,39 +413,39 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
     }
 
-    void searchOnEnterOnly()
+    // Enter in the box (search()) runs the same search again; the rows it finds again stay where they were.
+    void searchAgain()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"notes"_qs);
+        page->setSearchText(u"notes"_qs);
         QVERIFY(WaitIdle(page));
-        const QAbstractItemModel* first = page->SearchResultsList->ItemsSource();
+        QSignalSpy started(page, &Page::IsBusyChanged);
+        QSignalSpy reset(page->results(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(page->results(), &QAbstractItemModel::rowsRemoved);
 
-        page->SearchTextBox_KeyDown(65); // another key
+        page->search();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->SearchResultsList->ItemsSource(), first);
-
-        page->searchTextBoxKeyDown(SearchPage::VirtualKeyEnter); // the same search again
-        QVERIFY(WaitIdle(page));
-        QVERIFY(page->SearchResultsList->ItemsSource() != first);
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
+        QVERIFY(!started.isEmpty());
+        QCOMPARE(ShownNames(page->results()->Apps()), QStringList{u"Notes"_qs});
+        QCOMPARE(reset.size() + removed.size(), 0);
     }
 
     void searchIsKeptOnBack()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"che"_qs);
+        page->setSearchText(u"che"_qs);
         QVERIFY(WaitIdle(page));
-        page->searchResultsListItemClick(0);
+        page->openApp(0);
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         _frame->GoBack();
         auto* back = ContentOf<SearchPage>(_frame.get());
         QVERIFY(back && back != page);
         QVERIFY(WaitIdle(back));
-        QCOMPARE(back->SearchTextBox->Text(), u"che"_qs);
-        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
-        QVERIFY(!back->NoResultsText->IsVisible());
+        QCOMPARE(back->searchText(), u"che"_qs);
+        QCOMPARE(ShownNames(back->results()->Apps()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!back->noResultsTextVisible());
     }
 
     void slowEarlierSearchDoesNotReplaceTheNewerResult()
@@ -456,12 +456,12 @@ private Q_SLOTS:
         slow.Body = IndexA;
         slow.DelayMs = 1500; // long enough for the newer search to finish first
         _server.Route(u"/a/index.json"_qs, slow);
-        page->SearchTextBox->SetText(u"che"_qs); // waits for the slow answer
+        page->setSearchText(u"che"_qs); // waits for the slow answer
         QTRY_COMPARE(_server.RequestCount(u"/a/index.json"_qs), 1);
         _server.RouteJson(u"/a/index.json"_qs, IndexA);
-        page->SearchTextBox->SetText(u"chess"_qs); // answered at once
+        page->setSearchText(u"chess"_qs); // answered at once
         QVERIFY(WaitIdle(page));
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Chess"_qs}));
+        QCOMPARE(ShownNames(page->results()->Apps()), (QStringList{u"Chess"_qs, u"Chess"_qs}));
     }
 
     // ---- Repository properties

@@ -40,6 +40,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -367,7 +368,7 @@ private Q_SLOTS:
             // The search box takes the keyboard on arrival.
             QQuickItem* box = Items(u"SearchTextBox"_qs).value(0);
             QVERIFY(box && box->hasActiveFocus());
-            ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"e"_qs);
+            ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"e"_qs);
             Settle();
         }
         CheckKeyboardAndNames(page);
@@ -735,11 +736,17 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
         Settle();
         auto* search = ContentOf<SearchPage>(_shell->ContentFrame);
-        search->SearchTextBox->SetText(u"e"_qs);
+        search->setSearchText(u"e"_qs);
         Settle();
         QQuickItem* list = Items(u"SearchResultsList"_qs).value(0);
         QVERIFY(list);
         QVERIFY(list->property("count").toInt() >= 2);
+        QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
+        // Enter in the box searches again (the view handles the key itself).
+        QSignalSpy searches(search, &Page::IsBusyChanged);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QVERIFY(!searches.isEmpty());
+        Settle();
         QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
         QTest::keyClick(_window, Qt::Key_Tab);
         QVERIFY(list->hasActiveFocus()); // the list, or its current row within it
@@ -969,7 +976,7 @@ private Q_SLOTS:
     {
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
         Settle();
-        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"zzzz-no-such-app"_qs);
         Settle();
         QVERIFY(!Items(u"NoResultsText"_qs).isEmpty());
 
@@ -1066,7 +1073,7 @@ private Q_SLOTS:
         save(u"category"_qs);
         _shell->openSystemEntry(1);
         Settle();
-        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"o"_qs);
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"o"_qs);
         save(u"search"_qs);
         auto app = std::make_shared<AppItem>();
         app->Name = u"Pocket Notes"_qs;
