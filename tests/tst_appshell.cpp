@@ -42,7 +42,7 @@ bool WriteFileAt(const QString& path, const QByteArray& bytes)
 
 SystemNavigationManager& Navigation()
 {
-    return SystemNavigationManager::GetForCurrentView();
+    return SystemNavigationManager::Instance();
 }
 
 } // namespace

@@ -95,10 +95,4 @@ void OpenAppDetails(Page* page, const AppItemPtr& app)
         frame->Navigate(PageTypes::AppPage);
 }
 
-void OpenAppDetails(Page* page, const QVariant& clickedItem)
-{
-    if (clickedItem.metaType() == QMetaType::fromType<AppItemPtr>())
-        OpenAppDetails(page, clickedItem.value<AppItemPtr>());
-}
-
 } // namespace Velmora

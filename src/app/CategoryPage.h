@@ -53,7 +53,5 @@ private:
 
 // Opens the details page of an application (none: nothing happens).
 void OpenAppDetails(Platform::Page* page, const AppItemPtr& app);
-// Opens the details page for a clicked list entry when it is an application.
-void OpenAppDetails(Platform::Page* page, const QVariant& clickedItem);
 
 } // namespace Velmora

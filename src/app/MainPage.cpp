@@ -106,7 +106,7 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
         co_return;
     ShowHomePage();
     QObject::disconnect(_backRequested);
-    _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
+    _backRequested = connect(&SystemNavigationManager::Instance(), &SystemNavigationManager::BackRequested,
                              this, &MainPage::BackRequested);
     UpdateBackButtonVisibility();
 
@@ -246,7 +246,7 @@ void MainPage::SyncPaneSelection(const NavigationEventArgs& e)
 
 void MainPage::UpdateBackButtonVisibility()
 {
-    SystemNavigationManager::GetForCurrentView().SetAppViewBackButtonVisible(ContentFrame->CanGoBack());
+    SystemNavigationManager::Instance().SetAppViewBackButtonVisible(ContentFrame->CanGoBack());
 }
 
 void MainPage::BackRequested(BackRequestedEventArgs* e)
