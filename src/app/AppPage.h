@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppItem.h"
+#include "Lists/TextListModel.h"
 #include "Lists/VersionListModel.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"

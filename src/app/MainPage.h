@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lists/CategoryListModel.h"
 #include "Lists/NavigationListModel.h"
 #include "Shell/Frame.h"
 #include "Shell/Page.h"
