@@ -137,6 +137,25 @@ private:
     QString B() const { return _server.BaseUrl() + u"/b"_qs; }
     QString System() const { return _server.BaseUrl() + u"/system"_qs; }
 
+    // The details page of an application whose package the server answers with `package`; the launcher counts the
+    // hand-overs and the log follows the progress bar.
+    AppPage* OpenPackagePage(const TestServer::Response& package, int& launches, ProgressLog& log)
+    {
+        _server.Route(u"/pkg/Big.appx"_qs, package);
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        if (page)
+            log.Watch(page);
+        return page;
+    }
+
     // Shows a page in a fresh frame and waits for its arrival to finish.
     template <typename T>
     T* Open(const QString& type, const QVariant& parameter = QVariant())
@@ -1384,20 +1403,10 @@ private Q_SLOTS:
         response.OmitLength = !length;
         response.ChunkSize = 40000;
         response.ChunkDelayMs = 5;
-        _server.Route(u"/pkg/Big.appx"_qs, response);
         int launches = 0;
-        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
-            ++launches;
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        });
-        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
-        app->EntryJsonUrl.clear();
-        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
-        DataService::GetInstance().SetCurrentApp(app);
-        auto* page = Open<AppPage>(PageTypes::AppPage);
-        QVERIFY(page);
         ProgressLog log;
-        log.Watch(page);
+        auto* page = OpenPackagePage(response, launches, log);
+        QVERIFY(page);
 
         page->downloadApp();
         QVERIFY(!page->downloadButtonEnabled());
@@ -1420,20 +1429,10 @@ private Q_SLOTS:
         slow.ETag = "\"big\"";
         slow.ChunkSize = 1000;
         slow.ChunkDelayMs = 20;
-        _server.Route(u"/pkg/Big.appx"_qs, slow);
         int launches = 0;
-        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
-            ++launches;
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        });
-        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
-        app->EntryJsonUrl.clear();
-        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
-        DataService::GetInstance().SetCurrentApp(app);
-        auto* page = Open<AppPage>(PageTypes::AppPage);
-        QVERIFY(page);
         ProgressLog log;
-        log.Watch(page);
+        auto* page = OpenPackagePage(slow, launches, log);
+        QVERIFY(page);
 
         page->downloadApp();
         QTRY_VERIFY(page->downloadJob() && page->downloadJob()->Received() > 0);
