@@ -26,6 +26,15 @@ T* ContentOf(const Velmora::Platform::Frame* frame)
     return frame ? qobject_cast<T*>(frame->Content()) : nullptr;
 }
 
+// The names of the applications a list shows.
+inline QStringList ShownNames(const QList<Velmora::AppItemPtr>& apps)
+{
+    QStringList names;
+    for (const Velmora::AppItemPtr& app : apps)
+        names << app->Name;
+    return names;
+}
+
 // The names of the applications a list element shows.
 inline QStringList ShownNames(const QVariantList& items)
 {

@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -91,11 +92,11 @@ AppItemPtr CatalogApp(const QString& base, const QString& folder)
     return app;
 }
 
-QStringList VersionsShown(const ListElement* list)
+QStringList VersionsShown(const VersionListModel* list)
 {
     QStringList versions;
-    for (const QVariant& item : list->Items())
-        versions << item.value<AppVersionInfo>().Version;
+    for (const AppVersionInfo& version : list->Versions())
+        versions << version.Version;
     return versions;
 }
 
@@ -107,17 +108,16 @@ struct ProgressLog
     void Watch(AppPage* page)
     {
         auto record = [this, page] {
-            const ProgressBarElement* bar = page->DownloadProgressBar;
-            const QString state = !bar->IsVisible() ? u"idle"_qs
-                                  : bar->IsIndeterminate() ? u"busy"_qs
-                                                           : QString::number(bar->Value());
+            const QString state = !page->downloadProgressVisible()         ? u"idle"_qs
+                                  : page->downloadProgressIndeterminate() ? u"busy"_qs
+                                                                          : QString::number(page->downloadProgressValue());
             if (States.isEmpty() || States.constLast() != state)
                 States << state;
-            ButtonEnabled << page->DownloadButton->IsEnabled();
+            ButtonEnabled << page->downloadButtonEnabled();
         };
-        QObject::connect(page->DownloadProgressBar, &Element::IsVisibleChanged, page, record);
-        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::IsIndeterminateChanged, page, record);
-        QObject::connect(page->DownloadProgressBar, &ProgressBarElement::ValueChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressVisibleChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressIndeterminateChanged, page, record);
+        QObject::connect(page, &AppPage::downloadProgressValueChanged, page, record);
     }
 };
 
@@ -136,6 +136,25 @@ private:
     QString A() const { return _server.BaseUrl() + u"/a"_qs; }
     QString B() const { return _server.BaseUrl() + u"/b"_qs; }
     QString System() const { return _server.BaseUrl() + u"/system"_qs; }
+
+    // The details page of an application whose package the server answers with `package`; the launcher counts the
+    // hand-overs and the log follows the progress bar.
+    AppPage* OpenPackagePage(const TestServer::Response& package, int& launches, ProgressLog& log)
+    {
+        _server.Route(u"/pkg/Big.appx"_qs, package);
+        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
+            ++launches;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        if (page)
+            log.Watch(page);
+        return page;
+    }
 
     // Shows a page in a fresh frame and waits for its arrival to finish.
     template <typename T>
@@ -229,12 +248,12 @@ private Q_SLOTS:
 
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QTEST(home->FeaturedAppName->Text(), "name");
-        QTEST(home->FeaturedAppSummary->Text(), "summary");
-        QCOMPARE(home->FeaturedAppIcon->Source(), icon.isEmpty() ? QString() : _server.BaseUrl() + icon);
-        QTEST(home->FeaturedBanner->IsVisible(), "banner");
-        QTEST(home->RepoStatusText->Text(), "status");
-        QVERIFY(!home->LoadingRing->IsActive());
+        QTEST(home->featuredAppName(), "name");
+        QTEST(home->featuredAppSummary(), "summary");
+        QCOMPARE(home->featuredAppIcon(), icon.isEmpty() ? QString() : _server.BaseUrl() + icon);
+        QTEST(home->featuredBannerVisible(), "banner");
+        QTEST(home->repoStatusText(), "status");
+        QVERIFY(!home->loading());
     }
 
     // Each repository that could not be read is named on the status line, with why; the others are counted.
@@ -248,7 +267,7 @@ private Q_SLOTS:
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
         QVERIFY(home->FeaturedApp());
-        QCOMPARE(home->RepoStatusText->Text(),
+        QCOMPARE(home->repoStatusText(),
                  u"Repositories connected: 1\n"_qs + _server.BaseUrl()
                      + u"/huge is not shown: its index is 300 MiB, more than the 256 MiB Velmora reads\n"_qs
                      + _server.BaseUrl() + u"/none could not be reached"_qs);
@@ -271,8 +290,8 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(aside, saved));
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QCOMPARE(home->FeaturedAppName->Text(), u"Only"_qs);
-        QCOMPARE(home->RepoStatusText->Text(),
+        QCOMPARE(home->featuredAppName(), u"Only"_qs);
+        QCOMPARE(home->repoStatusText(),
                  u"Repositories connected: 0\n"_qs + url + u" is offline: shown as saved just now"_qs);
     }
 
@@ -281,7 +300,7 @@ private Q_SLOTS:
         UseRegistry({_server.BaseUrl() + u"/none"_qs});
         auto* empty = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(empty);
-        empty->FeaturedBanner_Tapped(); // nothing featured: nothing happens
+        empty->featuredBannerTapped(); // nothing featured: nothing happens
         QCOMPARE(_frame->SourcePageType(), PageTypes::HomePage);
 
         UseRegistry({A(), B()});
@@ -289,8 +308,8 @@ private Q_SLOTS:
         QVERIFY(home);
         const AppItemPtr featured = home->FeaturedApp();
         QVERIFY(featured);
-        QCOMPARE(home->FeaturedAppName->Text(), featured->Name);
-        QCOMPARE(home->RepoStatusText->Text(), u"Repositories connected: 2"_qs);
+        QCOMPARE(home->featuredAppName(), featured->Name);
+        QCOMPARE(home->repoStatusText(), u"Repositories connected: 2"_qs);
         home->featuredBannerTapped();
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), featured);
@@ -302,9 +321,9 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant::fromValue(Games()));
         QVERIFY(page);
-        QCOMPARE(ShownNames(page->AppsListView->Items()),
+        QCOMPARE(ShownNames(page->apps()->Apps()),
                  (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Sudoku"_qs, u"Chess"_qs}));
-        QVERIFY(!page->LoadingRing->IsActive());
+        QVERIFY(!page->loading());
 
         const QList<std::pair<QString, QStringList>> steps{
             {u"  CH "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}},
@@ -314,8 +333,8 @@ private Q_SLOTS:
         };
         const int requests = _server.Requests().size();
         for (const auto& [text, names] : steps) {
-            page->SearchTextBox->SetText(text);
-            QCOMPARE(ShownNames(page->AppsListView->Items()), names);
+            page->setSearchText(text);
+            QCOMPARE(ShownNames(page->apps()->Apps()), names);
         }
         QCOMPARE(_server.Requests().size(), requests); // the filter never asks the service
     }
@@ -324,8 +343,8 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant(u"games"_qs));
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"ch"_qs);
-        QVERIFY(!page->AppsListView->HasItemsSource());
+        page->setSearchText(u"ch"_qs);
+        QCOMPARE(page->apps()->rowCount(), 0);
         QVERIFY(_server.Requests().isEmpty());
     }
 
@@ -333,8 +352,8 @@ private Q_SLOTS:
     {
         auto* page = Open<CategoryPage>(PageTypes::CategoryPage, QVariant::fromValue(Games()));
         QVERIFY(page);
-        const AppItemPtr second = page->AppsListView->ItemAt(1).value<AppItemPtr>();
-        page->appsListViewItemClick(1);
+        const AppItemPtr second = page->apps()->At(1);
+        page->openApp(1);
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), second);
         // The list shows the catalog's own records: what the details page changes shows in the list too.
@@ -342,11 +361,11 @@ private Q_SLOTS:
         QVERIFY(cached.contains(second));
 
         auto* search = Open<SearchPage>(PageTypes::SearchPage);
-        search->SearchTextBox->SetText(u"notes"_qs);
+        search->setSearchText(u"notes"_qs);
         QVERIFY(WaitIdle(search));
-        search->SearchResultsList_ItemClick(QVariant(u"not an application"_qs));
+        search->openApp(99); // no such row
         QCOMPARE(_frame->SourcePageType(), PageTypes::SearchPage);
-        search->searchResultsListItemClick(0);
+        search->openApp(0);
         QCOMPARE(DataService::GetInstance().CurrentApp()->Name, u"Notes"_qs);
     }
 
@@ -371,12 +390,11 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        QVERIFY(!page->NoResultsText->IsVisible());
-        page->SearchTextBox->SetText(text);
+        QVERIFY(!page->noResultsTextVisible());
+        page->setSearchText(text);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), names);
-        QCOMPARE(page->SearchResultsList->HasItemsSource(), !text.trimmed().isEmpty());
-        QTEST(page->NoResultsText->IsVisible(), "noResults");
+        QCOMPARE(ShownNames(page->results()->Apps()), names);
+        QTEST(page->noResultsTextVisible(), "noResults");
     }
 
     // The same application from two repositories: two rows, each naming its repository (its address when the
@@ -397,9 +415,9 @@ private Q_SLOTS:
         DataService::GetInstance().ClearCache();
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"chess"_qs);
+        page->setSearchText(u"chess"_qs);
         QVERIFY(WaitIdle(page));
-        QAbstractItemModel* rows = page->SearchResultsList->ItemsSource();
+        QAbstractItemModel* rows = page->results();
         QVERIFY(rows);
         QCOMPARE(rows->rowCount(), 2);
         const int role = rows->roleNames().key("repository");
@@ -414,39 +432,39 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
     }
 
-    void searchOnEnterOnly()
+    // Enter in the box (search()) runs the same search again; the rows it finds again stay where they were.
+    void searchAgain()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"notes"_qs);
+        page->setSearchText(u"notes"_qs);
         QVERIFY(WaitIdle(page));
-        const QAbstractItemModel* first = page->SearchResultsList->ItemsSource();
+        QSignalSpy started(page, &Page::IsBusyChanged);
+        QSignalSpy reset(page->results(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(page->results(), &QAbstractItemModel::rowsRemoved);
 
-        page->SearchTextBox_KeyDown(65); // another key
+        page->search();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->SearchResultsList->ItemsSource(), first);
-
-        page->searchTextBoxKeyDown(SearchPage::VirtualKeyEnter); // the same search again
-        QVERIFY(WaitIdle(page));
-        QVERIFY(page->SearchResultsList->ItemsSource() != first);
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
+        QVERIFY(!started.isEmpty());
+        QCOMPARE(ShownNames(page->results()->Apps()), QStringList{u"Notes"_qs});
+        QCOMPARE(reset.size() + removed.size(), 0);
     }
 
     void searchIsKeptOnBack()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
         QVERIFY(page);
-        page->SearchTextBox->SetText(u"che"_qs);
+        page->setSearchText(u"che"_qs);
         QVERIFY(WaitIdle(page));
-        page->searchResultsListItemClick(0);
+        page->openApp(0);
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         _frame->GoBack();
         auto* back = ContentOf<SearchPage>(_frame.get());
         QVERIFY(back && back != page);
         QVERIFY(WaitIdle(back));
-        QCOMPARE(back->SearchTextBox->Text(), u"che"_qs);
-        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
-        QVERIFY(!back->NoResultsText->IsVisible());
+        QCOMPARE(back->searchText(), u"che"_qs);
+        QCOMPARE(ShownNames(back->results()->Apps()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!back->noResultsTextVisible());
     }
 
     void slowEarlierSearchDoesNotReplaceTheNewerResult()
@@ -457,12 +475,12 @@ private Q_SLOTS:
         slow.Body = IndexA;
         slow.DelayMs = 1500; // long enough for the newer search to finish first
         _server.Route(u"/a/index.json"_qs, slow);
-        page->SearchTextBox->SetText(u"che"_qs); // waits for the slow answer
+        page->setSearchText(u"che"_qs); // waits for the slow answer
         QTRY_COMPARE(_server.RequestCount(u"/a/index.json"_qs), 1);
         _server.RouteJson(u"/a/index.json"_qs, IndexA);
-        page->SearchTextBox->SetText(u"chess"_qs); // answered at once
+        page->setSearchText(u"chess"_qs); // answered at once
         QVERIFY(WaitIdle(page));
-        QCOMPARE(ShownNames(page->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Chess"_qs}));
+        QCOMPARE(ShownNames(page->results()->Apps()), (QStringList{u"Chess"_qs, u"Chess"_qs}));
     }
 
     // ---- Repository properties
@@ -507,14 +525,14 @@ private Q_SLOTS:
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(page);
         // Until the refresh answers, the stored texts (or the placeholder) show.
-        QCOMPARE(page->RepositoryUrlTextBlock->Text(), repository->Url);
-        QCOMPARE(page->CreatorTextBlock->Text(), storedCreator.isEmpty() ? u"Не указано"_qs : storedCreator);
-        QCOMPARE(page->LastUpdatedTextBlock->Text(), u"Не указано"_qs);
+        QCOMPARE(page->repositoryUrl(), repository->Url);
+        QCOMPARE(page->creator(), storedCreator.isEmpty() ? u"Не указано"_qs : storedCreator);
+        QCOMPARE(page->lastUpdated(), u"Не указано"_qs);
 
         QVERIFY(WaitIdle(page));
-        QTEST(page->CreatorTextBlock->Text(), "creator");
-        QTEST(page->LastUpdatedTextBlock->Text(), "lastUpdated");
-        QCOMPARE(page->RepositoryUrlTextBlock->Text(), repository->Url);
+        QTEST(page->creator(), "creator");
+        QTEST(page->lastUpdated(), "lastUpdated");
+        QCOMPARE(page->repositoryUrl(), repository->Url);
         QCOMPARE(repository->Creator, storedCreator); // only displayed, never stored
     }
 
@@ -546,7 +564,8 @@ private Q_SLOTS:
         RepositoryCollection& registry = DataService::GetInstance().Repositories();
         auto* page = Open<RepoPropsPage>(PageTypes::RepoPropsPage, QVariant::fromValue(registry.At(1)));
         QVERIFY(page);
-        WaitFor(page->DeleteRepoButton_Click());
+        page->removeRepository();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(￣▽￣)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"The system repository cannot be removed."_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
@@ -557,16 +576,16 @@ private Q_SLOTS:
     {
         auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(settings);
-        settings->repositoriesListBoxItemClick(1);
+        settings->openRepository(1);
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(WaitIdle(page));
-        page->deleteRepoButtonClick();
+        page->removeRepository();
         QVERIFY(WaitIdle(page));
         QVERIFY(_dialogs->Shown.isEmpty());
         auto* back = ContentOf<SettingsPage>(_frame.get());
         QVERIFY(back);
-        QCOMPARE(back->RepositoriesListBox->Count(), 1);
-        QCOMPARE(back->RepositoriesListBox->ItemAt(0).value<RepositoryPtr>()->Url, A());
+        QCOMPARE(back->repositories()->rowCount(), 1);
+        QCOMPARE(back->repositories()->At(0)->Url, A());
         QVERIFY(!QString::fromUtf8(LocalFolder::ReadText(u"repositories.json"_qs)).contains(B()));
     }
 
@@ -577,10 +596,10 @@ private Q_SLOTS:
         LocalSettings::Reload();
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->SilverlightCheckBox->IsChecked() && page->WinRTCheckBox->IsChecked() &&
-                page->UwpCheckBox->IsChecked());
-        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
-        QCOMPARE(page->LanguageComboBox->SelectedValue(), QVariant(u"en-US"_qs));
+        QVERIFY(page->silverlightChecked() && page->winRTChecked() &&
+                page->uwpChecked());
+        QVERIFY(!page->backgroundUpdateEnabled());
+        QCOMPARE(page->SelectedLanguage(), u"en-US"_qs);
         for (const char* key : {Preferences::ShowAppTypeSilverlight, Preferences::ShowAppTypeWinRT,
                                 Preferences::ShowAppTypeUWP, Preferences::AppLanguage,
                                 Preferences::BackgroundUpdateCheckEnabled})
@@ -597,13 +616,13 @@ private Q_SLOTS:
         const QByteArray before = LocalFolder::ReadText(u"settings.json"_qs);
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QCOMPARE(page->LanguageComboBox->SelectedIndex(), 0);
+        QVERIFY(page->backgroundUpdateEnabled());
+        QVERIFY(page->winRTChecked());
+        QCOMPARE(page->languageIndex(), 0);
         QCOMPARE(LocalFolder::ReadText(u"settings.json"_qs), before);
         QVERIFY(_dialogs->Shown.isEmpty());
 
-        page->BackgroundUpdateToggle->SetIsChecked(false);
+        page->setBackgroundUpdateEnabled(false);
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"false"_qs);
     }
 
@@ -616,7 +635,7 @@ private Q_SLOTS:
 
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        page->WinRTCheckBox->SetIsChecked(false);
+        page->setWinRTChecked(false);
         QCOMPARE(Setting(Preferences::ShowAppTypeSilverlight), u"absent"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"false"_qs);
         QCOMPARE(Setting(Preferences::ShowAppTypeUWP), u"absent"_qs);
@@ -632,10 +651,10 @@ private Q_SLOTS:
     {
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(page->SilverlightCheckBox->IsChecked());
+        QVERIFY(page->silverlightChecked());
         LocalFolder::WriteText(u"settings.json"_qs, "{\"ShowAppTypeSilverlight\":false,\"BackgroundUpdateCheckEnabled\":true}");
 
-        page->UwpCheckBox->SetIsChecked(false);
+        page->setUwpChecked(false);
         const QByteArray stored = LocalFolder::ReadText(u"settings.json"_qs);
         QVERIFY2(stored.contains("\"ShowAppTypeSilverlight\":false"), stored.constData());
         QVERIFY2(stored.contains("\"ShowAppTypeUWP\":false"), stored.constData());
@@ -643,10 +662,10 @@ private Q_SLOTS:
 
         page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QVERIFY(!page->SilverlightCheckBox->IsChecked());
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QVERIFY(!page->UwpCheckBox->IsChecked());
-        QVERIFY(page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(!page->silverlightChecked());
+        QVERIFY(page->winRTChecked());
+        QVERIFY(!page->uwpChecked());
+        QVERIFY(page->backgroundUpdateEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
     }
 
@@ -662,16 +681,16 @@ private Q_SLOTS:
             struct rlimit none = before;
             none.rlim_cur = 0; // nothing can be written: a full disk
             setrlimit(RLIMIT_FSIZE, &none);
-            page->WinRTCheckBox->SetIsChecked(false);
-            page->BackgroundUpdateToggle->SetIsChecked(true);
+            page->setWinRTChecked(false);
+            page->setBackgroundUpdateEnabled(true);
             setrlimit(RLIMIT_FSIZE, &before);
             signal(SIGXFSZ, handler);
         }
         QTRY_COMPARE(_dialogs->Shown.size(), 2);
         QCOMPARE(DialogTitles(), (QStringList{u"(⇀‸↼‶)"_qs, u"(⇀‸↼‶)"_qs}));
         QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(u"Error: "_qs), qPrintable(_dialogs->Shown.at(0).Content));
-        QVERIFY(page->WinRTCheckBox->IsChecked());
-        QVERIFY(!page->BackgroundUpdateToggle->IsChecked());
+        QVERIFY(page->winRTChecked());
+        QVERIFY(!page->backgroundUpdateEnabled());
         QCOMPARE(Setting(Preferences::ShowAppTypeWinRT), u"absent"_qs);
         QCOMPARE(Setting(Preferences::BackgroundUpdateCheckEnabled), u"absent"_qs);
     }
@@ -681,7 +700,8 @@ private Q_SLOTS:
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        WaitFor(page->ClearCacheButton_Click());
+        page->clearCache();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(o^▽^o)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"The cache was cleared."_qs);
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
@@ -721,24 +741,24 @@ private Q_SLOTS:
         QVERIFY(page);
         _server.ResetCounts();
 
-        page->RepositoryUrlTextBox->SetText(url);
-        page->addRepositoryButtonClick();
+        page->setRepositoryUrl(url);
+        page->addRepository();
         QVERIFY(WaitIdle(page));
 
         if (content.isEmpty()) {
             QVERIFY(_dialogs->Shown.isEmpty());
-            QCOMPARE(page->RepositoryUrlTextBox->Text(), QString());
+            QCOMPARE(page->repositoryUrl(), QString());
         } else {
             QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
             QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(content), qPrintable(_dialogs->Shown.at(0).Content));
-            QCOMPARE(page->RepositoryUrlTextBox->Text(), url); // the entered address stays
+            QCOMPARE(page->repositoryUrl(), url); // the entered address stays
         }
         if (!url.contains(u"://127.0.0.1:"_qs) || content.contains(u"уже"_qs))
             QVERIFY(_server.Requests().isEmpty()); // refused before any request
 
         QStringList shown;
-        for (int i = 0; i < page->RepositoriesListBox->Count(); ++i)
-            shown << page->RepositoriesListBox->ItemAt(i).value<RepositoryPtr>()->Url.mid(_server.BaseUrl().size());
+        for (int i = 0; i < page->repositories()->rowCount(); ++i)
+            shown << page->repositories()->At(i)->Url.mid(_server.BaseUrl().size());
         QCOMPARE(shown, registry);
     }
 
@@ -752,13 +772,13 @@ private Q_SLOTS:
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
 
-        page->RepositoryUrlTextBox->SetText(_server.BaseUrl() + u"/c"_qs);
-        page->addRepositoryButtonClick();
-        QVERIFY(!page->AddRepositoryButton->IsEnabled());
-        page->addRepositoryButtonClick();
+        page->setRepositoryUrl(_server.BaseUrl() + u"/c"_qs);
+        page->addRepository();
+        QVERIFY(!page->addRepositoryButtonEnabled());
+        page->addRepository();
         QVERIFY(WaitIdle(page));
 
-        QVERIFY(page->AddRepositoryButton->IsEnabled());
+        QVERIFY(page->addRepositoryButtonEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(_server.RequestCount(u"/c/index.json"_qs), 1);
         QCOMPARE(RegistryUrls(), (QStringList{A(), B(), _server.BaseUrl() + u"/c"_qs}));
@@ -812,8 +832,8 @@ private Q_SLOTS:
 
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QCOMPARE(page->LanguageComboBox->SelectedIndex(), saved.isEmpty() ? 1 : 0);
-        page->LanguageComboBox->SetSelectedIndex(choice);
+        QCOMPARE(page->languageIndex(), saved.isEmpty() ? 1 : 0);
+        page->setLanguageIndex(choice);
         QVERIFY(WaitIdle(page));
 
         QStringList shown;
@@ -848,7 +868,7 @@ private Q_SLOTS:
         PackageVersion::SetVersionTextForTesting(version);
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
-        QTEST(page->VersionTextBlock->Text(), "text");
+        QTEST(page->versionText(), "text");
     }
 
     // ---- Details page
@@ -889,20 +909,20 @@ private Q_SLOTS:
 
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppNameText->Text(), "name");
-        QCOMPARE(page->SummaryText->Text(), u"From the index"_qs);
-        QCOMPARE(page->AppVersionText->IsVisible(), label.isEmpty() ? false : true);
-        QCOMPARE(page->VersionComboBox->IsVisible(), !chooser.isEmpty());
+        QTEST(page->appName(), "name");
+        QCOMPARE(page->summary(), u"From the index"_qs);
+        QCOMPARE(page->appVersionTextVisible(), label.isEmpty() ? false : true);
+        QCOMPARE(page->versionComboBoxVisible(), !chooser.isEmpty());
         if (!label.isEmpty()) {
-            QCOMPARE(page->AppVersionText->Text(), label);
+            QCOMPARE(page->appVersionText(), label);
             QVERIFY(!page->SelectedVersion());
         } else {
-            QCOMPARE(VersionsShown(page->VersionComboBox), chooser);
-            QCOMPARE(page->VersionComboBox->SelectedIndex(), 0);
+            QCOMPARE(VersionsShown(page->versions()), chooser);
+            QCOMPARE(page->versionIndex(), 0);
             QCOMPARE(page->SelectedVersion()->Version, u"1.10"_qs);
             QCOMPARE(page->SelectedVersion()->DownloadUrl, app->AppUrl + u"b.appx"_qs);
             // A relative download_url is kept as written; the chooser's choice becomes the selected version.
-            page->VersionComboBox->SetSelectedIndex(1);
+            page->setVersionIndex(1);
             QCOMPARE(page->SelectedVersion()->DownloadUrl, u"rel/c.appx"_qs);
         }
         QVERIFY(_dialogs->Shown.isEmpty());
@@ -919,28 +939,29 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QCOMPARE(page->PublisherText->Text(), u"Maker"_qs);
-        QCOMPARE(page->AppIcon->Source(), app->AppUrl + u"img/icon.png"_qs);
-        QCOMPARE(page->AppBannerImage->Source(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
-        QCOMPARE(page->SummaryText->Text(), u"Short text"_qs); // the description stands in for the summary
-        QVERIFY(page->AppTypeText->IsVisible());
-        QCOMPARE(page->AppTypeText->Text(), u"App type: uwp"_qs); // the English interface's label
-        QVERIFY(page->CapabilitiesText->IsVisible() && page->CapabilitiesList->IsVisible());
-        QCOMPARE(page->CapabilitiesList->Items(), (QVariantList{u"Internet"_qs, u"Camera"_qs}));
-        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
-        QCOMPARE(page->ScreenshotsListView->Items(),
-                 (QVariantList{app->AppUrl + u"s1.png"_qs, u"http://other/s2.png"_qs}));
-        QVERIFY(!page->ToggleDescriptionButton->IsVisible());
-        QCOMPARE(page->DescriptionText->PlainText(), u"Short text"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->publisher(), u"Maker"_qs);
+        QCOMPARE(page->appIcon(), app->AppUrl + u"img/icon.png"_qs);
+        QCOMPARE(page->appBannerImage(), u"HTTP://EXAMPLE.ORG/b.png"_qs);
+        QCOMPARE(page->summary(), u"Short text"_qs); // the description stands in for the summary
+        QVERIFY(page->appTypeTextVisible());
+        QCOMPARE(page->appTypeText(), u"App type: uwp"_qs); // the English interface's label
+        QVERIFY(page->capabilitiesVisible());
+        QCOMPARE(page->capabilities()->Texts(), (QStringList{u"Internet"_qs, u"Camera"_qs}));
+        QVERIFY(page->screenshotsVisible());
+        QCOMPARE(page->screenshots()->Texts(), (QStringList{app->AppUrl + u"s1.png"_qs, u"http://other/s2.png"_qs}));
+        QVERIFY(!page->toggleDescriptionButtonVisible());
+        QCOMPARE(page->descriptionPlainText(), u"Short text"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 5);
 
         // A tap on a screenshot shows it enlarged, with the close button.
-        WaitFor(page->Screenshot_Tapped(app->AppUrl + u"s1.png"_qs));
+        page->showScreenshot(app->AppUrl + u"s1.png"_qs);
+        QVERIFY(WaitIdle(page));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QCOMPARE(_dialogs->Shown.at(0).Title, u""_qs);
         QCOMPARE(_dialogs->Shown.at(0).Image, app->AppUrl + u"s1.png"_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"Close"_qs);
-        WaitFor(page->Screenshot_Tapped(u"not/an/address"_qs));
+        page->showScreenshot(u"not/an/address"_qs);
+        QVERIFY(WaitIdle(page));
         QCOMPARE(_dialogs->Shown.size(), 1);
     }
 
@@ -964,15 +985,15 @@ private Q_SLOTS:
         _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.other.minisig"_qs)));
         auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(settings);
-        settings->RepositoryUrlTextBox->SetText(url);
-        settings->addRepositoryButtonClick();
+        settings->setRepositoryUrl(url);
+        settings->addRepository();
         QVERIFY(WaitIdle(settings));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"another key"_qs), qPrintable(_dialogs->Shown.at(0).Content));
         QCOMPARE(RegistryUrls(), QStringList{System()});
         _server.Route(u"/s/index.json.minisig"_qs, TestServer::Answer(200, fixture(u"repo/index.json.minisig"_qs)));
-        settings->RepositoryUrlTextBox->SetText(url);
-        settings->addRepositoryButtonClick();
+        settings->setRepositoryUrl(url);
+        settings->addRepository();
         QVERIFY(WaitIdle(settings));
         QCOMPARE(_dialogs->Shown.size(), 1);
         QCOMPARE(RegistryUrls(), (QStringList{System(), url}));
@@ -985,9 +1006,9 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(apps.first());
         auto* details = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(details);
-        QVERIFY2(details->SignatureRefusalText->Text().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
-                 qPrintable(details->SignatureRefusalText->Text()));
-        QVERIFY(!details->DescriptionText->PlainText().contains(u"Evil"_qs));
+        QVERIFY2(details->signatureRefusalText().startsWith(url + u"/apps/notes/entry.json was refused: "_qs),
+                 qPrintable(details->signatureRefusalText()));
+        QVERIFY(!details->descriptionPlainText().contains(u"Evil"_qs));
 
         // the home page: a changed index.json is refused, and the status says so under the count
         _server.Route(u"/s/index.json"_qs,
@@ -995,8 +1016,8 @@ private Q_SLOTS:
         DataService::GetInstance().ClearCache();
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
-        QVERIFY(!home->FeaturedBanner->IsVisible());
-        const QStringList status = home->RepoStatusText->Text().split(u'\n');
+        QVERIFY(!home->featuredBannerVisible());
+        const QStringList status = home->repoStatusText().split(u'\n');
         // only answering, verified repositories count as connected; the unreachable system repository and the
         // refused one are each named
         QVERIFY2(status.size() == 3, qPrintable(status.join(u'|')));
@@ -1008,8 +1029,8 @@ private Q_SLOTS:
         _frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().Items().last()));
         auto* props = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(props && WaitIdle(props));
-        QVERIFY(keyFile.split('\n').at(0).endsWith(props->KeyIdTextBlock->Text().toLatin1()));
-        QCOMPARE(props->KeyIdTextBlock->Text().size(), 16);
+        QVERIFY(keyFile.split('\n').at(0).endsWith(props->keyId().toLatin1()));
+        QCOMPARE(props->keyId().size(), 16);
     }
 
     // The fixed labels: Russian as they are in the Russian interface, English in the English one.
@@ -1030,13 +1051,13 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(CatalogApp(_server.BaseUrl(), u"x"_qs));
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppTypeText->Text(), "appType");
+        QTEST(page->appTypeText(), "appType");
 
         WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.notes"_qs, u"Notes"_qs, QString(), u"1.2"_qs, A(),
                                                             QString()));
         auto* installed = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(installed);
-        QAbstractItemModel* rows = installed->InstalledListView->ItemsSource();
+        QAbstractItemModel* rows = installed->installedApps();
         QVERIFY(rows && rows->rowCount() == 1);
         QTEST(rows->data(rows->index(0, 0), rows->roleNames().key("detail")).toString(), "installedVersion");
     }
@@ -1062,7 +1083,7 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QTEST(page->AppIcon->Source(), "address");
+        QTEST(page->appIcon(), "address");
         QVERIFY(_server.Requests().isEmpty());
     }
 
@@ -1097,19 +1118,19 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QCOMPARE(page->ToggleDescriptionButton->IsVisible(), isLong);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->toggleDescriptionButtonVisible(), isLong);
+        QCOMPARE(page->descriptionMaxLines(), 5);
         if (!isLong)
             return;
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
-        const QVariantList paragraphs = page->DescriptionText->Paragraphs();
-        page->ToggleDescriptionButton_Click();
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show less"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 2147483647);
-        QCOMPARE(page->DescriptionText->Paragraphs(), paragraphs); // not rendered again
-        page->ToggleDescriptionButton_Click();
-        QCOMPARE(page->ToggleDescriptionButton->Text(), u"Show more"_qs);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show more"_qs);
+        const QVariantList paragraphs = page->descriptionParagraphs();
+        page->toggleDescription();
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show less"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 2147483647);
+        QCOMPARE(page->descriptionParagraphs(), paragraphs); // not rendered again
+        page->toggleDescription();
+        QCOMPARE(page->toggleDescriptionButtonText(), u"Show more"_qs);
+        QCOMPARE(page->descriptionMaxLines(), 5);
     }
 
     void hugeDescriptionIsCut()
@@ -1124,16 +1145,17 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        QVERIFY(page->DescriptionCutText->IsVisible());
-        QCOMPARE(page->DescriptionCutText->Text(), u"The description is too long: only its beginning is shown."_qs);
-        QVERIFY(page->DescriptionText->PlainText().size() <= AppPage::MaxRenderedDescription);
-        QVERIFY(page->DescriptionText->PlainText().size() > AppPage::MaxRenderedDescription / 2);
-        QVERIFY(page->SummaryText->Text().size() <= AppPage::MaxRenderedDescription);
+        QVERIFY(page->descriptionCutTextVisible());
+        QCOMPARE(ViewResourceLoader().GetString("DescriptionCutNote"),
+                 u"The description is too long: only its beginning is shown."_qs);
+        QVERIFY(page->descriptionPlainText().size() <= AppPage::MaxRenderedDescription);
+        QVERIFY(page->descriptionPlainText().size() > AppPage::MaxRenderedDescription / 2);
+        QVERIFY(page->summary().size() <= AppPage::MaxRenderedDescription);
 
         app->Description = u"Short"_qs;
         auto* again = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(again);
-        QVERIFY(!again->DescriptionCutText->IsVisible());
+        QVERIFY(!again->descriptionCutTextVisible());
     }
 
     // ---- Download
@@ -1214,7 +1236,8 @@ private Q_SLOTS:
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
         QCOMPARE(page->SelectedVersion()->Version, u"2.0"_qs);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
 
         QStringList titles = DialogTitles();
         QCOMPARE(titles, dialogs);
@@ -1243,8 +1266,8 @@ private Q_SLOTS:
             QCOMPARE(tracked.at(0).RepositoryUrl, app->BaseUrl);
             QCOMPARE(tracked.at(0).AppUrl, app->AppUrl);
         }
-        QVERIFY(!page->DownloadProgressBar->IsVisible());
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(!page->downloadProgressVisible());
+        QVERIFY(page->downloadButtonEnabled());
         Launcher::SetHandler({});
         FolderPicker::SetHandler({});
     }
@@ -1289,7 +1312,8 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
 
         QCOMPARE(DialogTitles(), dialogs);
         const bool saving = PackageInstaller::IsXapPackage(name);
@@ -1310,12 +1334,14 @@ private Q_SLOTS:
     {
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
         auto app = std::make_shared<AppItem>();
         app->Name = u"No address"_qs;
         DataService::GetInstance().SetCurrentApp(app);
         page = Open<AppPage>(PageTypes::AppPage);
-        WaitFor(page->Download_Click());
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), (QStringList{u"(◑_◑)"_qs, u"(｡╯︵╰｡) "_qs}));
         QCOMPARE(_dialogs->Shown.at(1).Content, u"This application has no download address."_qs);
         QCOMPARE(_dialogs->Shown.at(1).PrimaryButtonText, u"OK"_qs);
@@ -1346,7 +1372,8 @@ private Q_SLOTS:
             struct rlimit small = before;
             small.rlim_cur = 400;
             setrlimit(RLIMIT_FSIZE, &small);
-            WaitFor(page->Download_Click());
+            page->downloadApp();
+        QVERIFY(WaitIdle(page));
             setrlimit(RLIMIT_FSIZE, &before);
             signal(SIGXFSZ, handler);
         }
@@ -1355,7 +1382,7 @@ private Q_SLOTS:
         QCOMPARE(DialogTitles(), QStringList{u"(⇀‸↼‶)"_qs});
         QVERIFY2(_dialogs->Shown.at(0).Content.contains(u"installed_apps.json"_qs), qPrintable(_dialogs->Shown.at(0).Content));
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
     }
 
     void downloadProgress_data()
@@ -1376,28 +1403,18 @@ private Q_SLOTS:
         response.OmitLength = !length;
         response.ChunkSize = 40000;
         response.ChunkDelayMs = 5;
-        _server.Route(u"/pkg/Big.appx"_qs, response);
         int launches = 0;
-        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
-            ++launches;
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        });
-        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
-        app->EntryJsonUrl.clear();
-        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
-        DataService::GetInstance().SetCurrentApp(app);
-        auto* page = Open<AppPage>(PageTypes::AppPage);
-        QVERIFY(page);
         ProgressLog log;
-        log.Watch(page);
+        auto* page = OpenPackagePage(response, launches, log);
+        QVERIFY(page);
 
-        page->downloadButtonClick();
-        QVERIFY(!page->DownloadButton->IsEnabled());
-        page->downloadButtonClick(); // ignored while the first run goes on
+        page->downloadApp();
+        QVERIFY(!page->downloadButtonEnabled());
+        page->downloadApp(); // ignored while the first run goes on
         QVERIFY(WaitIdle(page));
         QTEST(log.States, "states");
         QVERIFY(!log.ButtonEnabled.first());
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
         QCOMPARE(launches, 1);
         QCOMPARE(_server.RequestCount(u"/pkg/Big.appx"_qs), 1);
         QVERIFY(_dialogs->Shown.isEmpty());
@@ -1412,40 +1429,30 @@ private Q_SLOTS:
         slow.ETag = "\"big\"";
         slow.ChunkSize = 1000;
         slow.ChunkDelayMs = 20;
-        _server.Route(u"/pkg/Big.appx"_qs, slow);
         int launches = 0;
-        Launcher::SetHandler([&launches](QString) -> QCoro::Task<bool> {
-            ++launches;
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        });
-        auto app = CatalogApp(_server.BaseUrl(), u"x"_qs);
-        app->EntryJsonUrl.clear();
-        app->DownloadUrl = _server.BaseUrl() + u"/pkg/Big.appx"_qs;
-        DataService::GetInstance().SetCurrentApp(app);
-        auto* page = Open<AppPage>(PageTypes::AppPage);
-        QVERIFY(page);
         ProgressLog log;
-        log.Watch(page);
+        auto* page = OpenPackagePage(slow, launches, log);
+        QVERIFY(page);
 
-        page->downloadButtonClick();
-        QTRY_VERIFY(page->Download() && page->Download()->Received() > 0);
-        QVERIFY(page->Download()->IsCancellable());
-        QVERIFY(page->DownloadProgressBar->IsVisible());
-        page->cancelDownloadClick();
+        page->downloadApp();
+        QTRY_VERIFY(page->downloadJob() && page->downloadJob()->Received() > 0);
+        QVERIFY(page->downloadJob()->IsCancellable());
+        QVERIFY(page->downloadProgressVisible());
+        page->cancelDownload();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Cancelled);
-        QVERIFY(!page->DownloadProgressBar->IsVisible());
+        QCOMPARE(page->downloadJob()->GetStatus(), PackageDownload::Status::Cancelled);
+        QVERIFY(!page->downloadProgressVisible());
         QCOMPARE(log.States.constLast(), u"idle"_qs);
-        QVERIFY(page->DownloadButton->IsEnabled());
+        QVERIFY(page->downloadButtonEnabled());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(launches, 0);
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(WaitFor(LocalAppsManager::LoadAppsAsync()).isEmpty());
 
         _server.Route(u"/pkg/Big.appx"_qs, TestServer::Answer(200, QByteArray(1000, 'z').replace(0, 4, QByteArray("PK\x03\x04", 4))));
-        page->downloadButtonClick();
+        page->downloadApp();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->Download()->GetStatus(), PackageDownload::Status::Done);
+        QCOMPARE(page->downloadJob()->GetStatus(), PackageDownload::Status::Done);
         QCOMPARE(launches, 1);
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).size(), 1);
@@ -1459,16 +1466,17 @@ private Q_SLOTS:
         UpdateChecker::SetCachedUpdates({});
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(page->NoAppsTextBlock->IsVisible());
-        QCOMPARE(page->InstalledListView->Count(), 0);
-        QVERIFY(!page->UpdatesListView->IsVisible());
-        QVERIFY(!page->ProgressRing->IsActive());
-        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(page->noAppsTextVisible());
+        QCOMPARE(page->installedApps()->rowCount(), 0);
+        QVERIFY(!page->updatesListVisible());
+        QVERIFY(!page->progressRingActive());
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(≧◡≦)"_qs});
         QCOMPARE(_dialogs->Shown.at(0).Content, u"All applications are up to date."_qs);
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
-        QVERIFY(page->CheckUpdatesButton->IsEnabled());
-        QVERIFY(!page->ProgressRing->IsActive());
+        QVERIFY(page->checkUpdatesButtonEnabled());
+        QVERIFY(!page->progressRingActive());
     }
 
     // The updates section says what it knows: not checked yet, then nothing to update after a check.
@@ -1477,15 +1485,16 @@ private Q_SLOTS:
         UpdateChecker::ForgetCachedUpdates();
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(page->UpdatesStatusText->IsVisible());
-        QCOMPARE(page->UpdatesStatusText->Text(), ViewResourceLoader().GetString("UpdatesNotCheckedText"));
-        QVERIFY(!page->UpdatesStatusText->Text().isEmpty());
-        WaitFor(page->CheckUpdatesButton_Click());
-        QVERIFY(page->UpdatesStatusText->IsVisible());
-        QCOMPARE(page->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
+        QVERIFY(page->updatesStatusTextVisible());
+        QCOMPARE(page->updatesStatusText(), ViewResourceLoader().GetString("UpdatesNotCheckedText"));
+        QVERIFY(!page->updatesStatusText().isEmpty());
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
+        QVERIFY(page->updatesStatusTextVisible());
+        QCOMPARE(page->updatesStatusText(), u"All applications are up to date."_qs);
         // a later visit knows the check was made
         auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-        QCOMPARE(again->UpdatesStatusText->Text(), u"All applications are up to date."_qs);
+        QCOMPARE(again->updatesStatusText(), u"All applications are up to date."_qs);
     }
 
     void checkAndSingleUpdate_data()
@@ -1537,46 +1546,48 @@ private Q_SLOTS:
 
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QVERIFY(!page->NoAppsTextBlock->IsVisible());
-        QCOMPARE(page->InstalledListView->Count(), 2);
-        WaitFor(page->CheckUpdatesButton_Click());
+        QVERIFY(!page->noAppsTextVisible());
+        QCOMPARE(page->installedApps()->rowCount(), 2);
+        page->checkForUpdates();
+        QVERIFY(WaitIdle(page));
         QVERIFY(_dialogs->Shown.isEmpty());
-        QVERIFY(page->UpdatesListView->IsVisible());
-        QCOMPARE(page->UpdatesListView->Count(), 1);
-        const auto update = page->UpdatesListView->ItemAt(0).value<UpdateableApp>();
+        QVERIFY(page->updatesListVisible());
+        QCOMPARE(page->updates()->rowCount(), 1);
+        const auto update = *page->updates()->At(0);
         QCOMPARE(update.VersionProgress(), u"1.0 ➔ 2.0"_qs);
         QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
 
-        page->singleUpdateClick(0);
-        QCOMPARE(page->UpdatingKeys().size(), 1); // its button is disabled while it runs
+        page->installUpdate(0);
+        // its button is disabled while it runs
+        QVERIFY(page->updates()->index(0).data(UpdateListModel::UpdatingRole).toBool());
         QVERIFY(WaitIdle(page));
-        QVERIFY(page->UpdatingKeys().isEmpty());
-        QVERIFY(!page->ProgressRing->IsActive());
+        QCOMPARE(page->updates()->UpdatingCount(), 0);
+        QVERIFY(!page->progressRingActive());
         const QList<TrackedApp> tracked = WaitFor(LocalAppsManager::LoadAppsAsync());
         if (title.isEmpty()) {
             QVERIFY(_dialogs->Shown.isEmpty());
-            QVERIFY(!page->UpdatesListView->IsVisible());
-            QCOMPARE(page->UpdatesListView->Count(), 0);
+            QVERIFY(!page->updatesListVisible());
+            QCOMPARE(page->updates()->rowCount(), 0);
             QCOMPARE(tracked.constLast().Id, u"a.chess"_qs);
             QCOMPARE(tracked.constLast().InstalledVersion, u"2.0"_qs);
-            QCOMPARE(page->InstalledListView->ItemAt(1).value<TrackedApp>().InstalledVersion, u"2.0"_qs);
+            QCOMPARE(page->installedApps()->At(1)->InstalledVersion, u"2.0"_qs);
             QCOMPARE(QFileInfo(launchedFile).fileName(), u"chess_2.appx"_qs);
             QCOMPARE(QFile(launchedFile).size(), qint64(500));
             // The installed update is not offered again when the page opens next.
             QVERIFY(UpdateChecker::CachedUpdates()->isEmpty());
             auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-            QVERIFY(!again->UpdatesListView->IsVisible());
+            QVERIFY(!again->updatesListVisible());
         } else {
             QCOMPARE(DialogTitles(), QStringList{title});
             QVERIFY2(_dialogs->Shown.at(0).Content.startsWith(content), qPrintable(_dialogs->Shown.at(0).Content));
             QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, button);
             QCOMPARE(tracked.at(0).InstalledVersion, u"1.0"_qs);
-            QVERIFY(page->UpdatesListView->IsVisible());
+            QVERIFY(page->updatesListVisible());
             QCOMPARE(UpdateChecker::CachedUpdates()->size(), 1);
             // Reopened, the page lists the remembered update again.
             auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
-            QVERIFY(again->UpdatesListView->IsVisible());
-            QCOMPARE(again->UpdatesListView->Count(), 1);
+            QVERIFY(again->updatesListVisible());
+            QCOMPARE(again->updates()->rowCount(), 1);
         }
         QCOMPARE(launches, title.startsWith(u"┐"_qs) || package != 200 ? 0 : 1);
         Launcher::SetHandler({});
@@ -1603,21 +1614,27 @@ private Q_SLOTS:
         });
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        WaitFor(page->CheckUpdatesButton_Click());
-        QCOMPARE(page->UpdatesListView->Count(), 1);
-
-        QVERIFY(!page->downloadAt(0));
-        page->singleUpdateClick(0);
-        QTRY_VERIFY(page->downloadAt(0) && page->downloadAt(0)->Received() > 0);
-        PackageDownload* job = page->downloadAt(0);
-        QVERIFY(job->IsActive());
-        page->cancelUpdateClick(0);
+        page->checkForUpdates();
         QVERIFY(WaitIdle(page));
-        QVERIFY(!page->downloadAt(0));
-        QVERIFY(page->UpdatingKeys().isEmpty());
+        QCOMPARE(page->updates()->rowCount(), 1);
+
+        // The download the row's progress bar and Cancel button follow.
+        const auto downloadAt = [page](int row) {
+            return page->updates()->index(row).data(UpdateListModel::DownloadRole).value<PackageDownload*>();
+        };
+        QVERIFY(!downloadAt(0));
+        page->installUpdate(0);
+        QTRY_VERIFY(downloadAt(0) && downloadAt(0)->Received() > 0);
+        PackageDownload* job = downloadAt(0);
+        QVERIFY(job->IsActive());
+        page->cancelUpdate(0);
+        QVERIFY(WaitIdle(page));
+        QVERIFY(!downloadAt(0));
+        QCOMPARE(page->updates()->UpdatingCount(), 0);
+        QVERIFY(!page->updates()->index(0).data(UpdateListModel::UpdatingRole).toBool());
         QVERIFY(_dialogs->Shown.isEmpty());
         QCOMPARE(launches, 0);
-        QCOMPARE(page->UpdatesListView->Count(), 1);
+        QCOMPARE(page->updates()->rowCount(), 1);
         QCOMPARE(WaitFor(LocalAppsManager::LoadAppsAsync()).at(0).InstalledVersion, u"1.0"_qs);
         QCOMPARE(QDir(LocalFolder::PackagesPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         Launcher::SetHandler({});
@@ -1635,21 +1652,21 @@ private Q_SLOTS:
         WaitFor(LocalAppsManager::SaveAppsAsync(apps));
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        QCOMPARE(page->InstalledListView->Count(), 3);
+        QCOMPARE(page->installedApps()->rowCount(), 3);
 
         _dialogs->Answers = {ScriptedDialogHost::Result::Secondary};
-        page->forgetAppClick(1);
+        page->forgetApp(1);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->InstalledListView->Count(), 3);
-        page->forgetAppClick(1);
+        QCOMPARE(page->installedApps()->rowCount(), 3);
+        page->forgetApp(1);
         QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"【・_・?】"_qs}));
         QVERIFY(_dialogs->Shown.at(0).Content.contains(u"Chess"_qs));
         QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
         QCOMPARE(_dialogs->Shown.at(0).SecondaryButtonText, u"Cancel"_qs);
-        QCOMPARE(page->InstalledListView->Count(), 1);
-        QCOMPARE(page->InstalledListView->ItemAt(0).value<TrackedApp>().Id, u"a.notes"_qs);
-        QVERIFY(!page->ProgressRing->IsActive());
+        QCOMPARE(page->installedApps()->rowCount(), 1);
+        QCOMPARE(page->installedApps()->At(0)->Id, u"a.notes"_qs);
+        QVERIFY(!page->progressRingActive());
 
     }
 
@@ -1662,7 +1679,7 @@ private Q_SLOTS:
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
         QVERIFY(WaitIdle(page));
-        QCOMPARE(page->InstalledListView->Count(), 2);
+        QCOMPARE(page->installedApps()->rowCount(), 2);
         {
             // A lock file fits; the list left (over 600 bytes) does not.
             struct rlimit before {};
@@ -1675,7 +1692,7 @@ private Q_SLOTS:
             struct rlimit small = before;
             small.rlim_cur = 400;
             setrlimit(RLIMIT_FSIZE, &small);
-            page->forgetAppClick(0);
+            page->forgetApp(0);
             // (the forgetting runs once the question is answered: the limit stays until it has failed)
             QTRY_COMPARE(_dialogs->Shown.size(), 2);
         }
@@ -1705,14 +1722,14 @@ private Q_SLOTS:
                                                             u"1.0"_qs, A(), appUrl));
         auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QVERIFY(page);
-        page->viewAppDetailsClick(0);
+        page->viewAppDetails(0);
         auto* details = ContentOf<AppPage>(_frame.get());
         QVERIFY(WaitIdle(details));
         const AppItemPtr app = DataService::GetInstance().CurrentApp();
         QCOMPARE(app->Id, u"a.x"_qs);
         QCOMPARE(app->EntryJsonUrl, entry);
         QCOMPARE(app->Icon, u"http://i/icon.png"_qs);
-        QCOMPARE(details->AppNameText->Text(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
+        QCOMPARE(details->appName(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
     }
 
     void rowsAreStriped()

@@ -1,10 +1,11 @@
-// The interface's platform pieces: frames and their back stack, the dialog host's queue, the program options and
-// the icon font table.
+// The interface's platform pieces: frames and their back stack, the dialog host's queue, the program options, the
+// icon font table and the list models' row updates.
 
 #include "Shell/DialogHost.h"
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Shell/IconFont.h"
+#include "Lists/CategoryListModel.h"
 #include "ProgramOptions.h"
 #include "Services/Catalog/DataService.h"
 
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QPointer>
 #include <QRawFont>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Velmora;
@@ -222,6 +224,68 @@ private Q_SLOTS:
         for (const QString& key : DataService::CategoryOrder())
             QVERIFY2(IconFont::Glyph(DataService::GetCategoryGlyph(key)) != fallback, qPrintable(key));
         QCOMPARE(IconFont::Glyph(u"x"_qs), fallback);
+    }
+
+    // A list given new rows tells the view which rows went, came or changed, never that everything was replaced, so
+    // a row that stays keeps its place (and the view its scroll position and current row).
+    void listRowsAreUpdatedInPlace_data()
+    {
+        QTest::addColumn<QString>("before"); // a category per letter; an upper-case letter is renamed
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QChar>("kept");      // a row that must stay the same row
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("same rows") << u"abc"_qs << u"abc"_qs << QChar(u'b') << 0 << 0 << 0;
+        QTest::newRow("narrowed") << u"abcd"_qs << u"bd"_qs << QChar(u'd') << 3 << 1 << 0;
+        QTest::newRow("grown in the middle") << u"ad"_qs << u"abcd"_qs << QChar(u'd') << 0 << 2 << 0;
+        QTest::newRow("grown at the end") << u"ab"_qs << u"abc"_qs << QChar(u'a') << 0 << 1 << 0;
+        QTest::newRow("one renamed") << u"abc"_qs << u"aBc"_qs << QChar(u'c') << 0 << 0 << 1;
+        QTest::newRow("emptied") << u"ab"_qs << QString() << QChar() << 2 << 0 << 0;
+    }
+
+    void listRowsAreUpdatedInPlace()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QChar, kept);
+        auto categories = [](const QString& letters) {
+            QList<CategoryData> list;
+            for (QChar letter : letters)
+                list.append({QString(), QString(letter.toLower()), QString(letter), QString()});
+            return list;
+        };
+        CategoryListModel model(nullptr);
+        model.SetCategories(categories(before));
+        const QPersistentModelIndex keptRow = model.index(int(before.indexOf(kept)));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy count(&model, &ListModel::countChanged);
+
+        model.SetCategories(categories(after));
+
+        QCOMPARE(reset.size(), 0);
+        int removedRows = 0;
+        for (const QList<QVariant>& range : removed)
+            removedRows += range.at(2).toInt() - range.at(1).toInt() + 1;
+        int insertedRows = 0;
+        for (const QList<QVariant>& range : inserted)
+            insertedRows += range.at(2).toInt() - range.at(1).toInt() + 1;
+        QTEST(removedRows, "removed");
+        QTEST(insertedRows, "inserted");
+        QTEST(int(changed.size()), "changed");
+        QCOMPARE(count.size(), removed.size() + inserted.size());
+        QCOMPARE(model.count(), after.size());
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.index(row).data(CategoryListModel::NameRole).toString();
+        QCOMPARE(shown.join(QString()), after);
+        if (!kept.isNull()) {
+            QVERIFY(keptRow.isValid());
+            QCOMPARE(keptRow.row(), int(after.indexOf(kept)));
+        }
     }
 };
 

@@ -42,7 +42,7 @@ bool WriteFileAt(const QString& path, const QByteArray& bytes)
 
 SystemNavigationManager& Navigation()
 {
-    return SystemNavigationManager::GetForCurrentView();
+    return SystemNavigationManager::Instance();
 }
 
 } // namespace
@@ -100,11 +100,10 @@ private Q_SLOTS:
         QVERIFY(shell);
         QVERIFY(_app->WindowActivated());
         QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
-        QCOMPARE(shell->SystemNavigationListView->SelectedIndex(), 0);
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Home"));
-        QVERIFY(!shell->LoadingRing->IsActive());
-        QVERIFY(!shell->LoadingRing->IsVisible());
-        QCOMPARE(shell->CategoriesNavigationListView->Count(), 2);
+        QCOMPARE(shell->systemNavigationSelectedIndex(), 0);
+        QCOMPARE(shell->titleText(), QStringLiteral("Home"));
+        QVERIFY(!shell->loading());
+        QCOMPARE(shell->categoriesNavigation()->rowCount(), 2);
         QVERIFY(!Navigation().AppViewBackButtonVisible());
     }
 
@@ -134,8 +133,8 @@ private Q_SLOTS:
         MainPage* shell = Launch();
         QVERIFY(shell);
         QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
-        QVERIFY(!shell->LoadingRing->IsVisible());
-        QCOMPARE(shell->CategoriesNavigationListView->Count(), 0);
+        QVERIFY(!shell->loading());
+        QCOMPARE(shell->categoriesNavigation()->rowCount(), 0);
     }
 
     void backGoesThroughTheHistoryOnePageAtATime()
@@ -144,25 +143,25 @@ private Q_SLOTS:
         QVERIFY(shell);
         Frame* content = shell->ContentFrame;
 
-        shell->categoriesNavigationListViewItemClick(0);
+        shell->openCategory(0);
         auto* category = ContentOf<CategoryPage>(content);
         QVERIFY(category);
         QVERIFY(WaitIdle(category));
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games"));
+        QCOMPARE(shell->titleText(), QStringLiteral("Games"));
         QVERIFY(Navigation().AppViewBackButtonVisible());
 
-        category->appsListViewItemClick(0);
+        category->openApp(0);
         QVERIFY(ContentOf<AppPage>(content));
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games")); // the details page keeps the title
+        QCOMPARE(shell->titleText(), QStringLiteral("Games")); // the details page keeps the title
 
         QVERIFY(Navigation().requestBack());
         QVERIFY(ContentOf<CategoryPage>(content));
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Games"));
+        QCOMPARE(shell->titleText(), QStringLiteral("Games"));
         QVERIFY(Navigation().AppViewBackButtonVisible());
 
         QVERIFY(Navigation().requestBack());
         QVERIFY(ContentOf<HomePage>(content));
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Home"));
+        QCOMPARE(shell->titleText(), QStringLiteral("Home"));
         QVERIFY(!Navigation().AppViewBackButtonVisible());
         QVERIFY(!Navigation().requestBack());
     }
@@ -171,14 +170,14 @@ private Q_SLOTS:
     {
         MainPage* shell = Launch();
         QVERIFY(shell);
-        shell->categoriesNavigationListViewItemClick(0);
+        shell->openCategory(0);
         QVERIFY(shell->ContentFrame->CanGoBack());
 
-        shell->systemNavigationListViewItemClick(1);
+        shell->openSystemEntry(1);
         QVERIFY(ContentOf<SearchPage>(shell->ContentFrame));
         QVERIFY(!shell->ContentFrame->CanGoBack());
         QVERIFY(!Navigation().AppViewBackButtonVisible());
-        QCOMPARE(shell->TitleTextBlock->Text(), QStringLiteral("Search"));
+        QCOMPARE(shell->titleText(), QStringLiteral("Search"));
     }
 
     void paneClicksClearTheOtherSelections_data()
@@ -198,30 +197,31 @@ private Q_SLOTS:
         MainPage* shell = Launch();
         QVERIFY(shell);
         // Start with a selection in every list.
-        shell->CategoriesNavigationListView->SetSelectedIndex(0);
-        shell->SettingsNavigationListView->SetSelectedIndex(0);
-        shell->HamburgerButton_Click();
-        QVERIFY(shell->RootSplitView->IsPaneOpen());
+        shell->SelectCategory(0);
+        shell->SelectSettingsEntry(0);
+        shell->togglePane();
+        QVERIFY(shell->paneOpen());
 
-        const QHash<QString, ListElement*> lists{{u"system"_qs, shell->SystemNavigationListView},
-                                                  {u"settings"_qs, shell->SettingsNavigationListView},
-                                                  {u"categories"_qs, shell->CategoriesNavigationListView}};
+        const QHash<QString, int (MainPage::*)() const> lists{
+            {u"system"_qs, &MainPage::systemNavigationSelectedIndex},
+            {u"settings"_qs, &MainPage::settingsNavigationSelectedIndex},
+            {u"categories"_qs, &MainPage::categoriesNavigationSelectedIndex}};
         if (list == u"system")
-            shell->systemNavigationListViewItemClick(index);
+            shell->openSystemEntry(index);
         else if (list == u"settings")
-            shell->settingsNavigationListViewItemClick(index);
+            shell->openSettingsEntry(index);
         else
-            shell->categoriesNavigationListViewItemClick(index);
+            shell->openCategory(index);
 
         for (auto it = lists.cbegin(); it != lists.cend(); ++it)
-            QCOMPARE(it.value()->SelectedIndex(), it.key() == list ? index : -1);
+            QCOMPARE((shell->*it.value())(), it.key() == list ? index : -1);
         QTEST(shell->ContentFrame->SourcePageType(), "page");
-        QVERIFY(!shell->RootSplitView->IsPaneOpen());
+        QVERIFY(!shell->paneOpen());
 
-        shell->HamburgerButton_Click();
-        QVERIFY(shell->RootSplitView->IsPaneOpen());
-        shell->HamburgerButton_Click();
-        QVERIFY(!shell->RootSplitView->IsPaneOpen());
+        shell->togglePane();
+        QVERIFY(shell->paneOpen());
+        shell->togglePane();
+        QVERIFY(!shell->paneOpen());
     }
 
     // The pane marks the page shown, also after going back; a details page keeps the mark of its list.
@@ -230,11 +230,11 @@ private Q_SLOTS:
         MainPage* shell = Launch();
         QVERIFY(shell);
         auto selection = [shell] {
-            return QList<int>{shell->SystemNavigationListView->SelectedIndex(),
-                              shell->CategoriesNavigationListView->SelectedIndex(),
-                              shell->SettingsNavigationListView->SelectedIndex()};
+            return QList<int>{shell->systemNavigationSelectedIndex(),
+                              shell->categoriesNavigationSelectedIndex(),
+                              shell->settingsNavigationSelectedIndex()};
         };
-        shell->categoriesNavigationListViewItemClick(1);
+        shell->openCategory(1);
         QCOMPARE(selection(), (QList<int>{-1, 1, -1}));
         shell->ContentFrame->Navigate(PageTypes::AppPage);
         QCOMPARE(selection(), (QList<int>{-1, 1, -1}));
@@ -252,9 +252,9 @@ private Q_SLOTS:
     {
         MainPage* shell = Launch();
         QVERIFY(shell);
-        shell->CategoriesNavigationListView_ItemClick(QVariant(u"not a category"_qs));
+        shell->openCategory(99); // no such row
         QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
-        QCOMPARE(shell->SystemNavigationListView->SelectedIndex(), 0);
+        QCOMPARE(shell->systemNavigationSelectedIndex(), 0);
     }
 
     void titles_data()
@@ -284,7 +284,7 @@ private Q_SLOTS:
         MainPage* shell = Launch();
         QVERIFY(shell);
         QVERIFY(shell->ContentFrame->Navigate(page, parameter));
-        QTEST(shell->TitleTextBlock->Text(), "title");
+        QTEST(shell->titleText(), "title");
         WaitIdle(shell->ContentFrame->Content());
     }
 
@@ -314,9 +314,9 @@ private Q_SLOTS:
     {
         MainPage* shell = Launch();
         QVERIFY(shell);
-        shell->categoriesNavigationListViewItemClick(0);
+        shell->openCategory(0);
         QVERIFY(WaitIdle(shell->ContentFrame->Content()));
-        ContentOf<CategoryPage>(shell->ContentFrame)->appsListViewItemClick(0);
+        ContentOf<CategoryPage>(shell->ContentFrame)->openApp(0);
         QVERIFY(ContentOf<AppPage>(shell->ContentFrame));
 
         _app->OnSuspending();

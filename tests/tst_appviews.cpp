@@ -40,6 +40,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -367,7 +368,7 @@ private Q_SLOTS:
             // The search box takes the keyboard on arrival.
             QQuickItem* box = Items(u"SearchTextBox"_qs).value(0);
             QVERIFY(box && box->hasActiveFocus());
-            ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"e"_qs);
+            ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"e"_qs);
             Settle();
         }
         CheckKeyboardAndNames(page);
@@ -383,12 +384,12 @@ private Q_SLOTS:
     void paneAndDialogsAreNamed()
     {
         _shell->ContentFrame->Navigate(PageTypes::HomePage);
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         CheckKeyboardAndNames(u"pane"_qs);
         QVERIFY(HasControl(QAccessible::ListItem, u"Settings"_qs));
         QVERIFY(HasControl(QAccessible::ListItem, u"Games"_qs));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
 
         QList<ContentDialogResult> answers;
@@ -411,7 +412,7 @@ private Q_SLOTS:
     void keysAndMouseGoBack()
     {
         _shell->ContentFrame->Navigate(PageTypes::HomePage);
-        _shell->categoriesNavigationListViewItemClick(0);
+        _shell->openCategory(0);
         _shell->ContentFrame->Navigate(PageTypes::AppPage);
         _shell->ContentFrame->Navigate(PageTypes::AppPage);
         Settle();
@@ -443,7 +444,7 @@ private Q_SLOTS:
         Settle();
         auto* page = ContentOf<AppPage>(_shell->ContentFrame);
         QVERIFY(page);
-        QVERIFY(page->ToggleDescriptionButton->IsVisible());
+        QVERIFY(page->toggleDescriptionButtonVisible());
 
         // Collapsed: five lines (title, paragraph, quote, two items); the code box and the rule are not even made.
         auto* description = Items(u"DescriptionText"_qs).value(0);
@@ -496,7 +497,7 @@ private Q_SLOTS:
         QCOMPARE(catcher.Opened, QStringList{u"https://example.org/x"_qs});
 
         // Expanded: everything, the code box with its text and the one-pixel rule.
-        page->ToggleDescriptionButton_Click();
+        page->toggleDescription();
         Settle();
         const QList<QQuickItem*> boxes = Items(u"DescriptionBox"_qs);
         QCOMPARE(boxes.size(), 2);
@@ -524,8 +525,8 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
         Settle();
         auto* page = ContentOf<AppPage>(_shell->ContentFrame);
-        QVERIFY(page->VersionComboBox->IsVisible());
-        QVERIFY(page->ScreenshotsScrollViewer->IsVisible());
+        QVERIFY(page->versionComboBoxVisible());
+        QVERIFY(page->screenshotsVisible());
         for (const QString& name : {u"AppIcon"_qs, u"AppBannerImage"_qs}) {
             auto* image = Items(name).value(0);
             QVERIFY2(image, qPrintable(name));
@@ -543,10 +544,10 @@ private Q_SLOTS:
         // A tap on a screenshot shows it enlarged in a dialog with the close button.
         auto* shot = Items(u"ScreenshotsListView"_qs).value(0);
         QVERIFY(shot);
-        page->screenshotTapped(page->ScreenshotsListView->ItemAt(0).toString());
+        page->showScreenshot(page->screenshots()->Texts().at(0));
         Settle();
         QVERIFY(_dialogs->IsOpen());
-        QCOMPARE(_dialogs->Image(), page->ScreenshotsListView->ItemAt(0).toString());
+        QCOMPARE(_dialogs->Image(), page->screenshots()->Texts().at(0));
         QVERIFY(HasControl(QAccessible::Button, u"Close"_qs));
         QTRY_COMPARE(Items(u"DialogImage"_qs).value(0)->property("status").toInt(), 1);
         QCOMPARE(Items(u"DialogImage"_qs).value(0)->size(), QSizeF(300, 400));
@@ -630,11 +631,11 @@ private Q_SLOTS:
         update.Icon = update.AppUrl + u"icon.png"_qs;
         UpdateChecker::SetCachedUpdates({update});
 
-        _shell->systemNavigationListViewItemClick(2);
+        _shell->openSystemEntry(2);
         Settle();
         auto* page = ContentOf<InstalledAppPage>(_shell->ContentFrame);
         QVERIFY(page);
-        QVERIFY(page->UpdatesListView->IsVisible());
+        QVERIFY(page->updatesListVisible());
         QVERIFY(HasControl(QAccessible::Button, u"Check for updates"_qs));
         QVERIFY(HasControl(QAccessible::Button, u"Update"_qs));
         QVERIFY(HasControl(QAccessible::Button, u"Forget"_qs));
@@ -647,7 +648,7 @@ private Q_SLOTS:
         CheckKeyboardAndNames(u"installed"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/InstalledAppPage.png"_qs));
         // The navigation pane tells which entry is selected.
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
         bool selected = false;
@@ -661,7 +662,7 @@ private Q_SLOTS:
         };
         find(QAccessible::queryAccessibleInterface(_window));
         QVERIFY(selected);
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
         UpdateChecker::SetCachedUpdates({});
@@ -669,12 +670,10 @@ private Q_SLOTS:
 
     void loadingRingIsNamed()
     {
-        _shell->LoadingRing->SetIsVisible(true);
-        _shell->LoadingRing->SetIsActive(true);
+        _shell->SetLoading(true);
         Settle();
         QVERIFY(HasNode(QAccessible::Indicator, u"Loading"_qs));
-        _shell->LoadingRing->SetIsActive(false);
-        _shell->LoadingRing->SetIsVisible(false);
+        _shell->SetLoading(false);
         Settle();
         QVERIFY(!HasNode(QAccessible::Indicator, u"Loading"_qs));
     }
@@ -737,11 +736,17 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
         Settle();
         auto* search = ContentOf<SearchPage>(_shell->ContentFrame);
-        search->SearchTextBox->SetText(u"e"_qs);
+        search->setSearchText(u"e"_qs);
         Settle();
         QQuickItem* list = Items(u"SearchResultsList"_qs).value(0);
         QVERIFY(list);
         QVERIFY(list->property("count").toInt() >= 2);
+        QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
+        // Enter in the box searches again (the view handles the key itself).
+        QSignalSpy searches(search, &Page::IsBusyChanged);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QVERIFY(!searches.isEmpty());
+        Settle();
         QVERIFY(Items(u"SearchTextBox"_qs).value(0)->hasActiveFocus());
         QTest::keyClick(_window, Qt::Key_Tab);
         QVERIFY(list->hasActiveFocus()); // the list, or its current row within it
@@ -777,11 +782,11 @@ private Q_SLOTS:
         QQuickItem* toggle = Items(u"ToggleDescriptionButton"_qs).value(0);
         QVERIFY(toggle);
         toggle->forceActiveFocus(Qt::TabFocusReason);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->descriptionMaxLines(), 5);
         QTest::keyClick(_window, Qt::Key_Return);
-        QCOMPARE(page->DescriptionText->MaxLines(), RichTextElement::Unlimited);
+        QCOMPARE(page->descriptionMaxLines(), AppPage::Unlimited);
         QTest::keyClick(_window, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(page->DescriptionText->MaxLines(), 5);
+        QCOMPARE(page->descriptionMaxLines(), 5);
 
         QList<ContentDialogResult> answers;
         auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
@@ -971,7 +976,7 @@ private Q_SLOTS:
     {
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SearchPage));
         Settle();
-        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"zzzz-no-such-app"_qs);
         Settle();
         QVERIFY(!Items(u"NoResultsText"_qs).isEmpty());
 
@@ -979,7 +984,7 @@ private Q_SLOTS:
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(games)));
         Settle();
         QVERIFY(Items(u"CategoryNoMatchText"_qs).isEmpty());
-        ContentOf<CategoryPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"zzzz-no-such-app"_qs);
+        ContentOf<CategoryPage>(_shell->ContentFrame)->setSearchText(u"zzzz-no-such-app"_qs);
         Settle();
         QVERIFY(HasNode(QAccessible::StaticText, Strings(u"CategoryNoMatchText"_qs)));
 
@@ -1062,13 +1067,13 @@ private Q_SLOTS:
             Settle();
             QVERIFY(_window->grabWindow().save(u"screenshots/"_qs + name + suffix));
         };
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         save(u"home"_qs);
-        _shell->categoriesNavigationListViewItemClick(0);
+        _shell->openCategory(0);
         save(u"category"_qs);
-        _shell->systemNavigationListViewItemClick(1);
+        _shell->openSystemEntry(1);
         Settle();
-        ContentOf<SearchPage>(_shell->ContentFrame)->SearchTextBox->SetText(u"o"_qs);
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"o"_qs);
         save(u"search"_qs);
         auto app = std::make_shared<AppItem>();
         app->Name = u"Pocket Notes"_qs;
@@ -1081,37 +1086,37 @@ private Q_SLOTS:
         DataService::GetInstance().SetCurrentApp(sample.isEmpty() ? app : sample.constFirst());
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
         Settle();
-        if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->ToggleDescriptionButton->IsVisible())
-            details->ToggleDescriptionButton_Click();
+        if (auto* details = ContentOf<AppPage>(_shell->ContentFrame); details->toggleDescriptionButtonVisible())
+            details->toggleDescription();
         save(u"details"_qs);
         if (QQuickItem* code = Items(u"DescriptionBox"_qs).value(0)) {
             KeyboardNavigation::ensureVisible(code); // the description's code, further down
             save(u"details-code"_qs);
         }
-        _shell->systemNavigationListViewItemClick(2);
+        _shell->openSystemEntry(2);
         save(u"installed"_qs);
-        _shell->settingsNavigationListViewItemClick(0);
+        _shell->openSettingsEntry(0);
         save(u"settings"_qs);
         Theme::Instance().SetChoice(u"system"_qs);
         Resize(QSize(400, 720));
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         Settle();
     }
 
     void screenshotOfTheShell()
     {
-        _shell->systemNavigationListViewItemClick(0);
+        _shell->openSystemEntry(0);
         Settle();
         QDir().mkpath(u"screenshots"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/home.png"_qs));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400); // the pane slides in
         const QImage shot = _window->grabWindow();
         QCOMPARE(shot.size(), _window->size() * _window->devicePixelRatio());
         QVERIFY(shot.save(u"screenshots/shell.png"_qs));
         qInfo("screenshot: %s", qPrintable(QDir(u"screenshots"_qs).absoluteFilePath(u"shell.png"_qs)));
-        _shell->HamburgerButton_Click();
+        _shell->togglePane();
         Settle();
         QTest::qWait(400);
     }

@@ -126,7 +126,7 @@ private Q_SLOTS:
                                             u"MenuItem"_qs,     u"TabButton"_qs,    u"AbstractButton"_qs};
         // The texts such a control may show: the application's own.
         static const QRegularExpression ownText(
-            uR"(^(Strings\.get\(|view\.page\.(downloadButton|toggleDescriptionButton)\.text$|dialog\.host \? dialog\.host\.(primary|secondary)ButtonText : ""$))"_qs);
+            uR"(^(Strings\.get\(|view\.page\.toggleDescriptionButtonText$|dialog\.host \? dialog\.host\.(primary|secondary)ButtonText : ""$))"_qs);
 
         QStringList faults;
         const QList<QmlObject> objects = ReadObjects(QmlFolder + u'/' + file);

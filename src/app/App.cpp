@@ -90,7 +90,7 @@ QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
     }
 
     QObject::disconnect(_backRequested);
-    _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
+    _backRequested = connect(&SystemNavigationManager::Instance(), &SystemNavigationManager::BackRequested,
                              this, &App::OnBackRequested);
 }
 

@@ -28,39 +28,11 @@ const QString PackagedFilesRoot = QStringLiteral("qrc:/packaged/");
 } // namespace
 
 AppPage::AppPage()
-    : Page(PageTypes::AppPage),
-      AppNameText(new TextElement(QStringLiteral("AppNameText"), this)),
-      PublisherText(new TextElement(QStringLiteral("PublisherText"), this)),
-      AppIcon(new ImageElement(QStringLiteral("AppIcon"), this)),
-      AppBannerImage(new ImageElement(QStringLiteral("AppBannerImage"), this)),
-      SummaryText(new TextElement(QStringLiteral("SummaryText"), this)),
-      DescriptionText(new RichTextElement(QStringLiteral("DescriptionText"), this)),
-      DescriptionCutText(new TextElement(QStringLiteral("DescriptionCutText"), this)),
-      ToggleDescriptionButton(new TextElement(QStringLiteral("ToggleDescriptionButton"), this)),
-      AppVersionText(new TextElement(QStringLiteral("AppVersionText"), this)),
-      VersionComboBox(new ListElement(QStringLiteral("VersionComboBox"), this)),
-      AppTypeText(new TextElement(QStringLiteral("AppTypeText"), this)),
-      CapabilitiesText(new TextElement(QStringLiteral("CapabilitiesText"), this)),
-      CapabilitiesList(new ListElement(QStringLiteral("CapabilitiesList"), this)),
-      ScreenshotsScrollViewer(new Element(QStringLiteral("ScreenshotsScrollViewer"), this)),
-      ScreenshotsListView(new ListElement(QStringLiteral("ScreenshotsListView"), this)),
-      DownloadButton(new TextElement(QStringLiteral("DownloadButton"), this)),
-      DownloadProgressBar(new ProgressBarElement(QStringLiteral("DownloadProgressBar"), this)),
-      SignatureRefusalText(new TextElement(QStringLiteral("SignatureRefusalText"), this))
+    : Page(PageTypes::AppPage), _versions(new VersionListModel(this)), _capabilities(new CapabilityListModel(this)),
+      _screenshots(new ScreenshotListModel(this))
 {
     // What the markup shows before the application's data arrives.
-    ToggleDescriptionButton->SetIsVisible(false);
-    DescriptionCutText->SetIsVisible(false);
-    DescriptionCutText->SetText(loader.GetString("DescriptionCutNote"));
-    VersionComboBox->SetIsVisible(false);
-    AppTypeText->SetIsVisible(false);
-    CapabilitiesText->SetText(loader.GetString("CapabilitiesHeader"));
-    CapabilitiesText->SetIsVisible(false);
-    CapabilitiesList->SetIsVisible(false);
-    ScreenshotsScrollViewer->SetIsVisible(false);
-    DownloadButton->SetText(loader.GetString("DownloadButton"));
     HideSystemStatus();
-    connect(VersionComboBox, &ListElement::SelectionChanged, this, &AppPage::VersionComboBox_SelectionChanged);
     connect(&Theme::Instance(), &Theme::Changed, this, [this] {
         if (!_renderedDescription.isEmpty())
             ShowDescription();
@@ -93,7 +65,7 @@ QCoro::Task<> AppPage::LoadEntryJsonAsync(AppItemPtr app)
     QPointer<AppPage> self(this);
     const QString refusal = co_await EntryDetails::LoadEntryJsonAsync(std::move(app));
     if (self)
-        SignatureRefusalText->SetText(refusal);
+        Assign(_signatureRefusalText, refusal, &AppPage::signatureRefusalTextChanged);
 }
 
 QString AppPage::ImageAddress(const QString& text)
@@ -107,13 +79,13 @@ QString AppPage::ImageAddress(const QString& text)
     return address;
 }
 
-void AppPage::ShowImage(ImageElement* image, const QString& text)
+void AppPage::ShowImage(QString& field, void (AppPage::*changed)(), const QString& text)
 {
     if (text.isEmpty())
         return;
     const QString address = ImageAddress(text);
     if (!address.isEmpty())
-        image->SetSource(address);
+        Assign(field, address, changed);
 }
 
 void AppPage::UpdateAppInfo()
@@ -122,24 +94,26 @@ void AppPage::UpdateAppInfo()
         return;
     const AppItem& app = *_currentApp;
     _isDescriptionExpanded = false;
-    AppNameText->SetText(ShownText::Name(app.Name));
+    Assign(_appName, ShownText::Name(app.Name), &AppPage::appNameChanged);
     // A summary made of a huge description is shown only as far as the description is rendered, and a summary
     // only to a readable length.
-    SummaryText->SetText(
-        ShownText::Summary((app.Summary.isEmpty() ? app.Description : app.Summary).left(MaxRenderedDescription)));
+    Assign(_summary,
+           ShownText::Summary((app.Summary.isEmpty() ? app.Description : app.Summary).left(MaxRenderedDescription)),
+           &AppPage::summaryChanged);
     if (!app.Description.isEmpty())
         UpdateDescriptionText(app.Description);
-    ShowImage(AppIcon, app.Icon);
-    ShowImage(AppBannerImage, app.Banner);
-    PublisherText->SetText(app.Publisher.isNull() ? QStringLiteral("") : ShownText::Name(app.Publisher));
+    ShowImage(_appIcon, &AppPage::appIconChanged, app.Icon);
+    ShowImage(_appBannerImage, &AppPage::appBannerImageChanged, app.Banner);
+    Assign(_publisher, app.Publisher.isNull() ? QStringLiteral("") : ShownText::Name(app.Publisher),
+           &AppPage::publisherChanged);
     UpdateVersionDisplay();
     UpdateCertificateAndMinVersionDisplay();
     UpdateAppTypeDisplay();
     if (app.Screenshots.isEmpty()) {
-        ScreenshotsScrollViewer->SetIsVisible(false);
+        Assign(_screenshotsVisible, false, &AppPage::screenshotsVisibleChanged);
     } else {
-        ScreenshotsScrollViewer->SetIsVisible(true);
-        ScreenshotsListView->SetItems(app.Screenshots);
+        Assign(_screenshotsVisible, true, &AppPage::screenshotsVisibleChanged);
+        _screenshots->SetTexts(app.Screenshots);
     }
 }
 
@@ -149,57 +123,64 @@ void AppPage::UpdateVersionDisplay()
         return;
     const AppItem& app = *_currentApp;
     if (app.Versions.size() < 2) {
-        AppVersionText->SetIsVisible(true);
-        VersionComboBox->SetIsVisible(false);
+        Assign(_appVersionTextVisible, true, &AppPage::appVersionTextVisibleChanged);
+        Assign(_versionComboBoxVisible, false, &AppPage::versionComboBoxVisibleChanged);
         const QString version = app.Version.isEmpty() ? loader.GetString("UnknownText") : ShownText::Name(app.Version);
-        AppVersionText->SetText(Text::FormatComposite(loader.GetString("VersionLabelFormat"), {version}));
+        Assign(_appVersionText, Text::FormatComposite(loader.GetString("VersionLabelFormat"), {version}),
+               &AppPage::appVersionTextChanged);
         _selectedVersion.reset();
         return;
     }
-    AppVersionText->SetIsVisible(false);
-    VersionComboBox->SetIsVisible(true);
-    VersionComboBox->SetItems(DataService::SortVersionsNewestFirst(app.Versions));
-    VersionComboBox->SetSelectedIndex(0);
-    _selectedVersion = VersionComboBox->SelectedItem().value<AppVersionInfo>();
+    Assign(_appVersionTextVisible, false, &AppPage::appVersionTextVisibleChanged);
+    Assign(_versionComboBoxVisible, true, &AppPage::versionComboBoxVisibleChanged);
+    _versions->SetVersions(DataService::SortVersionsNewestFirst(app.Versions));
+    setVersionIndex(0);
+    _selectedVersion = _versions->At(0);
 }
 
-void AppPage::VersionComboBox_SelectionChanged()
+void AppPage::setVersionIndex(int index)
 {
-    const QVariant selected = VersionComboBox->SelectedItem();
-    if (selected.metaType() == QMetaType::fromType<AppVersionInfo>())
-        _selectedVersion = selected.value<AppVersionInfo>();
+    if (!_versions->At(index))
+        index = -1;
+    if (_versionIndex == index)
+        return;
+    _versionIndex = index;
+    Q_EMIT versionIndexChanged();
+    // The chosen version is the one downloaded; choosing none keeps the last one.
+    if (const std::optional<AppVersionInfo> selected = _versions->At(index))
+        _selectedVersion = selected;
 }
 
 void AppPage::UpdateCertificateAndMinVersionDisplay()
 {
     if (!_currentApp || _currentApp->Capabilities.isEmpty()) {
-        CapabilitiesText->SetIsVisible(false);
-        CapabilitiesList->SetIsVisible(false);
+        Assign(_capabilitiesVisible, false, &AppPage::capabilitiesVisibleChanged);
         return;
     }
-    CapabilitiesText->SetIsVisible(true);
-    CapabilitiesList->SetIsVisible(true);
-    CapabilitiesList->SetItems(_currentApp->Capabilities);
+    Assign(_capabilitiesVisible, true, &AppPage::capabilitiesVisibleChanged);
+    _capabilities->SetTexts(_currentApp->Capabilities);
 }
 
 void AppPage::UpdateAppTypeDisplay()
 {
     if (!_currentApp || _currentApp->AppType.isEmpty()) {
-        AppTypeText->SetIsVisible(false);
+        Assign(_appTypeTextVisible, false, &AppPage::appTypeTextVisibleChanged);
         return;
     }
-    AppTypeText->SetIsVisible(true);
+    Assign(_appTypeTextVisible, true, &AppPage::appTypeTextVisibleChanged);
     // The fixed label, in the English interface in English.
     const QString label = loader.GetString("AppTypeLabel");
-    AppTypeText->SetText((label.isEmpty() ? QStringLiteral("Тип приложения: ") : label)
-                         + ShownText::Name(_currentApp->AppType));
+    Assign(_appTypeText,
+           (label.isEmpty() ? QStringLiteral("Тип приложения: ") : label) + ShownText::Name(_currentApp->AppType),
+           &AppPage::appTypeTextChanged);
 }
 
 void AppPage::UpdateDescriptionText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    DescriptionText->SetMaxLines(_isDescriptionExpanded ? RichTextElement::Unlimited : CollapsedLines);
+    Assign(_descriptionMaxLines, _isDescriptionExpanded ? Unlimited : CollapsedLines,
+           &AppPage::descriptionMaxLinesChanged);
     if (text != _renderedDescription) {
         // A description past the bound is rendered up to the last line break before it, and the note says so.
         QString shown = text;
@@ -211,22 +192,23 @@ void AppPage::UpdateDescriptionText(const QString& text)
         _description = RichText::RichTextDocument();
         MarkdownRenderer::Render(_description, shown);
         ShowDescription();
-        DescriptionCutText->SetIsVisible(cut);
+        Assign(_descriptionCutTextVisible, cut, &AppPage::descriptionCutTextVisibleChanged);
         _renderedDescription = text;
     }
     if (HasLongDescription(text)) {
-        ToggleDescriptionButton->SetIsVisible(true);
-        ToggleDescriptionButton->SetText(loader.GetString(_isDescriptionExpanded ? "CollapseText" : "ExpandText"));
+        Assign(_toggleDescriptionButtonVisible, true, &AppPage::toggleDescriptionButtonVisibleChanged);
+        Assign(_toggleDescriptionButtonText, loader.GetString(_isDescriptionExpanded ? "CollapseText" : "ExpandText"),
+               &AppPage::toggleDescriptionButtonTextChanged);
     } else {
-        ToggleDescriptionButton->SetIsVisible(false);
+        Assign(_toggleDescriptionButtonVisible, false, &AppPage::toggleDescriptionButtonVisibleChanged);
     }
 }
 
 void AppPage::ShowDescription()
 {
-    QVariantList paragraphs = RichTextView::Paragraphs(_description, Theme::Instance().Current());
-    QString plain = RichTextView::PlainText(paragraphs);
-    DescriptionText->SetParagraphs(std::move(paragraphs), std::move(plain));
+    _descriptionParagraphs = RichTextView::Paragraphs(_description, Theme::Instance().Current());
+    _descriptionPlainText = RichTextView::PlainText(_descriptionParagraphs);
+    Q_EMIT descriptionChanged();
 }
 
 bool AppPage::HasLongDescription(const QString& text)
@@ -255,14 +237,16 @@ bool AppPage::HasLongDescription(const QString& text)
     }
 }
 
-void AppPage::ToggleDescriptionButton_Click()
+void AppPage::toggleDescription()
 {
     _isDescriptionExpanded = !_isDescriptionExpanded;
-    ToggleDescriptionButton->SetText(loader.GetString(_isDescriptionExpanded ? "CollapseText" : "ExpandText"));
-    DescriptionText->SetMaxLines(_isDescriptionExpanded ? RichTextElement::Unlimited : CollapsedLines);
+    Assign(_toggleDescriptionButtonText, loader.GetString(_isDescriptionExpanded ? "CollapseText" : "ExpandText"),
+           &AppPage::toggleDescriptionButtonTextChanged);
+    Assign(_descriptionMaxLines, _isDescriptionExpanded ? Unlimited : CollapsedLines,
+           &AppPage::descriptionMaxLinesChanged);
 }
 
-QCoro::Task<> AppPage::Screenshot_Tapped(QString source)
+QCoro::Task<> AppPage::ShowScreenshotAsync(QString source)
 {
     const QUrl url(source, QUrl::StrictMode);
     if (source.isEmpty() || !url.isValid() || url.isRelative())
@@ -283,16 +267,16 @@ void AppPage::openLink(const QString& target)
 
 void AppPage::UpdateSystemStatus()
 {
-    DownloadProgressBar->SetIsIndeterminate(true);
-    DownloadProgressBar->SetValue(0);
-    DownloadProgressBar->SetIsVisible(true);
+    Assign(_downloadProgressIndeterminate, true, &AppPage::downloadProgressIndeterminateChanged);
+    Assign(_downloadProgressValue, 0.0, &AppPage::downloadProgressValueChanged);
+    Assign(_downloadProgressVisible, true, &AppPage::downloadProgressVisibleChanged);
 }
 
 void AppPage::HideSystemStatus()
 {
-    DownloadProgressBar->SetIsVisible(false);
-    DownloadProgressBar->SetIsIndeterminate(false);
-    DownloadProgressBar->SetValue(0);
+    Assign(_downloadProgressVisible, false, &AppPage::downloadProgressVisibleChanged);
+    Assign(_downloadProgressIndeterminate, false, &AppPage::downloadProgressIndeterminateChanged);
+    Assign(_downloadProgressValue, 0.0, &AppPage::downloadProgressValueChanged);
 }
 
 void AppPage::ShowProgress(const DownloadProgress& progress)
@@ -305,9 +289,9 @@ void AppPage::ShowProgress(const DownloadProgress& progress)
         UpdateSystemStatus();
         break;
     case DownloadProgress::State::Copying:
-        DownloadProgressBar->SetIsVisible(true);
-        DownloadProgressBar->SetIsIndeterminate(!progress.Total.has_value());
-        DownloadProgressBar->SetValue(progress.Percent());
+        Assign(_downloadProgressVisible, true, &AppPage::downloadProgressVisibleChanged);
+        Assign(_downloadProgressIndeterminate, !progress.Total.has_value(), &AppPage::downloadProgressIndeterminateChanged);
+        Assign(_downloadProgressValue, double(progress.Percent()), &AppPage::downloadProgressValueChanged);
         break;
     }
 }
@@ -324,17 +308,17 @@ DownloadJob AppPage::NewDownload()
     PackageDownload* raw = job.get();
     connect(raw, &PackageDownload::BarChanged, this, [this, raw] { ShowProgress(raw->BarState()); });
     _download = job;
-    Q_EMIT DownloadChanged();
+    Q_EMIT downloadChanged();
     return job;
 }
 
-void AppPage::CancelDownload_Click()
+void AppPage::cancelDownload()
 {
     if (_download)
         _download->cancel();
 }
 
-QCoro::Task<> AppPage::Download_Click()
+QCoro::Task<> AppPage::DownloadAsync()
 {
     if (_isDownloading)
         co_return;
@@ -354,7 +338,7 @@ QCoro::Task<> AppPage::Download_Click()
 
     // One run at a time: two runs would drive one progress bar and write one file.
     _isDownloading = true;
-    DownloadButton->SetIsEnabled(false);
+    Assign(_downloadButtonEnabled, false, &AppPage::downloadButtonEnabledChanged);
     const DownloadJob job = NewDownload();
     std::optional<Notice> failure;
     InstallResult result;
@@ -390,7 +374,7 @@ QCoro::Task<> AppPage::Download_Click()
         co_return;
     HideSystemStatus();
     _isDownloading = false;
-    DownloadButton->SetIsEnabled(true);
+    Assign(_downloadButtonEnabled, true, &AppPage::downloadButtonEnabledChanged);
 }
 
 QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName, QString sha256)

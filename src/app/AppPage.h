@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Models/AppItem.h"
-#include "Shell/Elements.h"
+#include "Lists/TextListModel.h"
+#include "Lists/VersionListModel.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
 #include "Services/Markdown/RichText.h"
@@ -21,26 +22,41 @@ class AppPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(AppPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::TextElement* appNameText READ appNameText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* publisherText READ publisherText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ImageElement* appIcon READ appIcon CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ImageElement* appBannerImage READ appBannerImage CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* summaryText READ summaryText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::RichTextElement* descriptionText READ descriptionText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* descriptionCutText READ descriptionCutText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* toggleDescriptionButton READ toggleDescriptionButton CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* appVersionText READ appVersionText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* versionComboBox READ versionComboBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* appTypeText READ appTypeText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* capabilitiesText READ capabilitiesText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* capabilitiesList READ capabilitiesList CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* screenshotsScrollViewer READ screenshotsScrollViewer CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* screenshotsListView READ screenshotsListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* downloadButton READ downloadButton CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ProgressBarElement* downloadProgressBar READ downloadProgressBar CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* signatureRefusalText READ signatureRefusalText CONSTANT)
+    Q_PROPERTY(QString appName READ appName NOTIFY appNameChanged)
+    Q_PROPERTY(QString publisher READ publisher NOTIFY publisherChanged)
+    Q_PROPERTY(QString appIcon READ appIcon NOTIFY appIconChanged)
+    Q_PROPERTY(QString appBannerImage READ appBannerImage NOTIFY appBannerImageChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    // The description as the rich-text view draws it, its text for a reader, and how many lines it shows at most.
+    Q_PROPERTY(QVariantList descriptionParagraphs READ descriptionParagraphs NOTIFY descriptionChanged)
+    Q_PROPERTY(QString descriptionPlainText READ descriptionPlainText NOTIFY descriptionChanged)
+    Q_PROPERTY(int descriptionMaxLines READ descriptionMaxLines NOTIFY descriptionMaxLinesChanged)
+    Q_PROPERTY(bool descriptionCutTextVisible READ descriptionCutTextVisible NOTIFY descriptionCutTextVisibleChanged)
+    Q_PROPERTY(QString toggleDescriptionButtonText READ toggleDescriptionButtonText
+                   NOTIFY toggleDescriptionButtonTextChanged)
+    Q_PROPERTY(bool toggleDescriptionButtonVisible READ toggleDescriptionButtonVisible
+                   NOTIFY toggleDescriptionButtonVisibleChanged)
+    Q_PROPERTY(QString appVersionText READ appVersionText NOTIFY appVersionTextChanged)
+    Q_PROPERTY(bool appVersionTextVisible READ appVersionTextVisible NOTIFY appVersionTextVisibleChanged)
+    // The version chooser (two versions or more): its versions and the chosen one.
+    Q_PROPERTY(Velmora::VersionListModel* versions READ versions CONSTANT)
+    Q_PROPERTY(bool versionComboBoxVisible READ versionComboBoxVisible NOTIFY versionComboBoxVisibleChanged)
+    Q_PROPERTY(int versionIndex READ versionIndex WRITE setVersionIndex NOTIFY versionIndexChanged)
+    Q_PROPERTY(QString appTypeText READ appTypeText NOTIFY appTypeTextChanged)
+    Q_PROPERTY(bool appTypeTextVisible READ appTypeTextVisible NOTIFY appTypeTextVisibleChanged)
+    Q_PROPERTY(Velmora::CapabilityListModel* capabilities READ capabilities CONSTANT)
+    Q_PROPERTY(bool capabilitiesVisible READ capabilitiesVisible NOTIFY capabilitiesVisibleChanged)
+    Q_PROPERTY(Velmora::ScreenshotListModel* screenshots READ screenshots CONSTANT)
+    Q_PROPERTY(bool screenshotsVisible READ screenshotsVisible NOTIFY screenshotsVisibleChanged)
+    Q_PROPERTY(bool downloadButtonEnabled READ downloadButtonEnabled NOTIFY downloadButtonEnabledChanged)
+    Q_PROPERTY(bool downloadProgressVisible READ downloadProgressVisible NOTIFY downloadProgressVisibleChanged)
+    Q_PROPERTY(bool downloadProgressIndeterminate READ downloadProgressIndeterminate
+                   NOTIFY downloadProgressIndeterminateChanged)
+    Q_PROPERTY(double downloadProgressValue READ downloadProgressValue NOTIFY downloadProgressValueChanged)
+    // Why the application's entry.json was refused (a signed repository's document that did not verify), or empty.
+    Q_PROPERTY(QString signatureRefusalText READ signatureRefusalText NOTIFY signatureRefusalTextChanged)
     // The running (or last) download: its Cancel button binds to it.
-    Q_PROPERTY(Velmora::PackageDownload* download READ download NOTIFY DownloadChanged)
+    Q_PROPERTY(Velmora::PackageDownload* download READ downloadJob NOTIFY downloadChanged)
 public:
     // Descriptions longer than this are rendered only up to it (a note says so): the rendered tree takes many
     // times the text's size, and no real description comes near it.
@@ -49,26 +65,36 @@ public:
 
     AppPage();
 
-    // Named elements
-    Platform::TextElement* const AppNameText;
-    Platform::TextElement* const PublisherText;
-    Platform::ImageElement* const AppIcon;
-    Platform::ImageElement* const AppBannerImage;
-    Platform::TextElement* const SummaryText;
-    Platform::RichTextElement* const DescriptionText;
-    Platform::TextElement* const DescriptionCutText;
-    Platform::TextElement* const ToggleDescriptionButton;
-    Platform::TextElement* const AppVersionText;
-    Platform::ListElement* const VersionComboBox;
-    Platform::TextElement* const AppTypeText;
-    Platform::TextElement* const CapabilitiesText;
-    Platform::ListElement* const CapabilitiesList;
-    Platform::Element* const ScreenshotsScrollViewer;
-    Platform::ListElement* const ScreenshotsListView;
-    Platform::TextElement* const DownloadButton;
-    Platform::ProgressBarElement* const DownloadProgressBar;
-    // Why the application's entry.json was refused (a signed repository's document that did not verify), or empty.
-    Platform::TextElement* const SignatureRefusalText;
+    static constexpr int Unlimited = 2147483647;
+
+    const QString& appName() const noexcept { return _appName; }
+    const QString& publisher() const noexcept { return _publisher; }
+    const QString& appIcon() const noexcept { return _appIcon; }
+    const QString& appBannerImage() const noexcept { return _appBannerImage; }
+    const QString& summary() const noexcept { return _summary; }
+    const QVariantList& descriptionParagraphs() const noexcept { return _descriptionParagraphs; }
+    const QString& descriptionPlainText() const noexcept { return _descriptionPlainText; }
+    int descriptionMaxLines() const noexcept { return _descriptionMaxLines; }
+    bool descriptionCutTextVisible() const noexcept { return _descriptionCutTextVisible; }
+    const QString& toggleDescriptionButtonText() const noexcept { return _toggleDescriptionButtonText; }
+    bool toggleDescriptionButtonVisible() const noexcept { return _toggleDescriptionButtonVisible; }
+    const QString& appVersionText() const noexcept { return _appVersionText; }
+    bool appVersionTextVisible() const noexcept { return _appVersionTextVisible; }
+    VersionListModel* versions() const noexcept { return _versions; }
+    bool versionComboBoxVisible() const noexcept { return _versionComboBoxVisible; }
+    int versionIndex() const noexcept { return _versionIndex; }
+    void setVersionIndex(int index);
+    const QString& appTypeText() const noexcept { return _appTypeText; }
+    bool appTypeTextVisible() const noexcept { return _appTypeTextVisible; }
+    CapabilityListModel* capabilities() const noexcept { return _capabilities; }
+    bool capabilitiesVisible() const noexcept { return _capabilitiesVisible; }
+    ScreenshotListModel* screenshots() const noexcept { return _screenshots; }
+    bool screenshotsVisible() const noexcept { return _screenshotsVisible; }
+    bool downloadButtonEnabled() const noexcept { return _downloadButtonEnabled; }
+    bool downloadProgressVisible() const noexcept { return _downloadProgressVisible; }
+    bool downloadProgressIndeterminate() const noexcept { return _downloadProgressIndeterminate; }
+    double downloadProgressValue() const noexcept { return _downloadProgressValue; }
+    const QString& signatureRefusalText() const noexcept { return _signatureRefusalText; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
@@ -81,16 +107,6 @@ public:
     void UpdateDescriptionText(const QString& text);
     static bool HasLongDescription(const QString& text);
 
-    void ToggleDescriptionButton_Click();
-    void VersionComboBox_SelectionChanged();
-    // A tap on a screenshot showing the picture at `source`.
-    QCoro::Task<> Screenshot_Tapped(QString source);
-
-    // The download button. Does nothing while a run of it is in progress (the button is disabled meanwhile).
-    QCoro::Task<> Download_Click();
-    // The Cancel button beside the progress bar: stops the download, with no dialog.
-    void CancelDownload_Click();
-    PackageDownload* Download() const noexcept { return _download.get(); }
 
     AppItemPtr CurrentApp() const { return _currentApp; }
     const std::optional<AppVersionInfo>& SelectedVersion() const noexcept { return _selectedVersion; }
@@ -100,36 +116,45 @@ public:
     // that name packaged with the application. Empty when it does not make an absolute address.
     static QString ImageAddress(const QString& text);
 
-    // The view's entry points
-    Q_INVOKABLE void downloadButtonClick() { Run(Download_Click()); }
-    Q_INVOKABLE void cancelDownloadClick() { CancelDownload_Click(); }
-    Q_INVOKABLE void toggleDescriptionButtonClick() { ToggleDescriptionButton_Click(); }
-    Q_INVOKABLE void screenshotTapped(const QString& source) { Run(Screenshot_Tapped(source)); }
+    // The download button: downloads the chosen version and hands it to the installer. Does nothing while a run of
+    // it is in progress (the button is disabled meanwhile).
+    Q_INVOKABLE void downloadApp() { Run(DownloadAsync()); }
+    // The Cancel button beside the progress bar: stops the download, with no dialog.
+    Q_INVOKABLE void cancelDownload();
+    // Shows the whole description, or its first lines again.
+    Q_INVOKABLE void toggleDescription();
+    // A tap on a screenshot showing the picture at `source`: the picture in a dialog.
+    Q_INVOKABLE void showScreenshot(const QString& source) { Run(ShowScreenshotAsync(source)); }
     // A tap on a link of the description: opens its target in the desktop's browser (a link without one opens nothing).
     Q_INVOKABLE void openLink(const QString& target);
 
-    Platform::TextElement* appNameText() const { return AppNameText; }
-    Platform::TextElement* publisherText() const { return PublisherText; }
-    Platform::ImageElement* appIcon() const { return AppIcon; }
-    Platform::ImageElement* appBannerImage() const { return AppBannerImage; }
-    Platform::TextElement* summaryText() const { return SummaryText; }
-    Platform::TextElement* signatureRefusalText() const { return SignatureRefusalText; }
-    Platform::RichTextElement* descriptionText() const { return DescriptionText; }
-    Platform::TextElement* descriptionCutText() const { return DescriptionCutText; }
-    Platform::TextElement* toggleDescriptionButton() const { return ToggleDescriptionButton; }
-    Platform::TextElement* appVersionText() const { return AppVersionText; }
-    Platform::ListElement* versionComboBox() const { return VersionComboBox; }
-    Platform::TextElement* appTypeText() const { return AppTypeText; }
-    Platform::TextElement* capabilitiesText() const { return CapabilitiesText; }
-    Platform::ListElement* capabilitiesList() const { return CapabilitiesList; }
-    Platform::Element* screenshotsScrollViewer() const { return ScreenshotsScrollViewer; }
-    Platform::ListElement* screenshotsListView() const { return ScreenshotsListView; }
-    Platform::TextElement* downloadButton() const { return DownloadButton; }
-    Platform::ProgressBarElement* downloadProgressBar() const { return DownloadProgressBar; }
-    PackageDownload* download() const { return _download.get(); }
+    PackageDownload* downloadJob() const { return _download.get(); }
 
 Q_SIGNALS:
-    void DownloadChanged();
+    void appNameChanged();
+    void publisherChanged();
+    void appIconChanged();
+    void appBannerImageChanged();
+    void summaryChanged();
+    void descriptionChanged();
+    void descriptionMaxLinesChanged();
+    void descriptionCutTextVisibleChanged();
+    void toggleDescriptionButtonTextChanged();
+    void toggleDescriptionButtonVisibleChanged();
+    void appVersionTextChanged();
+    void appVersionTextVisibleChanged();
+    void versionComboBoxVisibleChanged();
+    void versionIndexChanged();
+    void appTypeTextChanged();
+    void appTypeTextVisibleChanged();
+    void capabilitiesVisibleChanged();
+    void screenshotsVisibleChanged();
+    void downloadButtonEnabledChanged();
+    void downloadProgressVisibleChanged();
+    void downloadProgressIndeterminateChanged();
+    void downloadProgressValueChanged();
+    void signatureRefusalTextChanged();
+    void downloadChanged();
 
 private:
     void ShowDescription();
@@ -140,7 +165,11 @@ private:
     DownloadJob NewDownload();
     QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, QString sha256);
     static QCoro::Task<> ShowNoticeAsync(Notice notice);
-    static void ShowImage(Platform::ImageElement* image, const QString& text);
+    QCoro::Task<> DownloadAsync();
+    QCoro::Task<> ShowScreenshotAsync(QString source);
+    // Shows an image text's address in `field` (nothing for a text that makes no address).
+    void ShowImage(QString& field, void (AppPage::*changed)(), const QString& text);
+    void SetDownloadProgress(bool visible, bool indeterminate, double value);
 
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
@@ -151,6 +180,34 @@ private:
     RichText::RichTextDocument _description; // its document, drawn again in the colours of another theme
     bool _isDownloading = false;
     DownloadJob _download;
+
+    QString _appName;
+    QString _publisher;
+    QString _appIcon;
+    QString _appBannerImage;
+    QString _summary;
+    QVariantList _descriptionParagraphs;
+    QString _descriptionPlainText;
+    int _descriptionMaxLines = Unlimited;
+    bool _descriptionCutTextVisible = false;
+    QString _toggleDescriptionButtonText;
+    bool _toggleDescriptionButtonVisible = false;
+    QString _appVersionText;
+    bool _appVersionTextVisible = true;
+    VersionListModel* const _versions;
+    bool _versionComboBoxVisible = false;
+    int _versionIndex = -1;
+    QString _appTypeText;
+    bool _appTypeTextVisible = false;
+    CapabilityListModel* const _capabilities;
+    bool _capabilitiesVisible = false;
+    ScreenshotListModel* const _screenshots;
+    bool _screenshotsVisible = false;
+    bool _downloadButtonEnabled = true;
+    bool _downloadProgressVisible = false;
+    bool _downloadProgressIndeterminate = false;
+    double _downloadProgressValue = 0;
+    QString _signatureRefusalText;
 };
 
 } // namespace Velmora

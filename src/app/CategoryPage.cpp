@@ -11,13 +11,22 @@ namespace Velmora {
 
 using namespace Platform;
 
-CategoryPage::CategoryPage()
-    : Page(PageTypes::CategoryPage),
-      SearchTextBox(new TextElement(QStringLiteral("SearchTextBox"), this)),
-      AppsListView(new ListElement(QStringLiteral("AppsListView"), this)),
-      LoadingRing(new RingElement(QStringLiteral("LoadingRing"), this))
+CategoryPage::CategoryPage() : Page(PageTypes::CategoryPage), _apps(new AppListModel(this))
 {
-    connect(SearchTextBox, &TextElement::TextChanged, this, &CategoryPage::SearchTextBox_TextChanged);
+}
+
+void CategoryPage::setSearchText(const QString& text)
+{
+    if (_searchText == text)
+        return;
+    _searchText = text;
+    Q_EMIT searchTextChanged();
+    ApplyFilter();
+}
+
+void CategoryPage::SetLoading(bool loading)
+{
+    Assign(_loading, loading, &CategoryPage::loadingChanged);
 }
 
 void CategoryPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -34,34 +43,34 @@ QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
     QPointer<CategoryPage> self(this);
     _dataService = &DataService::GetInstance();
     try {
-        LoadingRing->SetIsActive(true);
+        SetLoading(true);
         // The applications of the repositories that have answered are shown while the others are still read.
         DataService::PartialApps partial = [self](const QList<AppItemPtr>& arrived) {
             if (!self)
                 return;
             self->_allApps = arrived;
-            self->SearchTextBox_TextChanged();
+            self->ApplyFilter();
         };
         QList<AppItemPtr> apps = co_await _dataService->GetAppsByCategoryAsync(category.Key, std::move(partial));
         if (!self)
             co_return;
         _allApps = apps;
-        AppsListView->SetItems(apps);
+        _apps->SetApps(apps);
     } catch (const std::exception&) {
         // The list keeps what it showed.
     }
     if (self)
-        LoadingRing->SetIsActive(false);
+        SetLoading(false);
 }
 
-void CategoryPage::SearchTextBox_TextChanged()
+void CategoryPage::ApplyFilter()
 {
-    const QString filter = SearchTextBox->Text().trimmed().toLower();
+    const QString filter = _searchText.trimmed().toLower();
     // Before the category has loaded there is nothing to narrow: the list stays as it is.
     if (!_allApps)
         return;
     if (filter.isEmpty()) {
-        AppsListView->SetItems(*_allApps);
+        _apps->SetApps(*_allApps);
         return;
     }
     QList<AppItemPtr> matches;
@@ -69,19 +78,16 @@ void CategoryPage::SearchTextBox_TextChanged()
         if (app && app->Name.toLower().contains(filter))
             matches.append(app);
     }
-    AppsListView->SetItems(matches);
+    _apps->SetApps(matches);
 }
 
-void CategoryPage::AppsListView_ItemClick(const QVariant& clickedItem)
+void CategoryPage::openApp(int row)
 {
-    OpenAppDetails(this, clickedItem);
+    OpenAppDetails(this, _apps->At(row));
 }
 
-void OpenAppDetails(Page* page, const QVariant& clickedItem)
+void OpenAppDetails(Page* page, const AppItemPtr& app)
 {
-    if (clickedItem.metaType() != QMetaType::fromType<AppItemPtr>())
-        return;
-    const AppItemPtr app = clickedItem.value<AppItemPtr>();
     if (!app)
         return;
     DataService::GetInstance().SetCurrentApp(app);

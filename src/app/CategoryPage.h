@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Lists/AppListModel.h"
 #include "Models/AppItem.h"
-#include "Shell/Elements.h"
 #include "Shell/Page.h"
 
 #include <optional>
@@ -17,33 +17,41 @@ class CategoryPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(CategoryPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* appsListView READ appsListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)
+    // The filter box's text; every change narrows the list.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // The list: the category's applications whose name holds the filter.
+    Q_PROPERTY(Velmora::AppListModel* apps READ apps CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 public:
     CategoryPage();
 
-    Platform::TextElement* const SearchTextBox;
-    Platform::ListElement* const AppsListView;
-    Platform::RingElement* const LoadingRing;
+    const QString& searchText() const noexcept { return _searchText; }
+    void setSearchText(const QString& text);
+    AppListModel* apps() const noexcept { return _apps; }
+    bool loading() const noexcept { return _loading; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
-    void SearchTextBox_TextChanged();
-    void AppsListView_ItemClick(const QVariant& clickedItem);
 
-    Q_INVOKABLE void appsListViewItemClick(int index) { AppsListView_ItemClick(AppsListView->ItemAt(index)); }
+    // A row of the list chosen: its details.
+    Q_INVOKABLE void openApp(int row);
 
-    Platform::TextElement* searchTextBox() const { return SearchTextBox; }
-    Platform::ListElement* appsListView() const { return AppsListView; }
-    Platform::RingElement* loadingRing() const { return LoadingRing; }
+Q_SIGNALS:
+    void searchTextChanged();
+    void loadingChanged();
 
 private:
+    void ApplyFilter();
+    void SetLoading(bool loading);
+
     DataService* _dataService = nullptr;
     std::optional<QList<AppItemPtr>> _allApps;
+    QString _searchText;
+    AppListModel* const _apps;
+    bool _loading = false;
 };
 
-// Opens the details page for a clicked list entry when it is an application.
-void OpenAppDetails(Platform::Page* page, const QVariant& clickedItem);
+// Opens the details page of an application (none: nothing happens).
+void OpenAppDetails(Platform::Page* page, const AppItemPtr& app);
 
 } // namespace Velmora

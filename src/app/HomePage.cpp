@@ -21,16 +21,8 @@ namespace Velmora {
 using namespace Platform;
 
 
-HomePage::HomePage()
-    : Page(PageTypes::HomePage),
-      LoadingRing(new RingElement(QStringLiteral("LoadingRing"), this)),
-      FeaturedBanner(new Element(QStringLiteral("FeaturedBanner"), this)),
-      FeaturedAppIcon(new ImageElement(QStringLiteral("FeaturedAppIcon"), this)),
-      FeaturedAppName(new TextElement(QStringLiteral("FeaturedAppName"), this)),
-      FeaturedAppSummary(new TextElement(QStringLiteral("FeaturedAppSummary"), this)),
-      RepoStatusText(new TextElement(QStringLiteral("RepoStatusText"), this))
+HomePage::HomePage() : Page(PageTypes::HomePage)
 {
-    FeaturedBanner->SetIsVisible(false);
 }
 
 void HomePage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -42,8 +34,8 @@ void HomePage::OnNavigatedTo(const NavigationEventArgs& e)
 QCoro::Task<> HomePage::LoadHomeDataAsync()
 {
     QPointer<HomePage> self(this);
-    LoadingRing->SetIsActive(true);
-    FeaturedBanner->SetIsVisible(false);
+    SetLoading(true);
+    SetFeaturedBannerVisible(false);
     try {
         DataService& dataService = DataService::GetInstance();
         co_await dataService.InitializeAsync();
@@ -61,7 +53,7 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             try {
                 self->ShowHomeData(arrived);
             } catch (const std::exception&) {
-                self->RepoStatusText->SetText(self->loader.GetString("RepoConnectionError"));
+                self->SetRepoStatusText(self->loader.GetString("RepoConnectionError"));
             }
         };
         const QList<AppItemPtr> allApps = co_await dataService.SearchAppsAsync(QString(), std::move(partial));
@@ -73,13 +65,13 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
         // A signed repository's document that did not verify was left out: the status says which and why.
         for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
             status += QLatin1Char('\n') + refusal;
-        RepoStatusText->SetText(status);
+        SetRepoStatusText(status);
     } catch (const std::exception&) {
         if (self)
-            RepoStatusText->SetText(loader.GetString("RepoConnectionError"));
+            SetRepoStatusText(loader.GetString("RepoConnectionError"));
     }
     if (self)
-        LoadingRing->SetIsActive(false);
+        SetLoading(false);
 }
 
 QString HomePage::SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const
@@ -130,26 +122,27 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
 
 void HomePage::ShowHomeData(const QList<AppItemPtr>& allApps)
 {
-    LoadingRing->SetIsActive(false);
+    SetLoading(false);
     if (!allApps.isEmpty()) {
         const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())));
         _featuredApp = allApps.at(index);
         const AppItem& app = *_featuredApp;
-        FeaturedAppName->SetText(ShownText::Name(app.Name));
-        FeaturedAppSummary->SetText(ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary));
+        Assign(_featuredAppName, ShownText::Name(app.Name), &HomePage::featuredAppNameChanged);
+        Assign(_featuredAppSummary, ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary),
+               &HomePage::featuredAppSummaryChanged);
         if (!app.Icon.isEmpty()) {
             // The icon must be an absolute address; a relative or malformed one fails the load.
             const QUrl icon(app.Icon, QUrl::StrictMode);
             if (!icon.isValid() || icon.isRelative())
                 throw Error(QStringLiteral("Invalid icon address: %1").arg(app.Icon));
-            FeaturedAppIcon->SetSource(icon.toString());
+            Assign(_featuredAppIcon, icon.toString(), &HomePage::featuredAppIconChanged);
         }
-        FeaturedBanner->SetIsVisible(true);
+        SetFeaturedBannerVisible(true);
     }
-    RepoStatusText->SetText(RepositoriesStatusText(DataService::GetInstance()));
+    SetRepoStatusText(RepositoriesStatusText(DataService::GetInstance()));
 }
 
-void HomePage::FeaturedBanner_Tapped()
+void HomePage::featuredBannerTapped()
 {
     if (!_featuredApp)
         return;

@@ -2,7 +2,6 @@
 
 #include "Models/CategoryData.h"
 #include "Models/AppItem.h"
-#include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
 #include <QtQml/qqmlregistration.h>
@@ -18,12 +17,12 @@ class HomePage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(HomePageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* featuredBanner READ featuredBanner CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ImageElement* featuredAppIcon READ featuredAppIcon CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* featuredAppName READ featuredAppName CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* featuredAppSummary READ featuredAppSummary CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* repoStatusText READ repoStatusText CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool featuredBannerVisible READ featuredBannerVisible NOTIFY featuredBannerVisibleChanged)
+    Q_PROPERTY(QString featuredAppIcon READ featuredAppIcon NOTIFY featuredAppIconChanged)
+    Q_PROPERTY(QString featuredAppName READ featuredAppName NOTIFY featuredAppNameChanged)
+    Q_PROPERTY(QString featuredAppSummary READ featuredAppSummary NOTIFY featuredAppSummaryChanged)
+    Q_PROPERTY(QString repoStatusText READ repoStatusText NOTIFY repoStatusTextChanged)
 public:
     HomePage();
 
@@ -31,29 +30,30 @@ public:
     QList<CategoryData> Categories;
     QList<AppItemPtr> NewApps;
 
-    Platform::RingElement* const LoadingRing;
-    Platform::Element* const FeaturedBanner;
-    Platform::ImageElement* const FeaturedAppIcon;
-    Platform::TextElement* const FeaturedAppName;
-    Platform::TextElement* const FeaturedAppSummary;
-    Platform::TextElement* const RepoStatusText;
+    bool loading() const noexcept { return _loading; }
+    bool featuredBannerVisible() const noexcept { return _featuredBannerVisible; }
+    const QString& featuredAppIcon() const noexcept { return _featuredAppIcon; }
+    const QString& featuredAppName() const noexcept { return _featuredAppName; }
+    const QString& featuredAppSummary() const noexcept { return _featuredAppSummary; }
+    const QString& repoStatusText() const noexcept { return _repoStatusText; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> LoadHomeDataAsync();
     // Shows a featured application picked from these and the repository count; throws for an invalid icon address.
     void ShowHomeData(const QList<AppItemPtr>& allApps);
-    void FeaturedBanner_Tapped();
 
     AppItemPtr FeaturedApp() const { return _featuredApp; }
 
-    Q_INVOKABLE void featuredBannerTapped() { FeaturedBanner_Tapped(); }
+    // The featured banner: the featured application's details (nothing when none is featured).
+    Q_INVOKABLE void featuredBannerTapped();
 
-    Platform::RingElement* loadingRing() const { return LoadingRing; }
-    Platform::Element* featuredBanner() const { return FeaturedBanner; }
-    Platform::ImageElement* featuredAppIcon() const { return FeaturedAppIcon; }
-    Platform::TextElement* featuredAppName() const { return FeaturedAppName; }
-    Platform::TextElement* featuredAppSummary() const { return FeaturedAppSummary; }
-    Platform::TextElement* repoStatusText() const { return RepoStatusText; }
+Q_SIGNALS:
+    void loadingChanged();
+    void featuredBannerVisibleChanged();
+    void featuredAppIconChanged();
+    void featuredAppNameChanged();
+    void featuredAppSummaryChanged();
+    void repoStatusTextChanged();
 
 private:
     // "Repositories connected: N" (those that answered), then a line naming each one that could not be read.
@@ -61,8 +61,21 @@ private:
     // "3 h ago": the age of a repository's saved copy in the interface's language.
     QString SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const;
 
+    void SetLoading(bool loading) { Assign(_loading, loading, &HomePage::loadingChanged); }
+    void SetFeaturedBannerVisible(bool visible)
+    {
+        Assign(_featuredBannerVisible, visible, &HomePage::featuredBannerVisibleChanged);
+    }
+    void SetRepoStatusText(const QString& text) { Assign(_repoStatusText, text, &HomePage::repoStatusTextChanged); }
+
     Platform::ViewResourceLoader loader;
     AppItemPtr _featuredApp;
+    bool _loading = false;
+    bool _featuredBannerVisible = false;
+    QString _featuredAppIcon;
+    QString _featuredAppName;
+    QString _featuredAppSummary;
+    QString _repoStatusText;
 };
 
 } // namespace Velmora

@@ -10,26 +10,15 @@
 #include "Services/Updates/UpdateChecker.h"
 
 #include <QPointer>
-#include <QQmlEngine>
 
 namespace Velmora {
 
 using namespace Platform;
 
 InstalledAppPage::InstalledAppPage()
-    : Page(PageTypes::InstalledAppPage),
-      UpdatesListView(new ListElement(QStringLiteral("UpdatesListView"), this)),
-      CheckUpdatesButton(new Element(QStringLiteral("CheckUpdatesButton"), this)),
-      InstalledListView(new ListElement(QStringLiteral("InstalledListView"), this)),
-      NoAppsTextBlock(new TextElement(QStringLiteral("NoAppsTextBlock"), this)),
-      UpdatesStatusText(new TextElement(QStringLiteral("UpdatesStatusText"), this)),
-      ProgressRing(new RingElement(QStringLiteral("ProgressRing"), this))
+    : Page(PageTypes::InstalledAppPage), _updates(new UpdateListModel(this)),
+      _installedApps(new InstalledAppListModel(this)), _updatesStatusText(loader.GetString("UpdatesNotCheckedText"))
 {
-    NoAppsTextBlock->SetText(loader.GetString("NoAppsText"));
-    NoAppsTextBlock->SetIsVisible(false);
-    UpdatesListView->SetItems(AvailableUpdates);
-    InstalledListView->SetItems(InstalledApps);
-    UpdatesStatusText->SetText(loader.GetString("UpdatesNotCheckedText"));
 }
 
 void InstalledAppPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -40,30 +29,29 @@ void InstalledAppPage::OnNavigatedTo(const NavigationEventArgs& e)
 
 QCoro::Task<> InstalledAppPage::OnNavigatedToAsync()
 {
-    UpdatesListView->SetIsVisible(false);
+    SetUpdatesListVisible(false);
     const std::shared_ptr<const UpdateChecker::UpdateList> cached = UpdateChecker::CachedUpdates();
     if (cached && !cached->isEmpty()) {
         AvailableUpdates.append(*cached);
-        UpdatesListView->SetItems(AvailableUpdates);
-        UpdatesListView->SetIsVisible(true);
+        ShowAvailableUpdates();
+        SetUpdatesListVisible(true);
     }
     // A check that found nothing (here or in the background) says so; before any check the section says that.
     const bool checked = UpdateChecker::HasCachedResult();
-    UpdatesStatusText->SetText(loader.GetString(checked ? "AllAppsUpd" : "UpdatesNotCheckedText"));
-    UpdatesStatusText->SetIsVisible(!cached || cached->isEmpty());
+    SetUpdatesStatus(loader.GetString(checked ? "AllAppsUpd" : "UpdatesNotCheckedText"), !cached || cached->isEmpty());
     co_await RefreshInstalledListAsync();
 }
 
 void InstalledAppPage::BeginWork()
 {
     if (++_working == 1)
-        ProgressRing->SetIsActive(true);
+        Q_EMIT progressRingActiveChanged();
 }
 
 void InstalledAppPage::EndWork()
 {
     if (--_working == 0)
-        ProgressRing->SetIsActive(false);
+        Q_EMIT progressRingActiveChanged();
 }
 
 QCoro::Task<> InstalledAppPage::RefreshInstalledListAsync()
@@ -75,21 +63,21 @@ QCoro::Task<> InstalledAppPage::RefreshInstalledListAsync()
     if (!self)
         co_return;
     InstalledApps.append(apps);
-    InstalledListView->SetItems(InstalledApps);
-    NoAppsTextBlock->SetIsVisible(InstalledApps.isEmpty());
+    _installedApps->SetApps(InstalledApps);
+    Assign(_noAppsTextVisible, InstalledApps.isEmpty(), &InstalledAppPage::noAppsTextVisibleChanged);
     EndWork();
 }
 
 void InstalledAppPage::ShowAvailableUpdates()
 {
-    UpdatesListView->SetItems(AvailableUpdates);
+    _updates->SetUpdates(AvailableUpdates);
 }
 
-QCoro::Task<> InstalledAppPage::CheckUpdatesButton_Click()
+QCoro::Task<> InstalledAppPage::CheckForUpdatesAsync()
 {
     QPointer<InstalledAppPage> self(this);
     BeginWork();
-    CheckUpdatesButton->SetIsEnabled(false);
+    SetCheckUpdatesButtonEnabled(false);
     AvailableUpdates.clear();
     ShowAvailableUpdates();
 
@@ -101,7 +89,7 @@ QCoro::Task<> InstalledAppPage::CheckUpdatesButton_Click()
             return;
         self->AvailableUpdates = soFar;
         self->ShowAvailableUpdates();
-        self->UpdatesListView->SetIsVisible(true);
+        self->SetUpdatesListVisible(true);
     };
     UpdateChecker::UpdateList updates =
         co_await UpdateChecker::CheckForUpdatesAsync(tracked, std::move(showArrived));
@@ -110,27 +98,26 @@ QCoro::Task<> InstalledAppPage::CheckUpdatesButton_Click()
         co_return;
     AvailableUpdates = updates;
     ShowAvailableUpdates();
-    UpdatesStatusText->SetText(loader.GetString("AllAppsUpd"));
-    UpdatesStatusText->SetIsVisible(AvailableUpdates.isEmpty());
+    SetUpdatesStatus(loader.GetString("AllAppsUpd"), AvailableUpdates.isEmpty());
     if (AvailableUpdates.isEmpty()) {
-        UpdatesListView->SetIsVisible(false);
+        SetUpdatesListVisible(false);
         co_await DialogHost::Current().Show(QStringLiteral("(≧◡≦)"), loader.GetString("AllAppsUpd"),
                                             loader.GetString("OkButton"));
         if (!self)
             co_return;
     } else {
-        UpdatesListView->SetIsVisible(true);
+        SetUpdatesListVisible(true);
     }
-    CheckUpdatesButton->SetIsEnabled(true);
+    SetCheckUpdatesButtonEnabled(true);
     EndWork();
 }
 
-QCoro::Task<> InstalledAppPage::ForgetApp_Click(QVariant dataContext)
+QCoro::Task<> InstalledAppPage::ForgetAppAsync(std::optional<TrackedApp> forgotten)
 {
-    if (dataContext.metaType() != QMetaType::fromType<TrackedApp>())
+    if (!forgotten)
         co_return;
     QPointer<InstalledAppPage> self(this);
-    const TrackedApp app = dataContext.value<TrackedApp>();
+    const TrackedApp app = *forgotten;
     const QString question = Text::FormatComposite(loader.GetString("ForgetConfirmMessage"), {app.Name});
     const ContentDialogResult answer = co_await DialogHost::Current().Show(
         QStringLiteral("【・_・?】"), question, loader.GetString("OkButton"), loader.GetString("CancelButton"));
@@ -155,11 +142,12 @@ QCoro::Task<> InstalledAppPage::ForgetApp_Click(QVariant dataContext)
             Notice::FromResource(QStringLiteral("(⇀‸↼‶)"), QStringLiteral("ErrorText"), failure));
 }
 
-void InstalledAppPage::ViewAppDetails_Click(const QVariant& dataContext)
+void InstalledAppPage::viewAppDetails(int row)
 {
-    if (dataContext.metaType() != QMetaType::fromType<TrackedApp>())
+    const std::optional<TrackedApp> shown = _installedApps->At(row);
+    if (!shown)
         return;
-    const TrackedApp tracked = dataContext.value<TrackedApp>();
+    const TrackedApp& tracked = *shown;
     QString entry = tracked.AppUrl;
     if (!entry.isEmpty())
         entry += entry.endsWith(QLatin1Char('/')) ? QStringLiteral("entry.json") : QStringLiteral("/entry.json");
@@ -174,32 +162,18 @@ void InstalledAppPage::ViewAppDetails_Click(const QVariant& dataContext)
         frame->Navigate(PageTypes::AppPage);
 }
 
-QString InstalledAppPage::UpdateKey(const UpdateableApp& update)
+QCoro::Task<> InstalledAppPage::InstallUpdateAsync(std::optional<UpdateableApp> chosen)
 {
-    return update.RepositoryUrl + QLatin1Char('\n') + update.Id + QLatin1Char('\n') + update.NewVersion;
-}
-
-QString InstalledAppPage::updateKeyAt(int row) const
-{
-    const QVariant item = UpdatesListView->ItemAt(row);
-    return item.metaType() == QMetaType::fromType<UpdateableApp>() ? UpdateKey(item.value<UpdateableApp>())
-                                                                   : QString();
-}
-
-QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
-{
-    if (dataContext.metaType() != QMetaType::fromType<UpdateableApp>())
+    if (!chosen)
         co_return;
-    const UpdateableApp update = dataContext.value<UpdateableApp>();
-    const QString key = UpdateKey(update);
-    if (update.AppUrl.isEmpty() || _updatingKeys.contains(key))
+    const UpdateableApp update = *chosen;
+    const QString key = UpdateListModel::Key(update);
+    if (update.AppUrl.isEmpty() || _updates->IsUpdating(key))
         co_return;
     QPointer<InstalledAppPage> self(this);
     const DownloadJob job = std::make_shared<PackageDownload>();
-    QQmlEngine::setObjectOwnership(job.get(), QQmlEngine::CppOwnership);
-    _downloads.insert(key, job);
-    _updatingKeys.append(key);
-    Q_EMIT UpdatingKeysChanged();
+    // Its row's button is disabled while it runs.
+    _updates->SetDownload(key, job);
     BeginWork();
 
     std::optional<Notice> notice;
@@ -211,14 +185,14 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
             co_await RefreshInstalledListAsync();
             if (self) {
                 for (qsizetype i = 0; i < AvailableUpdates.size(); ++i) {
-                    if (UpdateKey(AvailableUpdates.at(i)) == key) {
+                    if (UpdateListModel::Key(AvailableUpdates.at(i)) == key) {
                         AvailableUpdates.removeAt(i);
                         break;
                     }
                 }
                 ShowAvailableUpdates();
                 if (AvailableUpdates.isEmpty())
-                    UpdatesListView->SetIsVisible(false);
+                    SetUpdatesListVisible(false);
             }
         }
     } catch (const DownloadCancelled&) {
@@ -233,24 +207,17 @@ QCoro::Task<> InstalledAppPage::SingleUpdate_Click(QVariant dataContext)
                                             notice->SecondaryButton);
     if (!self)
         co_return;
-    _updatingKeys.removeAll(key);
-    _downloads.remove(key);
-    Q_EMIT UpdatingKeysChanged();
+    _updates->SetDownload(key, nullptr);
     EndWork();
 }
 
-void InstalledAppPage::CancelUpdate_Click(const QVariant& dataContext)
+void InstalledAppPage::cancelUpdate(int row)
 {
-    if (dataContext.metaType() != QMetaType::fromType<UpdateableApp>())
+    const std::optional<UpdateableApp> update = _updates->At(row);
+    if (!update)
         return;
-    if (PackageDownload* job = DownloadFor(UpdateKey(dataContext.value<UpdateableApp>())))
+    if (PackageDownload* job = _updates->DownloadFor(UpdateListModel::Key(*update)))
         job->cancel();
-}
-
-PackageDownload* InstalledAppPage::DownloadFor(const QString& key) const
-{
-    const DownloadJob job = _downloads.value(key);
-    return job.get();
 }
 
 QColor InstalledAppPage::ContainerBackground(int itemIndex)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Lists/InstalledAppListModel.h"
+#include "Lists/UpdateListModel.h"
 #include "Models/TrackedApp.h"
 #include "Models/UpdateableApp.h"
 #include "Services/Packages/PackageInstaller.h"
-#include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
@@ -22,13 +21,16 @@ class InstalledAppPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(InstalledAppPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::ListElement* updatesListView READ updatesListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* checkUpdatesButton READ checkUpdatesButton CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* installedListView READ installedListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* noAppsTextBlock READ noAppsTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* updatesStatusText READ updatesStatusText CONSTANT)
-    Q_PROPERTY(Velmora::Platform::RingElement* progressRing READ progressRing CONSTANT)
-    Q_PROPERTY(QStringList updatingKeys READ UpdatingKeys NOTIFY UpdatingKeysChanged)
+    Q_PROPERTY(Velmora::UpdateListModel* updates READ updates CONSTANT)
+    Q_PROPERTY(bool updatesListVisible READ updatesListVisible NOTIFY updatesListVisibleChanged)
+    Q_PROPERTY(bool checkUpdatesButtonEnabled READ checkUpdatesButtonEnabled NOTIFY checkUpdatesButtonEnabledChanged)
+    Q_PROPERTY(Velmora::InstalledAppListModel* installedApps READ installedApps CONSTANT)
+    Q_PROPERTY(bool noAppsTextVisible READ noAppsTextVisible NOTIFY noAppsTextVisibleChanged)
+    // What the updates section says when it lists nothing: not checked yet, or every application up to date.
+    Q_PROPERTY(QString updatesStatusText READ updatesStatusText NOTIFY updatesStatusTextChanged)
+    Q_PROPERTY(bool updatesStatusTextVisible READ updatesStatusTextVisible NOTIFY updatesStatusTextVisibleChanged)
+    // The ring spins while any of the page's operations runs (they may overlap).
+    Q_PROPERTY(bool progressRingActive READ progressRingActive NOTIFY progressRingActiveChanged)
 public:
     InstalledAppPage();
 
@@ -36,65 +38,68 @@ public:
     QList<TrackedApp> InstalledApps;
     QList<UpdateableApp> AvailableUpdates;
 
-    // Named elements
-    Platform::ListElement* const UpdatesListView;
-    Platform::Element* const CheckUpdatesButton;
-    Platform::ListElement* const InstalledListView;
-    Platform::TextElement* const NoAppsTextBlock;
-    // What the updates section says when it lists nothing: not checked yet, or every application up to date.
-    Platform::TextElement* const UpdatesStatusText;
-    Platform::RingElement* const ProgressRing;
+    UpdateListModel* updates() const noexcept { return _updates; }
+    bool updatesListVisible() const noexcept { return _updatesListVisible; }
+    bool checkUpdatesButtonEnabled() const noexcept { return _checkUpdatesButtonEnabled; }
+    InstalledAppListModel* installedApps() const noexcept { return _installedApps; }
+    bool noAppsTextVisible() const noexcept { return _noAppsTextVisible; }
+    const QString& updatesStatusText() const noexcept { return _updatesStatusText; }
+    bool updatesStatusTextVisible() const noexcept { return _updatesStatusTextVisible; }
+    bool progressRingActive() const noexcept { return _working > 0; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
     QCoro::Task<> RefreshInstalledListAsync();
-    QCoro::Task<> CheckUpdatesButton_Click();
-    // The handlers of the items' buttons take the item's record (a TrackedApp or an UpdateableApp in a QVariant).
-    QCoro::Task<> ForgetApp_Click(QVariant dataContext);
-    void ViewAppDetails_Click(const QVariant& dataContext);
-    QCoro::Task<> SingleUpdate_Click(QVariant dataContext);
-    // The Cancel button beside a running update's progress bar: stops its download, with no dialog.
-    void CancelUpdate_Click(const QVariant& dataContext);
-    // The download of an update being installed, by UpdateKey; none when it is not running.
-    PackageDownload* DownloadFor(const QString& key) const;
-    void AppsListView_ItemClick(const QVariant&) {}
     // The background of a list's row: a faint white on every second row, starting with the second.
     static QColor ContainerBackground(int itemIndex);
 
-    // The updates being installed, by UpdateKey: their buttons are disabled meanwhile.
-    const QStringList& UpdatingKeys() const noexcept { return _updatingKeys; }
-    static QString UpdateKey(const UpdateableApp& update);
-
-    // The view's entry points
-    Q_INVOKABLE void checkUpdatesButtonClick() { Run(CheckUpdatesButton_Click()); }
-    Q_INVOKABLE void forgetAppClick(int row) { Run(ForgetApp_Click(InstalledListView->ItemAt(row))); }
-    Q_INVOKABLE void viewAppDetailsClick(int row) { ViewAppDetails_Click(InstalledListView->ItemAt(row)); }
-    Q_INVOKABLE void singleUpdateClick(int row) { Run(SingleUpdate_Click(UpdatesListView->ItemAt(row))); }
-    Q_INVOKABLE void cancelUpdateClick(int row) { CancelUpdate_Click(UpdatesListView->ItemAt(row)); }
-    Q_INVOKABLE QString updateKeyAt(int row) const;
-    // The running download of the row's update (the row binds its progress bar and Cancel button to it).
-    Q_INVOKABLE Velmora::PackageDownload* downloadAt(int row) const { return DownloadFor(updateKeyAt(row)); }
+    // The user's actions, each on a row of its list.
+    Q_INVOKABLE void checkForUpdates() { Run(CheckForUpdatesAsync()); }
+    // Asks first, then removes the application from the installed list.
+    Q_INVOKABLE void forgetApp(int row) { Run(ForgetAppAsync(_installedApps->At(row))); }
+    Q_INVOKABLE void viewAppDetails(int row);
+    Q_INVOKABLE void installUpdate(int row) { Run(InstallUpdateAsync(_updates->At(row))); }
+    // Stops a running update's download, with no dialog.
+    Q_INVOKABLE void cancelUpdate(int row);
     Q_INVOKABLE QColor containerBackground(int row) const { return ContainerBackground(row); }
 
-    Platform::ListElement* updatesListView() const { return UpdatesListView; }
-    Platform::Element* checkUpdatesButton() const { return CheckUpdatesButton; }
-    Platform::ListElement* installedListView() const { return InstalledListView; }
-    Platform::TextElement* noAppsTextBlock() const { return NoAppsTextBlock; }
-    Platform::TextElement* updatesStatusText() const { return UpdatesStatusText; }
-    Platform::RingElement* progressRing() const { return ProgressRing; }
-
 Q_SIGNALS:
-    void UpdatingKeysChanged();
+    void updatesListVisibleChanged();
+    void checkUpdatesButtonEnabledChanged();
+    void noAppsTextVisibleChanged();
+    void updatesStatusTextChanged();
+    void updatesStatusTextVisibleChanged();
+    void progressRingActiveChanged();
 
 private:
+    QCoro::Task<> CheckForUpdatesAsync();
+    QCoro::Task<> ForgetAppAsync(std::optional<TrackedApp> app);
+    QCoro::Task<> InstallUpdateAsync(std::optional<UpdateableApp> update);
     void ShowAvailableUpdates();
-    // The ring spins while any of the page's operations runs (they may overlap).
     void BeginWork();
     void EndWork();
+    void SetUpdatesListVisible(bool visible)
+    {
+        Assign(_updatesListVisible, visible, &InstalledAppPage::updatesListVisibleChanged);
+    }
+    void SetCheckUpdatesButtonEnabled(bool enabled)
+    {
+        Assign(_checkUpdatesButtonEnabled, enabled, &InstalledAppPage::checkUpdatesButtonEnabledChanged);
+    }
+    void SetUpdatesStatus(const QString& text, bool visible)
+    {
+        Assign(_updatesStatusText, text, &InstalledAppPage::updatesStatusTextChanged);
+        Assign(_updatesStatusTextVisible, visible, &InstalledAppPage::updatesStatusTextVisibleChanged);
+    }
 
     Platform::ViewResourceLoader loader;
-    QStringList _updatingKeys;
-    QHash<QString, DownloadJob> _downloads;
+    UpdateListModel* const _updates;
+    InstalledAppListModel* const _installedApps;
+    bool _updatesListVisible = true;
+    bool _checkUpdatesButtonEnabled = true;
+    bool _noAppsTextVisible = false;
+    QString _updatesStatusText;
+    bool _updatesStatusTextVisible = true;
     int _working = 0;
 };
 

@@ -34,31 +34,24 @@ QString Glyph(char16_t codePoint)
 } // namespace
 
 MainPage::MainPage()
-    : Page(PageTypes::MainPage),
-      RootSplitView(new SplitViewElement(QStringLiteral("RootSplitView"), this)),
-      SystemNavigationListView(new ListElement(QStringLiteral("SystemNavigationListView"), this)),
-      SettingsNavigationListView(new ListElement(QStringLiteral("SettingsNavigationListView"), this)),
-      CategoriesNavigationListView(new ListElement(QStringLiteral("CategoriesNavigationListView"), this)),
-      ContentFrame(new Frame(QStringLiteral("ContentFrame"), this)),
-      LoadingRing(new RingElement(QStringLiteral("LoadingRing"), this)),
-      TitleTextBlock(new TextElement(QStringLiteral("TitleTextBlock"), this))
+    : Page(PageTypes::MainPage), ContentFrame(new Frame(QStringLiteral("ContentFrame"), this)),
+      _systemNavigation(new NavigationListModel(
+          {
+              {Glyph(0xE80F), loader.GetString("MenuHome"), PageTypes::HomePage},
+              {Glyph(0xE11A), loader.GetString("MenuSearch"), PageTypes::SearchPage},
+              {Glyph(0xE118), loader.GetString("MenuDownloads"), PageTypes::InstalledAppPage},
+          },
+          this)),
+      _settingsNavigation(new NavigationListModel(
+          {
+              {Glyph(0xE713), loader.GetString("MenuSettings"), PageTypes::SettingsPage},
+          },
+          this)),
+      _categories(new CategoryListModel(this)),
+      // A slow first load shows the title of the page it leads to at once, not an empty bar.
+      _titleText(loader.GetString("MenuHome"))
 {
-    connect(ContentFrame, &Frame::Navigated, this, &MainPage::ContentFrame_Navigated);
-
-    const QString home = loader.GetString("MenuHome");
-    const QString search = loader.GetString("MenuSearch");
-    const QString downloads = loader.GetString("MenuDownloads");
-    const QString settings = loader.GetString("MenuSettings");
-    SystemNavigationListView->SetItems(QList<NavigationItem>{
-        {Glyph(0xE80F), home, PageTypes::HomePage},
-        {Glyph(0xE11A), search, PageTypes::SearchPage},
-        {Glyph(0xE118), downloads, PageTypes::InstalledAppPage},
-    });
-    SettingsNavigationListView->SetItems(QList<NavigationItem>{
-        {Glyph(0xE713), settings, PageTypes::SettingsPage},
-    });
-    // A slow first load shows the title of the page it leads to at once, not an empty bar.
-    TitleTextBlock->SetText(home);
+    connect(ContentFrame, &Frame::Navigated, this, &MainPage::ContentFrameNavigated);
 }
 
 MainPage::~MainPage()
@@ -87,8 +80,7 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     QPointer<MainPage> self(this);
     _dataService = &DataService::GetInstance();
     try {
-        LoadingRing->SetIsActive(true);
-        LoadingRing->SetIsVisible(true);
+        SetLoading(true);
         co_await _dataService->InitializeAsync();
         if (!self)
             co_return;
@@ -97,13 +89,13 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
         DataService::PartialCategories partial = [self](const QList<CategoryData>& arrived) {
             if (!self)
                 return;
-            self->CategoriesNavigationListView->SetItems(arrived);
+            self->ShowCategories(arrived);
             self->ShowHomePage();
         };
         const QList<CategoryData> categories = co_await _dataService->GetCategoriesAsync(std::move(partial));
         if (!self)
             co_return;
-        CategoriesNavigationListView->SetItems(categories);
+        ShowCategories(categories);
         // Only a stored boolean true starts the check; a text, even "true", does not.
         if (Preferences::IsBackgroundUpdateCheckEnabled())
             StartBackgroundUpdateCheck();
@@ -114,8 +106,8 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
         co_return;
     ShowHomePage();
     QObject::disconnect(_backRequested);
-    _backRequested = connect(&SystemNavigationManager::GetForCurrentView(), &SystemNavigationManager::BackRequested,
-                             this, &MainPage::MainPage_BackRequested);
+    _backRequested = connect(&SystemNavigationManager::Instance(), &SystemNavigationManager::BackRequested,
+                             this, &MainPage::BackRequested);
     UpdateBackButtonVisibility();
 
     // A damaged file of the local folder was kept aside while starting: the user is told once.
@@ -127,12 +119,35 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
 
 void MainPage::ShowHomePage()
 {
-    LoadingRing->SetIsActive(false);
-    LoadingRing->SetIsVisible(false);
+    SetLoading(false);
     if (!ContentFrame->Content()) {
         ContentFrame->Navigate(PageTypes::HomePage);
-        SystemNavigationListView->SetSelectedIndex(0);
+        SelectSystemEntry(0);
     }
+}
+
+void MainPage::ShowCategories(QList<CategoryData> categories)
+{
+    // The marked category stays marked while the list grows around it.
+    const std::optional<CategoryData> selected = _categories->At(_categoriesSelected);
+    _categories->SetCategories(std::move(categories));
+    SelectCategory(selected ? _categories->RowOf(selected->Key) : -1);
+}
+
+void MainPage::SelectSystemEntry(int row)
+{
+    Assign(_systemSelected, _systemNavigation->At(row) ? row : -1, &MainPage::systemNavigationSelectedIndexChanged);
+}
+
+void MainPage::SelectSettingsEntry(int row)
+{
+    Assign(_settingsSelected, _settingsNavigation->At(row) ? row : -1,
+           &MainPage::settingsNavigationSelectedIndexChanged);
+}
+
+void MainPage::SelectCategory(int row)
+{
+    Assign(_categoriesSelected, _categories->At(row) ? row : -1, &MainPage::categoriesNavigationSelectedIndexChanged);
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)
@@ -141,61 +156,42 @@ void MainPage::OnNavigatedFrom(const NavigationEventArgs& e)
     QObject::disconnect(_backRequested);
 }
 
-void MainPage::HamburgerButton_Click()
+void MainPage::NavigateFromPane(const std::optional<NavigationItem>& entry)
 {
-    RootSplitView->SetIsPaneOpen(!RootSplitView->IsPaneOpen());
+    if (entry)
+        ContentFrame->Navigate(entry->TargetPageType);
+    setPaneOpen(false);
 }
 
-void MainPage::NavigateFromPane(const QVariant& clickedItem)
+void MainPage::openSystemEntry(int row)
 {
-    if (clickedItem.metaType() == QMetaType::fromType<NavigationItem>())
-        ContentFrame->Navigate(clickedItem.value<NavigationItem>().TargetPageType);
-    RootSplitView->SetIsPaneOpen(false);
+    SelectSystemEntry(row);
+    SelectCategory(-1);
+    SelectSettingsEntry(-1);
+    NavigateFromPane(_systemNavigation->At(row));
 }
 
-void MainPage::SystemNavigationListView_ItemClick(const QVariant& clickedItem)
+void MainPage::openSettingsEntry(int row)
 {
-    CategoriesNavigationListView->SetSelectedIndex(-1);
-    SettingsNavigationListView->SetSelectedIndex(-1);
-    NavigateFromPane(clickedItem);
+    SelectSettingsEntry(row);
+    SelectCategory(-1);
+    SelectSystemEntry(-1);
+    NavigateFromPane(_settingsNavigation->At(row));
 }
 
-void MainPage::SettingsNavigationListView_ItemClick(const QVariant& clickedItem)
+void MainPage::openCategory(int row)
 {
-    CategoriesNavigationListView->SetSelectedIndex(-1);
-    SystemNavigationListView->SetSelectedIndex(-1);
-    NavigateFromPane(clickedItem);
-}
-
-void MainPage::CategoriesNavigationListView_ItemClick(const QVariant& clickedItem)
-{
-    if (clickedItem.metaType() != QMetaType::fromType<CategoryData>())
+    SelectCategory(row);
+    const std::optional<CategoryData> category = _categories->At(row);
+    if (!category)
         return;
-    SystemNavigationListView->SetSelectedIndex(-1);
-    SettingsNavigationListView->SetSelectedIndex(-1);
-    ContentFrame->Navigate(PageTypes::CategoryPage, clickedItem);
-    RootSplitView->SetIsPaneOpen(false);
+    SelectSystemEntry(-1);
+    SelectSettingsEntry(-1);
+    ContentFrame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(*category));
+    setPaneOpen(false);
 }
 
-void MainPage::systemNavigationListViewItemClick(int index)
-{
-    SystemNavigationListView->SetSelectedIndex(index);
-    SystemNavigationListView_ItemClick(SystemNavigationListView->ItemAt(index));
-}
-
-void MainPage::settingsNavigationListViewItemClick(int index)
-{
-    SettingsNavigationListView->SetSelectedIndex(index);
-    SettingsNavigationListView_ItemClick(SettingsNavigationListView->ItemAt(index));
-}
-
-void MainPage::categoriesNavigationListViewItemClick(int index)
-{
-    CategoriesNavigationListView->SetSelectedIndex(index);
-    CategoriesNavigationListView_ItemClick(CategoriesNavigationListView->ItemAt(index));
-}
-
-void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
+void MainPage::ContentFrameNavigated(const NavigationEventArgs& e)
 {
     const QString& page = e.SourcePageType;
     if (page == PageTypes::HomePage || page == PageTypes::SearchPage || page == PageTypes::InstalledAppPage ||
@@ -206,22 +202,22 @@ void MainPage::ContentFrame_Navigated(const NavigationEventArgs& e)
     SyncPaneSelection(e);
 
     if (page == PageTypes::HomePage) {
-        TitleTextBlock->SetText(loader.GetString("MenuHome"));
+        SetTitleText(loader.GetString("MenuHome"));
     } else if (page == PageTypes::CategoryPage) {
-        TitleTextBlock->SetText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
+        SetTitleText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
                                     ? ShownText::Name(e.Parameter.value<CategoryData>().Name)
                                     : QStringLiteral("Категория"));
     } else if (page == PageTypes::SearchPage) {
-        TitleTextBlock->SetText(loader.GetString("MenuSearch"));
+        SetTitleText(loader.GetString("MenuSearch"));
     } else if (page == PageTypes::InstalledAppPage) {
-        TitleTextBlock->SetText(loader.GetString("MenuDownloads"));
+        SetTitleText(loader.GetString("MenuDownloads"));
     } else if (page == PageTypes::SettingsPage) {
-        TitleTextBlock->SetText(loader.GetString("MenuSettings"));
+        SetTitleText(loader.GetString("MenuSettings"));
     } else if (page == PageTypes::RepoPropsPage) {
         const RepositoryPtr repository = e.Parameter.metaType() == QMetaType::fromType<RepositoryPtr>()
                                              ? e.Parameter.value<RepositoryPtr>()
                                              : RepositoryPtr();
-        TitleTextBlock->SetText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
+        SetTitleText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
                                                                           : QStringLiteral("Репозиторий"));
     }
 }
@@ -231,43 +227,29 @@ void MainPage::SyncPaneSelection(const NavigationEventArgs& e)
     // The pane marks the page the content shows, however it got there (the pane, a link or going back); a page
     // the pane does not list (details, a repository) keeps the mark of the page it was opened from.
     const QString& page = e.SourcePageType;
-    auto indexIn = [](ListElement* list, auto matches) {
-        for (int i = 0; i < list->Count(); ++i) {
-            if (matches(list->ItemAt(i)))
-                return i;
-        }
-        return -1;
-    };
-    auto isPage = [&page](const QVariant& item) {
-        return item.metaType() == QMetaType::fromType<NavigationItem>()
-            && item.value<NavigationItem>().TargetPageType == page;
-    };
     if (page == PageTypes::CategoryPage) {
         if (e.Parameter.metaType() != QMetaType::fromType<CategoryData>())
             return;
-        const QString key = e.Parameter.value<CategoryData>().Key;
-        CategoriesNavigationListView->SetSelectedIndex(indexIn(CategoriesNavigationListView, [&key](const QVariant& item) {
-            return item.metaType() == QMetaType::fromType<CategoryData>() && item.value<CategoryData>().Key == key;
-        }));
-        SystemNavigationListView->SetSelectedIndex(-1);
-        SettingsNavigationListView->SetSelectedIndex(-1);
+        SelectCategory(_categories->RowOf(e.Parameter.value<CategoryData>().Key));
+        SelectSystemEntry(-1);
+        SelectSettingsEntry(-1);
         return;
     }
-    const int system = indexIn(SystemNavigationListView, isPage);
-    const int settings = indexIn(SettingsNavigationListView, isPage);
+    const int system = _systemNavigation->RowOf(page);
+    const int settings = _settingsNavigation->RowOf(page);
     if (system < 0 && settings < 0)
         return;
-    SystemNavigationListView->SetSelectedIndex(system);
-    SettingsNavigationListView->SetSelectedIndex(settings);
-    CategoriesNavigationListView->SetSelectedIndex(-1);
+    SelectSystemEntry(system);
+    SelectSettingsEntry(settings);
+    SelectCategory(-1);
 }
 
 void MainPage::UpdateBackButtonVisibility()
 {
-    SystemNavigationManager::GetForCurrentView().SetAppViewBackButtonVisible(ContentFrame->CanGoBack());
+    SystemNavigationManager::Instance().SetAppViewBackButtonVisible(ContentFrame->CanGoBack());
 }
 
-void MainPage::MainPage_BackRequested(BackRequestedEventArgs* e)
+void MainPage::BackRequested(BackRequestedEventArgs* e)
 {
     if (ContentFrame->CanGoBack() && !e->Handled) {
         e->Handled = true;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Shell/Elements.h"
+#include "Lists/CategoryListModel.h"
+#include "Lists/NavigationListModel.h"
 #include "Shell/Frame.h"
 #include "Shell/Page.h"
 #include "Shell/SystemNavigation.h"
@@ -22,27 +23,49 @@ class MainPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(MainPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::SplitViewElement* rootSplitView READ rootSplitView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* systemNavigationListView READ systemNavigationListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* settingsNavigationListView READ settingsNavigationListView CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* categoriesNavigationListView READ categoriesNavigationListView CONSTANT)
+    // The split view's pane: open over the content (below the docking width).
+    Q_PROPERTY(bool paneOpen READ paneOpen WRITE setPaneOpen NOTIFY paneOpenChanged)
+    // The pane's three lists and the entry each marks (-1: none).
+    Q_PROPERTY(Velmora::NavigationListModel* systemNavigation READ systemNavigation CONSTANT)
+    Q_PROPERTY(int systemNavigationSelectedIndex READ systemNavigationSelectedIndex
+                   NOTIFY systemNavigationSelectedIndexChanged)
+    Q_PROPERTY(Velmora::NavigationListModel* settingsNavigation READ settingsNavigation CONSTANT)
+    Q_PROPERTY(int settingsNavigationSelectedIndex READ settingsNavigationSelectedIndex
+                   NOTIFY settingsNavigationSelectedIndexChanged)
+    Q_PROPERTY(Velmora::CategoryListModel* categoriesNavigation READ categoriesNavigation CONSTANT)
+    Q_PROPERTY(int categoriesNavigationSelectedIndex READ categoriesNavigationSelectedIndex
+                   NOTIFY categoriesNavigationSelectedIndexChanged)
     Q_PROPERTY(Velmora::Platform::Frame* contentFrame READ contentFrame CONSTANT)
-    Q_PROPERTY(Velmora::Platform::RingElement* loadingRing READ loadingRing CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* titleTextBlock READ titleTextBlock CONSTANT)
+    // The start's loading, until the pane and the home page come up.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY titleTextChanged)
     Q_PROPERTY(QString hamburgerButtonName READ HamburgerButtonName CONSTANT)
     Q_PROPERTY(QString backButtonName READ BackButtonName CONSTANT)
 public:
     MainPage();
     ~MainPage() override;
 
-    // Named elements
-    Platform::SplitViewElement* const RootSplitView;
-    Platform::ListElement* const SystemNavigationListView;
-    Platform::ListElement* const SettingsNavigationListView;
-    Platform::ListElement* const CategoriesNavigationListView;
     Platform::Frame* const ContentFrame;
-    Platform::RingElement* const LoadingRing;
-    Platform::TextElement* const TitleTextBlock;
+
+    bool paneOpen() const noexcept { return _paneOpen; }
+    void setPaneOpen(bool open) { Assign(_paneOpen, open, &MainPage::paneOpenChanged); }
+    NavigationListModel* systemNavigation() const noexcept { return _systemNavigation; }
+    int systemNavigationSelectedIndex() const noexcept { return _systemSelected; }
+    NavigationListModel* settingsNavigation() const noexcept { return _settingsNavigation; }
+    int settingsNavigationSelectedIndex() const noexcept { return _settingsSelected; }
+    CategoryListModel* categoriesNavigation() const noexcept { return _categories; }
+    int categoriesNavigationSelectedIndex() const noexcept { return _categoriesSelected; }
+    Platform::Frame* contentFrame() const { return ContentFrame; }
+    bool loading() const noexcept { return _loading; }
+    void SetLoading(bool loading) { Assign(_loading, loading, &MainPage::loadingChanged); }
+    const QString& titleText() const noexcept { return _titleText; }
+    QString HamburgerButtonName() const;
+    QString BackButtonName() const;
+
+    // Marks an entry of a pane list (-1, or a row outside the list: none).
+    void SelectSystemEntry(int row);
+    void SelectSettingsEntry(int row);
+    void SelectCategory(int row);
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
@@ -51,15 +74,11 @@ public:
     // Ends the start's loading and shows the home page, unless a page is shown already.
     void ShowHomePage();
 
-    void HamburgerButton_Click();
-    void SystemNavigationListView_ItemClick(const QVariant& clickedItem);
-    void SettingsNavigationListView_ItemClick(const QVariant& clickedItem);
-    void CategoriesNavigationListView_ItemClick(const QVariant& clickedItem);
-    void ContentFrame_Navigated(const Platform::NavigationEventArgs& e);
+    void ContentFrameNavigated(const Platform::NavigationEventArgs& e);
     void UpdateBackButtonVisibility();
     // Marks in the pane the page the content frame shows, however it got there.
     void SyncPaneSelection(const Platform::NavigationEventArgs& e);
-    void MainPage_BackRequested(Platform::BackRequestedEventArgs* e);
+    void BackRequested(Platform::BackRequestedEventArgs* e);
 
     // How the background update check is started: a coroutine on the interface thread, not awaited. Replaceable
     // for tests.
@@ -67,28 +86,38 @@ public:
     static void SetBackgroundCheckStarter(BackgroundCheckStarter starter);
     static void StartBackgroundUpdateCheck();
 
-    // The view's entry points (a click selects the clicked entry, then the handler runs).
-    Q_INVOKABLE void hamburgerButtonClick() { HamburgerButton_Click(); }
-    Q_INVOKABLE void systemNavigationListViewItemClick(int index);
-    Q_INVOKABLE void settingsNavigationListViewItemClick(int index);
-    Q_INVOKABLE void categoriesNavigationListViewItemClick(int index);
+    // The hamburger button: opens or closes the pane.
+    Q_INVOKABLE void togglePane() { setPaneOpen(!_paneOpen); }
+    // A row of a pane list: marks it, clears the other lists' marks, shows its page and closes the pane.
+    Q_INVOKABLE void openSystemEntry(int row);
+    Q_INVOKABLE void openSettingsEntry(int row);
+    Q_INVOKABLE void openCategory(int row);
 
-    Platform::SplitViewElement* rootSplitView() const { return RootSplitView; }
-    Platform::ListElement* systemNavigationListView() const { return SystemNavigationListView; }
-    Platform::ListElement* settingsNavigationListView() const { return SettingsNavigationListView; }
-    Platform::ListElement* categoriesNavigationListView() const { return CategoriesNavigationListView; }
-    Platform::Frame* contentFrame() const { return ContentFrame; }
-    Platform::RingElement* loadingRing() const { return LoadingRing; }
-    Platform::TextElement* titleTextBlock() const { return TitleTextBlock; }
-    QString HamburgerButtonName() const;
-    QString BackButtonName() const;
+Q_SIGNALS:
+    void paneOpenChanged();
+    void systemNavigationSelectedIndexChanged();
+    void settingsNavigationSelectedIndexChanged();
+    void categoriesNavigationSelectedIndexChanged();
+    void loadingChanged();
+    void titleTextChanged();
 
 private:
-    void NavigateFromPane(const QVariant& clickedItem);
+    void NavigateFromPane(const std::optional<NavigationItem>& entry);
+    void SetTitleText(const QString& text) { Assign(_titleText, text, &MainPage::titleTextChanged); }
+    void ShowCategories(QList<CategoryData> categories);
 
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     QMetaObject::Connection _backRequested;
+    NavigationListModel* const _systemNavigation;
+    NavigationListModel* const _settingsNavigation;
+    CategoryListModel* const _categories;
+    bool _paneOpen = false;
+    int _systemSelected = -1;
+    int _settingsSelected = -1;
+    int _categoriesSelected = -1;
+    bool _loading = false;
+    QString _titleText;
 };
 
 } // namespace Velmora

@@ -39,7 +39,7 @@ struct PackageDownloadForeign
     QML_UNCREATABLE("made by the application")
 };
 
-// The item models' base, which the views meet as the type of list elements' items (Qt's own description of QML
+// The item models' base, which the views meet as the base of the pages' list models (Qt's own description of QML
 // types leaves it out).
 struct AbstractItemModelForeign
 {
@@ -48,7 +48,7 @@ struct AbstractItemModelForeign
     QML_ANONYMOUS
 };
 
-// Registers the view-model and element types and the singletons (Icons, Strings, FolderPicker, SystemNavigation)
+// Registers the view-model and list-model types and the singletons (Icons, Strings, FolderPicker, SystemNavigation)
 // of the import "Velmora.Native", as they are declared. Call before a QML engine loads the views.
 void RegisterQmlTypes();
 

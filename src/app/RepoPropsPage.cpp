@@ -12,13 +12,7 @@ namespace Velmora {
 
 using namespace Platform;
 
-RepoPropsPage::RepoPropsPage()
-    : Page(PageTypes::RepoPropsPage),
-      RepositoryUrlTextBlock(new TextElement(QStringLiteral("RepositoryUrlTextBlock"), this)),
-      CreatorTextBlock(new TextElement(QStringLiteral("CreatorTextBlock"), this)),
-      LastUpdatedTextBlock(new TextElement(QStringLiteral("LastUpdatedTextBlock"), this)),
-      KeyIdTextBlock(new TextElement(QStringLiteral("KeyIdTextBlock"), this)),
-      DeleteRepoButton(new Element(QStringLiteral("DeleteRepoButton"), this))
+RepoPropsPage::RepoPropsPage() : Page(PageTypes::RepoPropsPage)
 {
 }
 
@@ -30,10 +24,10 @@ void RepoPropsPage::OnNavigatedTo(const NavigationEventArgs& e)
 
 void RepoPropsPage::Show(const RepositoryInfo& info)
 {
-    RepositoryUrlTextBlock->SetText(ShownText::Name(info.Url));
-    CreatorTextBlock->SetText(ShownText::Name(info.Creator));
-    LastUpdatedTextBlock->SetText(ShownText::Name(info.LastUpdated));
-    KeyIdTextBlock->SetText(info.KeyId);
+    Assign(_repositoryUrl, ShownText::Name(info.Url), &RepoPropsPage::repositoryUrlChanged);
+    Assign(_creator, ShownText::Name(info.Creator), &RepoPropsPage::creatorChanged);
+    Assign(_lastUpdated, ShownText::Name(info.LastUpdated), &RepoPropsPage::lastUpdatedChanged);
+    Assign(_keyId, info.KeyId, &RepoPropsPage::keyIdChanged);
 }
 
 QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)
@@ -57,7 +51,7 @@ QCoro::Task<> RepoPropsPage::LoadRepositoryPropertiesAsync(RepositoryInfo shown)
         Show(refreshed);
 }
 
-QCoro::Task<> RepoPropsPage::DeleteRepoButton_Click()
+QCoro::Task<> RepoPropsPage::RemoveRepositoryAsync()
 {
     if (!_currentRepository)
         co_return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Models/Repository.h"
-#include "Shell/Elements.h"
 #include "Shell/Page.h"
 #include "Services/Catalog/RepositoryActions.h"
 #include <QtQml/qqmlregistration.h>
@@ -14,39 +13,42 @@ class RepoPropsPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(RepoPropsPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBlock READ repositoryUrlTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* creatorTextBlock READ creatorTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* lastUpdatedTextBlock READ lastUpdatedTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* keyIdTextBlock READ keyIdTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* deleteRepoButton READ deleteRepoButton CONSTANT)
+    Q_PROPERTY(QString repositoryUrl READ repositoryUrl NOTIFY repositoryUrlChanged)
+    Q_PROPERTY(QString creator READ creator NOTIFY creatorChanged)
+    Q_PROPERTY(QString lastUpdated READ lastUpdated NOTIFY lastUpdatedChanged)
+    Q_PROPERTY(QString keyId READ keyId NOTIFY keyIdChanged)
 public:
     RepoPropsPage();
 
-    Platform::TextElement* const RepositoryUrlTextBlock;
-    Platform::TextElement* const CreatorTextBlock;
-    Platform::TextElement* const LastUpdatedTextBlock;
+    const QString& repositoryUrl() const noexcept { return _repositoryUrl; }
+    const QString& creator() const noexcept { return _creator; }
+    const QString& lastUpdated() const noexcept { return _lastUpdated; }
     // The id of the key the repository is pinned to; empty (and hidden) for an unsigned repository.
-    Platform::TextElement* const KeyIdTextBlock;
-    Platform::Element* const DeleteRepoButton;
+    const QString& keyId() const noexcept { return _keyId; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
     // Shows the repository's properties refreshed from its index (RepositoryActions).
     QCoro::Task<> LoadRepositoryPropertiesAsync(RepositoryInfo shown);
-    QCoro::Task<> DeleteRepoButton_Click();
 
-    Q_INVOKABLE void deleteRepoButtonClick() { Run(DeleteRepoButton_Click()); }
+    // The remove button: removes the repository from the registry and goes back, or says why it cannot.
+    Q_INVOKABLE void removeRepository() { Run(RemoveRepositoryAsync()); }
 
-    Platform::TextElement* repositoryUrlTextBlock() const { return RepositoryUrlTextBlock; }
-    Platform::TextElement* creatorTextBlock() const { return CreatorTextBlock; }
-    Platform::TextElement* lastUpdatedTextBlock() const { return LastUpdatedTextBlock; }
-    Platform::TextElement* keyIdTextBlock() const { return KeyIdTextBlock; }
-    Platform::Element* deleteRepoButton() const { return DeleteRepoButton; }
+Q_SIGNALS:
+    void repositoryUrlChanged();
+    void creatorChanged();
+    void lastUpdatedChanged();
+    void keyIdChanged();
 
 private:
+    QCoro::Task<> RemoveRepositoryAsync();
     void Show(const RepositoryInfo& info);
 
     RepositoryPtr _currentRepository;
+    QString _repositoryUrl;
+    QString _creator;
+    QString _lastUpdated;
+    QString _keyId;
 };
 
 } // namespace Velmora

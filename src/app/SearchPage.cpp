@@ -2,7 +2,6 @@
 
 #include "CategoryPage.h"
 #include "PageTypes.h"
-#include "Shell/ViewResourceLoader.h"
 #include "Services/Catalog/DataService.h"
 
 #include <QPointer>
@@ -11,15 +10,17 @@ namespace Velmora {
 
 using namespace Platform;
 
-SearchPage::SearchPage()
-    : Page(PageTypes::SearchPage),
-      SearchTextBox(new TextElement(QStringLiteral("SearchTextBox"), this)),
-      SearchResultsList(new ListElement(QStringLiteral("SearchResultsList"), this)),
-      NoResultsText(new TextElement(QStringLiteral("NoResultsText"), this))
+SearchPage::SearchPage() : Page(PageTypes::SearchPage), _results(new AppListModel(this))
 {
-    NoResultsText->SetText(ViewResourceLoader().GetString("NoResultsText"));
-    NoResultsText->SetIsVisible(false);
-    connect(SearchTextBox, &TextElement::TextChanged, this, &SearchPage::SearchTextBox_TextChanged);
+}
+
+void SearchPage::setSearchText(const QString& text)
+{
+    if (_searchText == text)
+        return;
+    _searchText = text;
+    Q_EMIT searchTextChanged();
+    Run(PerformSearch());
 }
 
 void SearchPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -30,28 +31,12 @@ void SearchPage::OnNavigatedTo(const NavigationEventArgs& e)
 
 QVariant SearchPage::SaveState() const
 {
-    return SearchTextBox->Text();
+    return _searchText;
 }
 
 void SearchPage::RestoreState(const QVariant& state)
 {
-    SearchTextBox->SetText(state.toString());
-}
-
-void SearchPage::SearchTextBox_TextChanged()
-{
-    Run(PerformSearch());
-}
-
-void SearchPage::SearchTextBox_KeyDown(int virtualKey)
-{
-    if (virtualKey == VirtualKeyEnter)
-        Run(PerformSearch());
-}
-
-void SearchPage::SearchButton_Click()
-{
-    Run(PerformSearch());
+    setSearchText(state.toString());
 }
 
 QCoro::Task<> SearchPage::PerformSearch()
@@ -59,10 +44,10 @@ QCoro::Task<> SearchPage::PerformSearch()
     QPointer<SearchPage> self(this);
     const quint64 search = ++_lastSearch;
     try {
-        const QString text = SearchTextBox->Text().trimmed();
+        const QString text = _searchText.trimmed();
         if (text.isEmpty()) {
-            SearchResultsList->ClearItemsSource();
-            NoResultsText->SetIsVisible(true);
+            _results->SetApps({});
+            SetNoResultsTextVisible(true);
             co_return;
         }
         if (!_dataService)
@@ -71,22 +56,22 @@ QCoro::Task<> SearchPage::PerformSearch()
         DataService::PartialApps partial = [self, search](const QList<AppItemPtr>& arrived) {
             if (!self || search != self->_lastSearch || arrived.isEmpty())
                 return;
-            self->SearchResultsList->SetItems(arrived);
-            self->NoResultsText->SetIsVisible(false);
+            self->_results->SetApps(arrived);
+            self->SetNoResultsTextVisible(false);
         };
         const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
         if (!self || search != _lastSearch)
             co_return;
-        SearchResultsList->SetItems(results);
-        NoResultsText->SetIsVisible(results.isEmpty());
+        _results->SetApps(results);
+        SetNoResultsTextVisible(results.isEmpty());
     } catch (const std::exception&) {
         // The previous results stay.
     }
 }
 
-void SearchPage::SearchResultsList_ItemClick(const QVariant& clickedItem)
+void SearchPage::openApp(int row)
 {
-    OpenAppDetails(this, clickedItem);
+    OpenAppDetails(this, _results->At(row));
 }
 
 } // namespace Velmora

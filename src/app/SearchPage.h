@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Elements.h"
+#include "Lists/AppListModel.h"
 #include "Shell/Page.h"
 #include <QtQml/qqmlregistration.h>
 
@@ -14,43 +14,47 @@ class SearchPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(SearchPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ListElement* searchResultsList READ searchResultsList CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* noResultsText READ noResultsText CONSTANT)
+    // The search box's text; every change searches.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // The applications found, in the catalog's order.
+    Q_PROPERTY(Velmora::AppListModel* results READ results CONSTANT)
+    Q_PROPERTY(bool noResultsTextVisible READ noResultsTextVisible NOTIFY noResultsTextVisibleChanged)
 public:
-    static constexpr int VirtualKeyEnter = 13;
-
     SearchPage();
 
-    Platform::TextElement* const SearchTextBox;
-    Platform::ListElement* const SearchResultsList;
-    Platform::TextElement* const NoResultsText;
+    const QString& searchText() const noexcept { return _searchText; }
+    void setSearchText(const QString& text);
+    AppListModel* results() const noexcept { return _results; }
+    bool noResultsTextVisible() const noexcept { return _noResultsTextVisible; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     // The search text: coming back to the page shows the same search and its results.
     QVariant SaveState() const override;
     void RestoreState(const QVariant& state) override;
-    void SearchTextBox_TextChanged();
-    void SearchTextBox_KeyDown(int virtualKey);
-    void SearchButton_Click();
     QCoro::Task<> PerformSearch();
-    void SearchResultsList_ItemClick(const QVariant& clickedItem);
 
-    Q_INVOKABLE void searchTextBoxKeyDown(int virtualKey) { SearchTextBox_KeyDown(virtualKey); }
-    Q_INVOKABLE void searchResultsListItemClick(int index)
-    {
-        SearchResultsList_ItemClick(SearchResultsList->ItemAt(index));
-    }
+    // Searches again for the text in the box (Enter in the box).
+    Q_INVOKABLE void search() { Run(PerformSearch()); }
+    // A row of the results: its details.
+    Q_INVOKABLE void openApp(int row);
 
-    Platform::TextElement* searchTextBox() const { return SearchTextBox; }
-    Platform::ListElement* searchResultsList() const { return SearchResultsList; }
-    Platform::TextElement* noResultsText() const { return NoResultsText; }
+Q_SIGNALS:
+    void searchTextChanged();
+    void noResultsTextVisibleChanged();
 
 private:
+    void SetNoResultsTextVisible(bool visible)
+    {
+        Assign(_noResultsTextVisible, visible, &SearchPage::noResultsTextVisibleChanged);
+    }
+
     DataService* _dataService = nullptr;
     // Numbers the searches as they start: only the newest one may show its result, so that a slow earlier search
     // never replaces the result of the text now in the box.
     quint64 _lastSearch = 0;
+    QString _searchText;
+    AppListModel* const _results;
+    bool _noResultsTextVisible = false;
 };
 
 } // namespace Velmora

@@ -33,31 +33,42 @@ QString MessageOf(const std::exception& error)
 
 SettingsPage::SettingsPage()
     : Page(PageTypes::SettingsPage),
-      RepositoriesListBox(new ListElement(QStringLiteral("RepositoriesListBox"), this)),
-      RepositoryUrlTextBox(new TextElement(QStringLiteral("RepositoryUrlTextBox"), this)),
-      AddRepositoryButton(new Element(QStringLiteral("AddRepositoryButton"), this)),
-      SilverlightCheckBox(new ToggleElement(QStringLiteral("SilverlightCheckBox"), this)),
-      WinRTCheckBox(new ToggleElement(QStringLiteral("WinRTCheckBox"), this)),
-      UwpCheckBox(new ToggleElement(QStringLiteral("UwpCheckBox"), this)),
-      LanguageComboBox(new SelectorElement(QStringLiteral("LanguageComboBox"),
-                                           {{ViewResourceLoader().GetString("LanguageRussian"), QStringLiteral("ru-RU")},
-                                            {ViewResourceLoader().GetString("LanguageEnglish"), QStringLiteral("en-US")}},
-                                           this)),
-      BackgroundUpdateToggle(new ToggleElement(QStringLiteral("BackgroundUpdateToggle"), this)),
-      VersionTextBlock(new TextElement(QStringLiteral("VersionTextBlock"), this)),
-      ClearCacheButton(new Element(QStringLiteral("ClearCacheButton"), this))
+      _languages{{ViewResourceLoader().GetString("LanguageRussian"), QStringLiteral("ru-RU")},
+                 {ViewResourceLoader().GetString("LanguageEnglish"), QStringLiteral("en-US")}}
 {
-    for (ToggleElement* box : {SilverlightCheckBox, WinRTCheckBox, UwpCheckBox})
-        connect(box, &ToggleElement::Toggled, this, &SettingsPage::AppTypeFilter_Changed);
-    connect(LanguageComboBox, &SelectorElement::SelectionChanged, this,
-            [this] { Run(LanguageComboBox_SelectionChanged()); });
+    // Every change of a box, whether the user or the page made it, goes through the same handler, which the page
+    // holds off while it fills the boxes itself.
+    for (auto changed : {&SettingsPage::silverlightCheckedChanged, &SettingsPage::winRTCheckedChanged,
+                         &SettingsPage::uwpCheckedChanged})
+        connect(this, changed, this, &SettingsPage::ApplyAppTypeFilter);
+    connect(this, &SettingsPage::languageIndexChanged, this, [this] { Run(ApplyLanguageAsync()); });
     AttachBackgroundToggle();
 }
 
 void SettingsPage::AttachBackgroundToggle()
 {
-    _backgroundToggled =
-        connect(BackgroundUpdateToggle, &ToggleElement::Toggled, this, &SettingsPage::BackgroundUpdateToggle_Toggled);
+    _backgroundToggled = connect(this, &SettingsPage::backgroundUpdateEnabledChanged, this,
+                                 &SettingsPage::SaveBackgroundUpdateCheck);
+}
+
+QStringList SettingsPage::languageNames() const
+{
+    QStringList names;
+    for (const Language& language : _languages)
+        names << language.Name;
+    return names;
+}
+
+void SettingsPage::setLanguageIndex(int index)
+{
+    if (index < -1 || index >= _languages.size())
+        index = -1;
+    Assign(_languageIndex, index, &SettingsPage::languageIndexChanged);
+}
+
+QString SettingsPage::SelectedLanguage() const
+{
+    return _languageIndex >= 0 ? _languages.at(_languageIndex).Tag : QString();
 }
 
 void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -65,7 +76,7 @@ void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
     Page::OnNavigatedTo(e);
     _dataService = &DataService::GetInstance();
     // The live registry: additions and removals show at once.
-    RepositoriesListBox->SetItemsSource(&_dataService->Repositories());
+    LoadRepositories();
     // Another program (or another window) may have changed the settings since they were read: show them as they
     // are now.
     LocalSettings::Reload();
@@ -76,16 +87,20 @@ void SettingsPage::OnNavigatedTo(const NavigationEventArgs& e)
     // Filling the switch must not write the setting.
     const bool enabled = Preferences::IsBackgroundUpdateCheckEnabled();
     QObject::disconnect(_backgroundToggled);
-    BackgroundUpdateToggle->SetIsChecked(enabled);
+    setBackgroundUpdateEnabled(enabled);
     AttachBackgroundToggle();
 }
 
 void SettingsPage::LoadRepositories()
 {
-    RepositoriesListBox->SetItemsSource(&DataService::GetInstance().Repositories());
+    RepositoryCollection* repositories = &DataService::GetInstance().Repositories();
+    if (_repositories == repositories)
+        return;
+    _repositories = repositories;
+    Q_EMIT repositoriesChanged();
 }
 
-QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
+QCoro::Task<> SettingsPage::AddRepositoryAsync()
 {
     // One addition at a time: a second one started while the first waits for the network would pass the duplicate
     // test too and register the same repository twice.
@@ -93,13 +108,13 @@ QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
         co_return;
     QPointer<SettingsPage> self(this);
     _isAdding = true;
-    AddRepositoryButton->SetIsEnabled(false);
+    SetAddRepositoryButtonEnabled(false);
     std::optional<Notice> failure;
     try {
-        co_await RepositoryActions::AddRepositoryAsync(RepositoryUrlTextBox->Text());
+        co_await RepositoryActions::AddRepositoryAsync(_repositoryUrl);
         if (!self)
             co_return;
-        RepositoryUrlTextBox->SetText(QString());
+        setRepositoryUrl(QString());
         LoadRepositories();
     } catch (const NoticeError& error) {
         failure = error.GetNotice();
@@ -109,17 +124,20 @@ QCoro::Task<> SettingsPage::AddRepositoryButton_Click()
     if (!self)
         co_return;
     _isAdding = false;
-    AddRepositoryButton->SetIsEnabled(true);
+    SetAddRepositoryButtonEnabled(true);
     if (failure)
         co_await DialogHost::Current().Show(*failure);
 }
 
-void SettingsPage::RepositoriesListBox_ItemClick(const QVariant& clickedItem)
+void SettingsPage::openRepository(int row)
 {
-    if (clickedItem.metaType() != QMetaType::fromType<RepositoryPtr>() || !clickedItem.value<RepositoryPtr>())
+    if (!_repositories || row < 0 || row >= _repositories->Count())
+        return;
+    const RepositoryPtr repository = _repositories->At(row);
+    if (!repository)
         return;
     if (Frame* frame = GetFrame())
-        frame->Navigate(PageTypes::RepoPropsPage, clickedItem);
+        frame->Navigate(PageTypes::RepoPropsPage, QVariant::fromValue(repository));
 }
 
 void SettingsPage::LoadAppTypeSettings()
@@ -127,13 +145,13 @@ void SettingsPage::LoadAppTypeSettings()
     _isInitializing = true;
     const Preferences::AppTypeSettings types = Preferences::LoadAppTypeSettings();
     _shownAppTypes = types;
-    SilverlightCheckBox->SetIsChecked(types.Silverlight);
-    WinRTCheckBox->SetIsChecked(types.WinRT);
-    UwpCheckBox->SetIsChecked(types.UWP);
+    setSilverlightChecked(types.Silverlight);
+    setWinRTChecked(types.WinRT);
+    setUwpChecked(types.UWP);
     _isInitializing = false;
 }
 
-void SettingsPage::AppTypeFilter_Changed()
+void SettingsPage::ApplyAppTypeFilter()
 {
     if (_isInitializing)
         return;
@@ -144,9 +162,9 @@ void SettingsPage::AppTypeFilter_Changed()
         bool& shown;
         bool ticked;
     } boxes[] = {
-        {Preferences::ShowAppTypeSilverlight, _shownAppTypes.Silverlight, SilverlightCheckBox->IsChecked()},
-        {Preferences::ShowAppTypeWinRT, _shownAppTypes.WinRT, WinRTCheckBox->IsChecked()},
-        {Preferences::ShowAppTypeUWP, _shownAppTypes.UWP, UwpCheckBox->IsChecked()},
+        {Preferences::ShowAppTypeSilverlight, _shownAppTypes.Silverlight, _silverlightChecked},
+        {Preferences::ShowAppTypeWinRT, _shownAppTypes.WinRT, _winRTChecked},
+        {Preferences::ShowAppTypeUWP, _shownAppTypes.UWP, _uwpChecked},
     };
     QString failure;
     for (const auto& box : boxes) {
@@ -179,20 +197,22 @@ void SettingsPage::LoadLanguageSetting()
 {
     _isInitializing = true;
     const QString tag = Preferences::EffectiveLanguageSelection();
-    LanguageComboBox->SetSelectedValue(tag);
-    if (LanguageComboBox->SelectedIndex() < 0)
-        LanguageComboBox->SetSelectedIndex(tag == QLatin1String("ru-RU") ? 0 : 1);
+    int index = -1;
+    for (qsizetype i = 0; i < _languages.size(); ++i) {
+        if (_languages.at(i).Tag == tag)
+            index = int(i);
+    }
+    setLanguageIndex(index >= 0 ? index : tag == QLatin1String("ru-RU") ? 0 : 1);
     _isInitializing = false;
 }
 
-QCoro::Task<> SettingsPage::LanguageComboBox_SelectionChanged()
+QCoro::Task<> SettingsPage::ApplyLanguageAsync()
 {
     if (_isInitializing)
         co_return;
-    const QVariant selected = LanguageComboBox->SelectedValue();
-    if (selected.metaType() != QMetaType::fromType<QString>())
+    const QString tag = SelectedLanguage();
+    if (tag.isEmpty())
         co_return;
-    const QString tag = selected.toString();
 
     QString current = ApplicationLanguages::PrimaryLanguageOverride();
     if (current.isEmpty()) {
@@ -252,21 +272,21 @@ QCoro::Task<> SettingsPage::RestartAppAsync()
     }
 }
 
-void SettingsPage::BackgroundUpdateToggle_Toggled()
+void SettingsPage::SaveBackgroundUpdateCheck()
 {
     try {
-        Preferences::SetBackgroundUpdateCheckEnabled(BackgroundUpdateToggle->IsChecked());
+        Preferences::SetBackgroundUpdateCheckEnabled(_backgroundUpdateEnabled);
     } catch (const Error& error) {
         // Not saved: the switch goes back to what is stored (without writing it), and the user is told why.
         QObject::disconnect(_backgroundToggled);
         LocalSettings::Reload();
-        BackgroundUpdateToggle->SetIsChecked(Preferences::IsBackgroundUpdateCheckEnabled());
+        setBackgroundUpdateEnabled(Preferences::IsBackgroundUpdateCheckEnabled());
         AttachBackgroundToggle();
         Run(ShowSaveFailureAsync(error.Message()));
     }
 }
 
-QCoro::Task<> SettingsPage::ClearCacheButton_Click()
+QCoro::Task<> SettingsPage::ClearCacheAsync()
 {
     DataService::GetInstance().ClearCache();
     co_await DialogHost::Current().Show(QStringLiteral("(o^▽^o)"), loader.GetString("ClearCacheDone"),
@@ -277,12 +297,13 @@ void SettingsPage::LoadAppVersion()
 {
     try {
         const PackageVersion version = PackageVersion::Current();
-        VersionTextBlock->SetText(QStringLiteral("%1.%2.%3.%4")
-                                      .arg(version.Major)
-                                      .arg(version.Minor)
-                                      .arg(version.Build)
-                                      .arg(version.Revision) +
-                                  QStringLiteral(" (Public Beta)"));
+        const QString text = QStringLiteral("%1.%2.%3.%4")
+                                 .arg(version.Major)
+                                 .arg(version.Minor)
+                                 .arg(version.Build)
+                                 .arg(version.Revision) +
+                             QStringLiteral(" (Public Beta)");
+        Assign(_versionText, text, &SettingsPage::versionTextChanged);
     } catch (const Error&) {
         // The text stays as it was.
     }

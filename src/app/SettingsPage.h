@@ -1,11 +1,12 @@
 #pragma once
 
-#include "Shell/Elements.h"
+#include "Services/Catalog/RepositoryCollection.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
 #include "Services/Settings/Preferences.h"
 
 #include <QMetaObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
@@ -19,65 +20,92 @@ class SettingsPage : public Velmora::Platform::Page
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageModel)
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::ListElement* repositoriesListBox READ repositoriesListBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* repositoryUrlTextBox READ repositoryUrlTextBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* addRepositoryButton READ addRepositoryButton CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ToggleElement* silverlightCheckBox READ silverlightCheckBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ToggleElement* winRTCheckBox READ winRTCheckBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ToggleElement* uwpCheckBox READ uwpCheckBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::SelectorElement* languageComboBox READ languageComboBox CONSTANT)
-    Q_PROPERTY(Velmora::Platform::ToggleElement* backgroundUpdateToggle READ backgroundUpdateToggle CONSTANT)
-    Q_PROPERTY(Velmora::Platform::TextElement* versionTextBlock READ versionTextBlock CONSTANT)
-    Q_PROPERTY(Velmora::Platform::Element* clearCacheButton READ clearCacheButton CONSTANT)
+    // The live registry: additions and removals show at once. None before the page is shown.
+    Q_PROPERTY(Velmora::RepositoryCollection* repositories READ repositories NOTIFY repositoriesChanged)
+    // The address box of a repository to add.
+    Q_PROPERTY(QString repositoryUrl READ repositoryUrl WRITE setRepositoryUrl NOTIFY repositoryUrlChanged)
+    Q_PROPERTY(bool addRepositoryButtonEnabled READ addRepositoryButtonEnabled NOTIFY addRepositoryButtonEnabledChanged)
+    // The package-type boxes: each change writes that box's setting.
+    Q_PROPERTY(bool silverlightChecked READ silverlightChecked WRITE setSilverlightChecked NOTIFY silverlightCheckedChanged)
+    Q_PROPERTY(bool winRTChecked READ winRTChecked WRITE setWinRTChecked NOTIFY winRTCheckedChanged)
+    Q_PROPERTY(bool uwpChecked READ uwpChecked WRITE setUwpChecked NOTIFY uwpCheckedChanged)
+    // The language selector: its entries, and the chosen one (a change offers a restart).
+    Q_PROPERTY(QStringList languageNames READ languageNames CONSTANT)
+    Q_PROPERTY(int languageIndex READ languageIndex WRITE setLanguageIndex NOTIFY languageIndexChanged)
+    Q_PROPERTY(bool backgroundUpdateEnabled READ backgroundUpdateEnabled WRITE setBackgroundUpdateEnabled
+                   NOTIFY backgroundUpdateEnabledChanged)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
 public:
     SettingsPage();
 
-    Platform::ListElement* const RepositoriesListBox;
-    Platform::TextElement* const RepositoryUrlTextBox;
-    Platform::Element* const AddRepositoryButton;
-    Platform::ToggleElement* const SilverlightCheckBox;
-    Platform::ToggleElement* const WinRTCheckBox;
-    Platform::ToggleElement* const UwpCheckBox;
-    Platform::SelectorElement* const LanguageComboBox;
-    Platform::ToggleElement* const BackgroundUpdateToggle;
-    Platform::TextElement* const VersionTextBlock;
-    Platform::Element* const ClearCacheButton;
+    RepositoryCollection* repositories() const noexcept { return _repositories; }
+    const QString& repositoryUrl() const noexcept { return _repositoryUrl; }
+    void setRepositoryUrl(const QString& url) { Assign(_repositoryUrl, url, &SettingsPage::repositoryUrlChanged); }
+    bool addRepositoryButtonEnabled() const noexcept { return _addRepositoryButtonEnabled; }
+    bool silverlightChecked() const noexcept { return _silverlightChecked; }
+    void setSilverlightChecked(bool checked)
+    {
+        Assign(_silverlightChecked, checked, &SettingsPage::silverlightCheckedChanged);
+    }
+    bool winRTChecked() const noexcept { return _winRTChecked; }
+    void setWinRTChecked(bool checked) { Assign(_winRTChecked, checked, &SettingsPage::winRTCheckedChanged); }
+    bool uwpChecked() const noexcept { return _uwpChecked; }
+    void setUwpChecked(bool checked) { Assign(_uwpChecked, checked, &SettingsPage::uwpCheckedChanged); }
+    QStringList languageNames() const;
+    int languageIndex() const noexcept { return _languageIndex; }
+    void setLanguageIndex(int index);
+    // The language tag of the chosen entry; empty when none is chosen.
+    QString SelectedLanguage() const;
+    bool backgroundUpdateEnabled() const noexcept { return _backgroundUpdateEnabled; }
+    void setBackgroundUpdateEnabled(bool enabled)
+    {
+        Assign(_backgroundUpdateEnabled, enabled, &SettingsPage::backgroundUpdateEnabledChanged);
+    }
+    const QString& versionText() const noexcept { return _versionText; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void LoadRepositories();
-    QCoro::Task<> AddRepositoryButton_Click();
-    void RepositoriesListBox_ItemClick(const QVariant& clickedItem);
     void LoadAppTypeSettings();
-    void AppTypeFilter_Changed();
     void LoadLanguageSetting();
-    QCoro::Task<> LanguageComboBox_SelectionChanged();
     QCoro::Task<> RestartAppAsync();
-    void BackgroundUpdateToggle_Toggled();
-    QCoro::Task<> ClearCacheButton_Click();
     void LoadAppVersion();
 
-    Q_INVOKABLE void addRepositoryButtonClick() { Run(AddRepositoryButton_Click()); }
-    Q_INVOKABLE void repositoriesListBoxItemClick(int index)
-    {
-        RepositoriesListBox_ItemClick(RepositoriesListBox->ItemAt(index));
-    }
-    Q_INVOKABLE void clearCacheButtonClick() { Run(ClearCacheButton_Click()); }
+    // Registers the repository at the address in the box (Enter in the box does the same).
+    Q_INVOKABLE void addRepository() { Run(AddRepositoryAsync()); }
+    // A row of the repository list: that repository's properties.
+    Q_INVOKABLE void openRepository(int row);
+    Q_INVOKABLE void clearCache() { Run(ClearCacheAsync()); }
 
-    Platform::ListElement* repositoriesListBox() const { return RepositoriesListBox; }
-    Platform::TextElement* repositoryUrlTextBox() const { return RepositoryUrlTextBox; }
-    Platform::Element* addRepositoryButton() const { return AddRepositoryButton; }
-    Platform::ToggleElement* silverlightCheckBox() const { return SilverlightCheckBox; }
-    Platform::ToggleElement* winRTCheckBox() const { return WinRTCheckBox; }
-    Platform::ToggleElement* uwpCheckBox() const { return UwpCheckBox; }
-    Platform::SelectorElement* languageComboBox() const { return LanguageComboBox; }
-    Platform::ToggleElement* backgroundUpdateToggle() const { return BackgroundUpdateToggle; }
-    Platform::TextElement* versionTextBlock() const { return VersionTextBlock; }
-    Platform::Element* clearCacheButton() const { return ClearCacheButton; }
+Q_SIGNALS:
+    void repositoriesChanged();
+    void repositoryUrlChanged();
+    void addRepositoryButtonEnabledChanged();
+    void silverlightCheckedChanged();
+    void winRTCheckedChanged();
+    void uwpCheckedChanged();
+    void languageIndexChanged();
+    void backgroundUpdateEnabledChanged();
+    void versionTextChanged();
 
 private:
+    QCoro::Task<> AddRepositoryAsync();
+    void ApplyAppTypeFilter();
+    QCoro::Task<> ApplyLanguageAsync();
+    void SaveBackgroundUpdateCheck();
+    QCoro::Task<> ClearCacheAsync();
     void AttachBackgroundToggle();
+    void SetAddRepositoryButtonEnabled(bool enabled)
+    {
+        Assign(_addRepositoryButtonEnabled, enabled, &SettingsPage::addRepositoryButtonEnabledChanged);
+    }
     // A change that could not be saved, told where the user made it.
     QCoro::Task<> ShowSaveFailureAsync(QString message);
+
+    struct Language
+    {
+        QString Name;
+        QString Tag;
+    };
 
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
@@ -86,6 +114,17 @@ private:
     Preferences::AppTypeSettings _shownAppTypes{};
     bool _isAdding = false; // an addition waits for the repository's answer
     QMetaObject::Connection _backgroundToggled;
+
+    RepositoryCollection* _repositories = nullptr;
+    QString _repositoryUrl;
+    bool _addRepositoryButtonEnabled = true;
+    bool _silverlightChecked = false;
+    bool _winRTChecked = false;
+    bool _uwpChecked = false;
+    const QList<Language> _languages;
+    int _languageIndex = -1;
+    bool _backgroundUpdateEnabled = false;
+    QString _versionText;
 };
 
 } // namespace Velmora

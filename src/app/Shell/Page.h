@@ -60,6 +60,17 @@ protected:
     // they show; a failure that still escapes is logged with qWarning, naming the handler (where Run was called).
     void Run(QCoro::Task<> task, std::source_location handler = std::source_location::current());
 
+    // Stores a property's new value and tells the view, only when it changed:
+    // Assign(_creator, creator, &RepoPropsPage::creatorChanged).
+    template <typename T, typename Owner>
+    void Assign(T& field, const T& value, void (Owner::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(static_cast<Owner*>(this)->*changed)();
+    }
+
 private:
     friend class Frame;
     static QCoro::Task<> Track(QPointer<Page> page, QCoro::Task<> task, QString handler);

@@ -4,7 +4,7 @@
 
 namespace Velmora::Platform {
 
-SystemNavigationManager& SystemNavigationManager::GetForCurrentView()
+SystemNavigationManager& SystemNavigationManager::Instance()
 {
     static SystemNavigationManager* manager = new SystemNavigationManager;
     return *manager;
@@ -13,8 +13,8 @@ SystemNavigationManager& SystemNavigationManager::GetForCurrentView()
 SystemNavigationManager* SystemNavigationManager::create(QQmlEngine*, QJSEngine*)
 {
     // Kept by the application: no engine may delete it.
-    QQmlEngine::setObjectOwnership(&GetForCurrentView(), QQmlEngine::CppOwnership);
-    return &GetForCurrentView();
+    QQmlEngine::setObjectOwnership(&Instance(), QQmlEngine::CppOwnership);
+    return &Instance();
 }
 
 void SystemNavigationManager::SetAppViewBackButtonVisible(bool visible)

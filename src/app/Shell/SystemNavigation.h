@@ -23,8 +23,8 @@ class SystemNavigationManager : public QObject
     QML_SINGLETON
     Q_PROPERTY(bool appViewBackButtonVisible READ AppViewBackButtonVisible NOTIFY AppViewBackButtonVisibleChanged)
 public:
-    static SystemNavigationManager& GetForCurrentView();
-    // The views' singleton: the one of GetForCurrentView.
+    static SystemNavigationManager& Instance();
+    // The views' singleton: Instance().
     static SystemNavigationManager* create(QQmlEngine* engine, QJSEngine* script);
 
     bool AppViewBackButtonVisible() const noexcept { return _backButtonVisible; }

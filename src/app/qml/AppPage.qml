@@ -30,7 +30,7 @@ Page {
             AppImage {
                 id: banner
                 objectName: "AppBannerImage"
-                source: view.page.appBannerImage.source
+                source: view.page.appBannerImage
                 visible: source !== ""
                 name: Strings.get("AppBannerName")
                 fillMode: Image.PreserveAspectFit
@@ -55,7 +55,7 @@ Page {
 
                 AppImage {
                     objectName: "AppIcon"
-                    source: view.page.appIcon.source
+                    source: view.page.appIcon
                     name: Strings.get("AppIconName")
                     sourceSize: Qt.size(192, 192)
                     Layout.preferredWidth: 88
@@ -68,7 +68,7 @@ Page {
                     Label {
                         textFormat: Text.PlainText
                         objectName: "AppNameText"
-                        text: view.page.appNameText.text
+                        text: view.page.appName
                         font.pixelSize: 24
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -77,7 +77,7 @@ Page {
                     Label {
                         textFormat: Text.PlainText
                         objectName: "PublisherText"
-                        text: view.page.publisherText.text
+                        text: view.page.publisher
                         visible: text !== ""
                         font.pixelSize: 14
                         color: Theme.secondaryText
@@ -87,16 +87,16 @@ Page {
                     Label {
                         textFormat: Text.PlainText
                         objectName: "AppVersionText"
-                        text: view.page.appVersionText.text
-                        visible: view.page.appVersionText.isVisible && text !== ""
+                        text: view.page.appVersionText
+                        visible: view.page.appVersionTextVisible && text !== ""
                         font.pixelSize: 14
                         Layout.fillWidth: true
                     }
                     Label {
                         textFormat: Text.PlainText
                         objectName: "AppTypeText"
-                        text: view.page.appTypeText.text
-                        visible: view.page.appTypeText.isVisible
+                        text: view.page.appTypeText
+                        visible: view.page.appTypeTextVisible
                         font.pixelSize: 14
                         opacity: 0.85
                         Layout.fillWidth: true
@@ -107,7 +107,7 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "SignatureRefusalText"
-                text: view.page.signatureRefusalText.text
+                text: view.page.signatureRefusalText
                 visible: text !== ""
                 font.bold: true
                 font.pixelSize: 14
@@ -120,11 +120,11 @@ Page {
             ComboBox {
                 id: versionComboBox
                 objectName: "VersionComboBox"
-                visible: view.page.versionComboBox.isVisible
-                model: view.page.versionComboBox.itemsSource
+                visible: view.page.versionComboBoxVisible
+                model: view.page.versions
                 textRole: "name"
-                currentIndex: view.page.versionComboBox.selectedIndex
-                onActivated: (index) => view.page.versionComboBox.selectedIndex = index
+                currentIndex: view.page.versionIndex
+                onActivated: (index) => view.page.versionIndex = index
                 Accessible.name: displayText
                 Accessible.description: Strings.get("VersionChooserName")
                 Layout.leftMargin: 16
@@ -168,37 +168,37 @@ Page {
                 Button {
                     id: downloadButton
                     objectName: "DownloadButton"
-                    text: view.page.downloadButton.text
-                    enabled: view.page.downloadButton.isEnabled
+                    text: Strings.get("DownloadButton")
+                    enabled: view.page.downloadButtonEnabled
                     highlighted: true
                     Universal.foreground: Theme.onAccent // the label on the accent
                     Accessible.name: text
-                    onClicked: view.page.downloadButtonClick()
+                    onClicked: view.page.downloadApp()
                 }
                 ProgressBar {
                     objectName: "DownloadProgressBar"
-                    visible: view.page.downloadProgressBar.isVisible
-                    indeterminate: view.page.downloadProgressBar.isIndeterminate
+                    visible: view.page.downloadProgressVisible
+                    indeterminate: view.page.downloadProgressIndeterminate
                     from: 0
                     to: 100
-                    value: view.page.downloadProgressBar.value
+                    value: view.page.downloadProgressValue
                     Accessible.name: Strings.get("DownloadProgressName")
                     Layout.fillWidth: true
                 }
                 Button {
                     objectName: "CancelDownloadButton"
                     text: Strings.get("CancelButton")
-                    visible: view.page.downloadProgressBar.isVisible && view.page.download !== null
+                    visible: view.page.downloadProgressVisible && view.page.download !== null
                              && view.page.download.cancellable
                     Accessible.name: text
-                    onClicked: view.page.cancelDownloadClick()
+                    onClicked: view.page.cancelDownload()
                 }
             }
 
             Label {
                 textFormat: Text.PlainText
                 objectName: "SummaryText"
-                text: view.page.summaryText.text
+                text: view.page.summary
                 visible: text !== ""
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
@@ -212,7 +212,8 @@ Page {
             RichTextView {
                 id: descriptionText
                 objectName: "DescriptionText"
-                element: view.page.descriptionText
+                paragraphs: view.page.descriptionParagraphs
+                maxLines: view.page.descriptionMaxLines
                 textColor: Theme.text
                 onLinkActivated: (link) => view.page.openLink(link)
                 Layout.fillWidth: true
@@ -224,8 +225,8 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "DescriptionCutText"
-                text: view.page.descriptionCutText.text
-                visible: view.page.descriptionCutText.isVisible
+                text: Strings.get("DescriptionCutNote")
+                visible: view.page.descriptionCutTextVisible
                 font.pixelSize: 13
                 font.italic: true
                 color: Theme.secondaryText
@@ -237,18 +238,18 @@ Page {
 
             Button {
                 objectName: "ToggleDescriptionButton"
-                text: view.page.toggleDescriptionButton.text
-                visible: view.page.toggleDescriptionButton.isVisible
+                text: view.page.toggleDescriptionButtonText
+                visible: view.page.toggleDescriptionButtonVisible
                 Accessible.name: text
-                onClicked: view.page.toggleDescriptionButtonClick()
+                onClicked: view.page.toggleDescription()
                 Layout.leftMargin: 16
             }
 
             KeyList {
                 id: screenshotsListView
                 objectName: "ScreenshotsListView"
-                visible: view.page.screenshotsScrollViewer.isVisible
-                model: view.page.screenshotsListView.itemsSource
+                visible: view.page.screenshotsVisible
+                model: view.page.screenshots
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
@@ -276,7 +277,7 @@ Page {
                     background: Item {}
                     onClicked: {
                         if ((contentItem as AppImage).status === Image.Ready)
-                            view.page.screenshotTapped(shot.image);
+                            view.page.showScreenshot(shot.image);
                     }
                 }
             }
@@ -284,15 +285,15 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "CapabilitiesText"
-                text: view.page.capabilitiesText.text
-                visible: view.page.capabilitiesText.isVisible
+                text: Strings.get("CapabilitiesHeader")
+                visible: view.page.capabilitiesVisible
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 Layout.leftMargin: 16
             }
 
             Repeater {
-                model: view.page.capabilitiesList.isVisible ? view.page.capabilitiesList.itemsSource : null
+                model: view.page.capabilitiesVisible ? view.page.capabilities : null
                 delegate: Label {
                     textFormat: Text.PlainText
                     required property string name

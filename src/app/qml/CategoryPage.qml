@@ -22,8 +22,8 @@ Page {
             objectName: "SearchTextBox"
             placeholderText: Strings.get("CategoryFilterPlaceholder")
             Accessible.name: placeholderText
-            text: view.page.searchTextBox.text
-            onTextChanged: view.page.searchTextBox.text = text
+            text: view.page.searchText
+            onTextChanged: view.page.searchText = text
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -32,19 +32,19 @@ Page {
         KeyList {
             id: appsList
             objectName: "AppsListView"
-            model: view.page.appsListView.itemsSource
+            model: view.page.apps
             clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             delegate: AppListDelegate {
-                onClicked: view.page.appsListViewItemClick(index)
+                onClicked: view.page.openApp(index)
             }
 
             // The category, or the filter, has no application to show.
             Label {
                 textFormat: Text.PlainText
                 objectName: "CategoryNoMatchText"
-                visible: appsList.count === 0 && !view.page.loadingRing.isActive
+                visible: appsList.count === 0 && !view.page.loading
                 text: Strings.get("CategoryNoMatchText")
                 color: Theme.secondaryText
                 font.pixelSize: 15
@@ -59,6 +59,6 @@ Page {
     LoadingRing {
         objectName: "LoadingRing"
         anchors.centerIn: parent
-        running: view.page.loadingRing.isActive
+        running: view.page.loading
     }
 }

@@ -35,11 +35,11 @@ Page {
             ItemDelegate {
                 id: featured
                 objectName: "FeaturedBanner"
-                visible: view.page.featuredBanner.isVisible
+                visible: view.page.featuredBannerVisible
                 Layout.fillWidth: true
                 padding: 16
                 focusPolicy: Qt.StrongFocus
-                text: view.page.featuredAppName.text
+                text: view.page.featuredAppName
                 Accessible.name: text
                 background: Rectangle {
                     color: featured.down || featured.hovered ? Theme.selection : Theme.surface
@@ -51,7 +51,7 @@ Page {
                     spacing: 10
                     AppImage {
                         objectName: "FeaturedAppIcon"
-                        source: view.page.featuredAppIcon.source
+                        source: view.page.featuredAppIcon
                         visible: source != ""
                         name: Strings.get("AppIconName")
                         sourceSize: Qt.size(192, 192)
@@ -61,7 +61,7 @@ Page {
                     Label {
                         textFormat: Text.PlainText
                         objectName: "FeaturedAppName"
-                        text: view.page.featuredAppName.text
+                        text: view.page.featuredAppName
                         font.pixelSize: 24
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -70,7 +70,7 @@ Page {
                     Label {
                         textFormat: Text.PlainText
                         objectName: "FeaturedAppSummary"
-                        text: view.page.featuredAppSummary.text
+                        text: view.page.featuredAppSummary
                         font.pixelSize: 15
                         wrapMode: Text.Wrap
                         maximumLineCount: 4
@@ -83,7 +83,7 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "RepoStatusText"
-                text: view.page.repoStatusText.text
+                text: view.page.repoStatusText
                 font.pixelSize: 14
                 opacity: 0.75
                 wrapMode: Text.Wrap
@@ -95,6 +95,6 @@ Page {
     LoadingRing {
         objectName: "LoadingRing"
         anchors.centerIn: parent
-        running: view.page.loadingRing.isActive
+        running: view.page.loading
     }
 }

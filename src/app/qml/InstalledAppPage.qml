@@ -108,17 +108,17 @@ Page {
                     Button {
                         objectName: "CheckUpdatesButton"
                         text: Strings.get("CheckUpdatesButton")
-                        enabled: view.page.checkUpdatesButton.isEnabled
+                        enabled: view.page.checkUpdatesButtonEnabled
                         Accessible.name: text
-                        onClicked: view.page.checkUpdatesButtonClick()
+                        onClicked: view.page.checkForUpdates()
                     }
                 }
 
                 Label {
                     textFormat: Text.PlainText
                     objectName: "UpdatesStatusText"
-                    text: view.page.updatesStatusText.text
-                    visible: view.page.updatesStatusText.isVisible
+                    text: view.page.updatesStatusText
+                    visible: view.page.updatesStatusTextVisible
                     color: Theme.secondaryText
                     font.pixelSize: 15
                     wrapMode: Text.Wrap
@@ -129,41 +129,41 @@ Page {
 
                 KeyList {
                     objectName: "UpdatesListView"
-                    visible: view.page.updatesListView.isVisible
-                    model: view.page.updatesListView.itemsSource
+                    visible: view.page.updatesListVisible
+                    model: view.page.updates
                     interactive: false
                     Layout.fillWidth: true
                     Layout.preferredHeight: contentHeight
                     delegate: AppRow {
                         id: updateRow
-                        // The running download of this update, looked up again whenever the running set changes.
-                        readonly property var job: view.page.updatingKeys.length >= 0
-                                                   ? view.page.downloadAt(updateRow.index) : null
+                        required property bool updating
+                        // The running download of this update (none when it is not being installed).
+                        required property PackageDownload download
                         ProgressBar {
                             objectName: "UpdateProgressBar"
-                            visible: updateRow.job !== null && updateRow.job.active
-                            indeterminate: updateRow.job !== null && updateRow.job.indeterminate
+                            visible: updateRow.download !== null && updateRow.download.active
+                            indeterminate: updateRow.download !== null && updateRow.download.indeterminate
                             from: 0
                             to: 100
-                            value: updateRow.job !== null ? updateRow.job.progress : 0
+                            value: updateRow.download !== null ? updateRow.download.progress : 0
                             Accessible.name: Strings.get("DownloadProgressName")
                             Layout.preferredWidth: 120
                         }
                         Button {
                             objectName: "CancelUpdateButton"
                             text: Strings.get("CancelButton")
-                            visible: updateRow.job !== null && updateRow.job.cancellable
+                            visible: updateRow.download !== null && updateRow.download.cancellable
                             Accessible.name: text
-                            onClicked: view.page.cancelUpdateClick(updateRow.index)
+                            onClicked: view.page.cancelUpdate(updateRow.index)
                         }
                         Button {
                             objectName: "SingleUpdateButton"
                             text: Strings.get("UpdateButton")
-                            enabled: !view.page.updatingKeys.includes(view.page.updateKeyAt(updateRow.index))
+                            enabled: !updateRow.updating
                             highlighted: true
                             Universal.foreground: Theme.onAccent // the label on the accent
                             Accessible.name: text
-                            onClicked: view.page.singleUpdateClick(updateRow.index)
+                            onClicked: view.page.installUpdate(updateRow.index)
                         }
                     }
                 }
@@ -182,8 +182,8 @@ Page {
                 Label {
                     textFormat: Text.PlainText
                     objectName: "NoAppsTextBlock"
-                    text: view.page.noAppsTextBlock.text
-                    visible: view.page.noAppsTextBlock.isVisible
+                    text: Strings.get("NoAppsText")
+                    visible: view.page.noAppsTextVisible
                     font.pixelSize: 15
                     color: Theme.secondaryText
                     wrapMode: Text.Wrap
@@ -194,7 +194,7 @@ Page {
 
                 KeyList {
                     objectName: "InstalledListView"
-                    model: view.page.installedListView.itemsSource
+                    model: view.page.installedApps
                     interactive: false
                     Layout.fillWidth: true
                     Layout.preferredHeight: contentHeight
@@ -204,13 +204,13 @@ Page {
                             objectName: "ViewAppDetailsButton"
                             text: Strings.get("ViewDetailsButton")
                             Accessible.name: text
-                            onClicked: view.page.viewAppDetailsClick(installedRow.index)
+                            onClicked: view.page.viewAppDetails(installedRow.index)
                         }
                         Button {
                             objectName: "ForgetAppButton"
                             text: Strings.get("ForgetButton")
                             Accessible.name: text
-                            onClicked: view.page.forgetAppClick(installedRow.index)
+                            onClicked: view.page.forgetApp(installedRow.index)
                         }
                     }
                 }
@@ -221,6 +221,6 @@ Page {
     LoadingRing {
         objectName: "ProgressRing"
         anchors.centerIn: parent
-        running: view.page.progressRing.isActive
+        running: view.page.progressRingActive
     }
 }

@@ -49,13 +49,12 @@ Page {
                     glyph: String.fromCharCode(0xE700)
                     color: Theme.onAccent
                 }
-                onClicked: shell.page.hamburgerButtonClick()
+                onClicked: shell.page.togglePane()
             }
             Label {
                 textFormat: Text.PlainText
                 objectName: "TitleTextBlock"
-                text: shell.page.titleTextBlock.text
-                visible: shell.page.titleTextBlock.isVisible
+                text: shell.page.titleText
                 color: Theme.onAccent
                 font.pixelSize: 18
                 elide: Text.ElideRight
@@ -96,7 +95,7 @@ Page {
         LoadingRing {
             id: loadingRing
             objectName: "LoadingRing"
-            running: shell.page.loadingRing.isActive && shell.page.loadingRing.isVisible
+            running: shell.page.loading
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
@@ -119,14 +118,14 @@ Page {
         KeyList {
             id: systemList
             objectName: "SystemNavigationListView"
-            model: shell.page.systemNavigationListView.itemsSource
+            model: shell.page.systemNavigation
             interactive: false
-            currentIndex: Math.max(0, shell.page.systemNavigationListView.selectedIndex)
+            currentIndex: Math.max(0, shell.page.systemNavigationSelectedIndex)
             Layout.fillWidth: true
             Layout.preferredHeight: contentHeight
             delegate: NavigationDelegate {
-                selected: index === shell.page.systemNavigationListView.selectedIndex
-                onClicked: shell.page.systemNavigationListViewItemClick(index)
+                selected: index === shell.page.systemNavigationSelectedIndex
+                onClicked: shell.page.openSystemEntry(index)
             }
         }
 
@@ -135,14 +134,14 @@ Page {
         KeyList {
             id: categoriesList
             objectName: "CategoriesNavigationListView"
-            model: shell.page.categoriesNavigationListView.itemsSource
+            model: shell.page.categoriesNavigation
             clip: true
-            currentIndex: Math.max(0, shell.page.categoriesNavigationListView.selectedIndex)
+            currentIndex: Math.max(0, shell.page.categoriesNavigationSelectedIndex)
             Layout.fillWidth: true
             Layout.fillHeight: true
             delegate: NavigationDelegate {
-                selected: index === shell.page.categoriesNavigationListView.selectedIndex
-                onClicked: shell.page.categoriesNavigationListViewItemClick(index)
+                selected: index === shell.page.categoriesNavigationSelectedIndex
+                onClicked: shell.page.openCategory(index)
             }
         }
 
@@ -151,13 +150,13 @@ Page {
         KeyList {
             id: settingsList
             objectName: "SettingsNavigationListView"
-            model: shell.page.settingsNavigationListView.itemsSource
+            model: shell.page.settingsNavigation
             interactive: false
             Layout.fillWidth: true
             Layout.preferredHeight: contentHeight
             delegate: NavigationDelegate {
-                selected: index === shell.page.settingsNavigationListView.selectedIndex
-                onClicked: shell.page.settingsNavigationListViewItemClick(index)
+                selected: index === shell.page.settingsNavigationSelectedIndex
+                onClicked: shell.page.openSettingsEntry(index)
             }
         }
     }
@@ -175,10 +174,10 @@ Page {
             color: Theme.surface
         }
 
-        readonly property bool paneOpen: shell.page.rootSplitView.isPaneOpen && !shell.wide
+        readonly property bool paneOpen: shell.page.paneOpen && !shell.wide
         onPaneOpenChanged: paneOpen ? open() : close()
-        onOpened: shell.page.rootSplitView.isPaneOpen = true
-        onClosed: shell.page.rootSplitView.isPaneOpen = false
+        onOpened: shell.page.paneOpen = true
+        onClosed: shell.page.paneOpen = false
 
         Item {
             id: drawerContent

@@ -25,7 +25,7 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "RepositoryUrlTextBlock"
-                text: view.page.repositoryUrlTextBlock.text
+                text: view.page.repositoryUrl
                 font.pixelSize: 15
                 wrapMode: Text.WrapAnywhere
                 Layout.fillWidth: true
@@ -34,7 +34,7 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "CreatorTextBlock"
-                text: view.page.creatorTextBlock.text
+                text: view.page.creator
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -43,19 +43,19 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 objectName: "LastUpdatedTextBlock"
-                text: view.page.lastUpdatedTextBlock.text
+                text: view.page.lastUpdated
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             SectionHeader {
                 text: Strings.get("RepoKeyIdLabel")
-                visible: view.page.keyIdTextBlock.text !== ""
+                visible: view.page.keyId !== ""
             }
             Label {
                 textFormat: Text.PlainText
                 objectName: "KeyIdTextBlock"
-                text: view.page.keyIdTextBlock.text
+                text: view.page.keyId
                 visible: text !== ""
                 font.pixelSize: 15
                 font.family: "monospace"
@@ -65,9 +65,8 @@ Page {
                 objectName: "DeleteRepoButton"
                 text: Strings.get("DeleteRepoButton")
                 Accessible.name: text
-                enabled: view.page.deleteRepoButton.isEnabled
                 Layout.topMargin: 24
-                onClicked: view.page.deleteRepoButtonClick()
+                onClicked: view.page.removeRepository()
             }
         }
     }

@@ -2,19 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Native
 
-// Draws a rich-text element: its paragraphs with their margins, fonts, sizes, weights and colours, code boxes and
-// rules, and links that open their target. While the element shows a limited number of lines, the text is cut
+// Draws rich text: its paragraphs with their margins, fonts, sizes, weights and colours, code boxes and rules, and
+// links that open their target. While it shows a limited number of lines, the text is cut
 // after that many lines, and paragraphs past them are not even made (each paragraph takes at least one line).
 Item {
     id: root
 
-    property RichTextElement element
     property color textColor: Theme.text
     property real fontSize: 15
     signal linkActivated(string link)
 
-    readonly property int maxLines: element ? element.maxLines : 2147483647
-    readonly property var paragraphs: element ? element.paragraphs : []
+    // The paragraphs as RichTextView (C++) makes them, and how many lines are shown at most.
+    property var paragraphs: []
+    property int maxLines: 2147483647
     readonly property var shownParagraphs: maxLines >= paragraphs.length ? paragraphs : paragraphs.slice(0, maxLines)
     readonly property real fullHeight: column.height
     readonly property var installedFonts: Qt.fontFamilies()

@@ -26,11 +26,11 @@ Page {
             objectName: "SearchTextBox"
             placeholderText: Strings.get("SearchPlaceholder")
             Accessible.name: placeholderText
-            text: view.page.searchTextBox.text
+            text: view.page.searchText
             focus: true
-            onTextChanged: view.page.searchTextBox.text = text
-            Keys.onReturnPressed: view.page.searchTextBoxKeyDown(13)
-            Keys.onEnterPressed: view.page.searchTextBoxKeyDown(13)
+            onTextChanged: view.page.searchText = text
+            Keys.onReturnPressed: view.page.search()
+            Keys.onEnterPressed: view.page.search()
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -39,8 +39,8 @@ Page {
         Label {
             textFormat: Text.PlainText
             objectName: "NoResultsText"
-            text: view.page.noResultsText.text
-            visible: view.page.noResultsText.isVisible
+            text: Strings.get("NoResultsText")
+            visible: view.page.noResultsTextVisible
             color: Theme.secondaryText
             font.pixelSize: 15
             wrapMode: Text.Wrap
@@ -51,12 +51,12 @@ Page {
 
         KeyList {
             objectName: "SearchResultsList"
-            model: view.page.searchResultsList.itemsSource
+            model: view.page.results
             clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             delegate: AppListDelegate {
-                onClicked: view.page.searchResultsListItemClick(index)
+                onClicked: view.page.openApp(index)
             }
         }
     }

@@ -28,7 +28,7 @@ Page {
 
             KeyList {
                 objectName: "RepositoriesListBox"
-                model: view.page.repositoriesListBox.itemsSource
+                model: view.page.repositories
                 interactive: false
                 Layout.fillWidth: true
                 Layout.preferredHeight: contentHeight
@@ -44,7 +44,7 @@ Page {
                     activeFocusOnTab: false
                     text: name !== "" ? name : url
                     Accessible.name: text
-                    onClicked: view.page.repositoriesListBoxItemClick(index)
+                    onClicked: view.page.openRepository(index)
                     contentItem: ColumnLayout {
                         spacing: 2
                         Label {
@@ -74,19 +74,19 @@ Page {
                     objectName: "RepositoryUrlTextBox"
                     placeholderText: Strings.get("RepoUrlPlaceholder")
                     Accessible.name: Strings.get("RepoUrlFieldName")
-                    text: view.page.repositoryUrlTextBox.text
+                    text: view.page.repositoryUrl
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-                    onTextChanged: view.page.repositoryUrlTextBox.text = text
-                    Keys.onReturnPressed: view.page.addRepositoryButtonClick()
-                    Keys.onEnterPressed: view.page.addRepositoryButtonClick()
+                    onTextChanged: view.page.repositoryUrl = text
+                    Keys.onReturnPressed: view.page.addRepository()
+                    Keys.onEnterPressed: view.page.addRepository()
                     Layout.fillWidth: true
                 }
                 Button {
                     objectName: "AddRepositoryButton"
                     text: Strings.get("AddRepositoryButton")
                     Accessible.name: text
-                    enabled: view.page.addRepositoryButton.isEnabled
-                    onClicked: view.page.addRepositoryButtonClick()
+                    enabled: view.page.addRepositoryButtonEnabled
+                    onClicked: view.page.addRepository()
                 }
             }
 
@@ -95,32 +95,32 @@ Page {
                 objectName: "SilverlightCheckBox"
                 text: Strings.get("AppTypeSilverlight")
                 Accessible.name: text
-                checked: view.page.silverlightCheckBox.isChecked
-                onToggled: view.page.silverlightCheckBox.isChecked = checked
+                checked: view.page.silverlightChecked
+                onToggled: view.page.silverlightChecked = checked
             }
             CheckBox {
                 objectName: "WinRTCheckBox"
                 text: Strings.get("AppTypeWinRT")
                 Accessible.name: text
-                checked: view.page.winRTCheckBox.isChecked
-                onToggled: view.page.winRTCheckBox.isChecked = checked
+                checked: view.page.winRTChecked
+                onToggled: view.page.winRTChecked = checked
             }
             CheckBox {
                 objectName: "UwpCheckBox"
                 text: Strings.get("AppTypeUWP")
                 Accessible.name: text
-                checked: view.page.uwpCheckBox.isChecked
-                onToggled: view.page.uwpCheckBox.isChecked = checked
+                checked: view.page.uwpChecked
+                onToggled: view.page.uwpChecked = checked
             }
 
             SectionHeader { text: Strings.get("LanguageHeader") }
             ComboBox {
                 id: languageBox
                 objectName: "LanguageComboBox"
-                model: view.page.languageComboBox.labels
-                currentIndex: view.page.languageComboBox.selectedIndex
+                model: view.page.languageNames
+                currentIndex: view.page.languageIndex
                 Accessible.name: Strings.get("LanguageHeader")
-                onActivated: (index) => view.page.languageComboBox.selectedIndex = index
+                onActivated: (index) => view.page.languageIndex = index
                 Layout.preferredWidth: 220
                 // The selector itself is what assistive technology reads; its text is only drawn.
                 contentItem: Label {
@@ -196,8 +196,8 @@ Page {
                 objectName: "BackgroundUpdateToggle"
                 text: Strings.get("BackgroundUpdateToggle")
                 Accessible.name: text
-                checked: view.page.backgroundUpdateToggle.isChecked
-                onToggled: view.page.backgroundUpdateToggle.isChecked = checked
+                checked: view.page.backgroundUpdateEnabled
+                onToggled: view.page.backgroundUpdateEnabled = checked
                 Layout.fillWidth: true
             }
 
@@ -206,15 +206,14 @@ Page {
                 objectName: "ClearCacheButton"
                 text: Strings.get("ClearCacheButton")
                 Accessible.name: text
-                enabled: view.page.clearCacheButton.isEnabled
-                onClicked: view.page.clearCacheButtonClick()
+                onClicked: view.page.clearCache()
             }
 
             SectionHeader { text: Strings.get("VersionHeader") }
             Label {
                 textFormat: Text.PlainText
                 objectName: "VersionTextBlock"
-                text: view.page.versionTextBlock.text
+                text: view.page.versionText
                 font.pixelSize: 15
                 Layout.fillWidth: true
             }
