@@ -310,6 +310,9 @@ private Q_SLOTS:
             {u"  CH "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}},
             {u"board"_qs, {}}, // only in a summary
             {u"sudoku"_qs, {u"Sudoku"_qs}},
+            {u"sudokou"_qs, {u"Sudoku"_qs}}, // a slip forgiven
+            {u"ess ch"_qs, {u"Chess"_qs, u"Chess"_qs}}, // words in any order, the list's own order kept
+            {u"chekers"_qs, {u"Checkers"_qs}},
             {u"   "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Sudoku"_qs, u"Chess"_qs}},
         };
         const int requests = _server.Requests().size();
@@ -432,6 +435,34 @@ private Q_SLOTS:
         QCOMPARE(ShownNames(page->SearchResultsList->Items()), QStringList{u"Notes"_qs});
     }
 
+    // The order is the person's choice, kept in the preferences; a search that found only near matches says what
+    // it looked for instead.
+    void searchOrderAndNearMatches()
+    {
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        QVERIFY(page->bestFirst());
+        page->SearchTextBox->SetText(u"che"_qs);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ShownNames(page->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Chess"_qs, u"Checkers"_qs}));
+        QVERIFY(!page->ShownForText->IsVisible());
+
+        page->setBestFirst(false);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ShownNames(page->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!Preferences::IsSearchBestFirst());
+        auto* again = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(again && !again->bestFirst());
+        again->setBestFirst(true);
+
+        again->SearchTextBox->SetText(u" SUDOKOU "_qs);
+        QVERIFY(WaitIdle(again));
+        QCOMPARE(ShownNames(again->SearchResultsList->Items()), QStringList{u"Sudoku"_qs});
+        QVERIFY(again->ShownForText->IsVisible());
+        QVERIFY2(again->ShownForText->Text().contains(u"sudoku"_qs), qPrintable(again->ShownForText->Text()));
+        QVERIFY(!again->NoResultsText->IsVisible());
+    }
+
     void searchIsKeptOnBack()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
@@ -445,7 +476,8 @@ private Q_SLOTS:
         QVERIFY(back && back != page);
         QVERIFY(WaitIdle(back));
         QCOMPARE(back->SearchTextBox->Text(), u"che"_qs);
-        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        // Best matches first: the shorter name the text starts covers more of it.
+        QCOMPARE(ShownNames(back->SearchResultsList->Items()), (QStringList{u"Chess"_qs, u"Chess"_qs, u"Checkers"_qs}));
         QVERIFY(!back->NoResultsText->IsVisible());
     }
 

@@ -4,6 +4,7 @@
 #include "PageTypes.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Catalog/SearchRanking.h"
 
 #include <QPointer>
 
@@ -56,17 +57,18 @@ QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
 
 void CategoryPage::SearchTextBox_TextChanged()
 {
-    const QString filter = SearchTextBox->Text().trimmed().toLower();
+    // The words of the filter, each found in the name, in any order, a slip forgiven as in the search.
+    const SearchRanking::Query filter = SearchRanking::Query::Parse(SearchTextBox->Text());
     // Before the category has loaded there is nothing to narrow: the list stays as it is.
     if (!_allApps)
         return;
-    if (filter.isEmpty()) {
+    if (filter.Words.isEmpty()) {
         AppsListView->SetItems(*_allApps);
         return;
     }
     QList<AppItemPtr> matches;
     for (const AppItemPtr& app : *_allApps) {
-        if (app && app->Name.toLower().contains(filter))
+        if (app && SearchRanking::NameMatches(filter, app->Name))
             matches.append(app);
     }
     AppsListView->SetItems(matches);

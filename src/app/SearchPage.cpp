@@ -4,6 +4,7 @@
 #include "PageTypes.h"
 #include "Shell/ViewResourceLoader.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QPointer>
 
@@ -15,8 +16,10 @@ SearchPage::SearchPage()
     : Page(PageTypes::SearchPage),
       SearchTextBox(new TextElement(QStringLiteral("SearchTextBox"), this)),
       SearchResultsList(new ListElement(QStringLiteral("SearchResultsList"), this)),
-      NoResultsText(new TextElement(QStringLiteral("NoResultsText"), this))
+      NoResultsText(new TextElement(QStringLiteral("NoResultsText"), this)),
+      ShownForText(new TextElement(QStringLiteral("ShownForText"), this))
 {
+    ShownForText->SetIsVisible(false);
     NoResultsText->SetText(ViewResourceLoader().GetString("NoResultsText"));
     NoResultsText->SetIsVisible(false);
     connect(SearchTextBox, &TextElement::TextChanged, this, &SearchPage::SearchTextBox_TextChanged);
@@ -36,6 +39,20 @@ QVariant SearchPage::SaveState() const
 void SearchPage::RestoreState(const QVariant& state)
 {
     SearchTextBox->SetText(state.toString());
+}
+
+bool SearchPage::bestFirst() const
+{
+    return Preferences::IsSearchBestFirst();
+}
+
+void SearchPage::setBestFirst(bool bestFirst)
+{
+    if (bestFirst == Preferences::IsSearchBestFirst())
+        return;
+    Preferences::SetSearchBestFirst(bestFirst);
+    Q_EMIT bestFirstChanged();
+    Run(PerformSearch());
 }
 
 void SearchPage::SearchTextBox_TextChanged()
@@ -63,6 +80,7 @@ QCoro::Task<> SearchPage::PerformSearch()
         if (text.isEmpty()) {
             SearchResultsList->ClearItemsSource();
             NoResultsText->SetIsVisible(true);
+            ShownForText->SetIsVisible(false);
             co_return;
         }
         if (!_dataService)
@@ -74,9 +92,20 @@ QCoro::Task<> SearchPage::PerformSearch()
             self->SearchResultsList->SetItems(arrived);
             self->NoResultsText->SetIsVisible(false);
         };
-        const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
+        QList<AppItemPtr> results;
+        QString shownFor;
+        if (Preferences::IsSearchBestFirst()) {
+            DataService::RankedApps ranked = co_await _dataService->SearchAppsBestFirstAsync(text, std::move(partial));
+            results = std::move(ranked.Apps);
+            shownFor = std::move(ranked.ShownFor);
+        } else {
+            results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
+        }
         if (!self || search != _lastSearch)
             co_return;
+        if (!shownFor.isEmpty())
+            ShownForText->SetText(ViewResourceLoader().GetString("SearchShownFor").replace(QLatin1String("{0}"), shownFor));
+        ShownForText->SetIsVisible(!shownFor.isEmpty());
         SearchResultsList->SetItems(results);
         NoResultsText->SetIsVisible(results.isEmpty());
     } catch (const std::exception&) {

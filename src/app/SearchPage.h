@@ -17,6 +17,8 @@ class SearchPage : public Velmora::Platform::Page
     Q_PROPERTY(Velmora::Platform::TextElement* searchTextBox READ searchTextBox CONSTANT)
     Q_PROPERTY(Velmora::Platform::ListElement* searchResultsList READ searchResultsList CONSTANT)
     Q_PROPERTY(Velmora::Platform::TextElement* noResultsText READ noResultsText CONSTANT)
+    Q_PROPERTY(Velmora::Platform::TextElement* shownForText READ shownForText CONSTANT)
+    Q_PROPERTY(bool bestFirst READ bestFirst WRITE setBestFirst NOTIFY bestFirstChanged)
 public:
     static constexpr int VirtualKeyEnter = 13;
 
@@ -25,6 +27,8 @@ public:
     Platform::TextElement* const SearchTextBox;
     Platform::ListElement* const SearchResultsList;
     Platform::TextElement* const NoResultsText;
+    // "Showing results for weather": shown when only near matches of the text were found.
+    Platform::TextElement* const ShownForText;
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     // The search text: coming back to the page shows the same search and its results.
@@ -45,6 +49,13 @@ public:
     Platform::TextElement* searchTextBox() const { return SearchTextBox; }
     Platform::ListElement* searchResultsList() const { return SearchResultsList; }
     Platform::TextElement* noResultsText() const { return NoResultsText; }
+    Platform::TextElement* shownForText() const { return ShownForText; }
+    // Best matches first, or the repositories' order: the remembered choice; changing it searches again.
+    bool bestFirst() const;
+    void setBestFirst(bool bestFirst);
+
+Q_SIGNALS:
+    void bestFirstChanged();
 
 private:
     DataService* _dataService = nullptr;
