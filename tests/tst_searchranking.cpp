@@ -125,6 +125,42 @@ private Q_SLOTS:
         QCOMPARE(NamesOf(WaitFor(service.SearchAppsBestFirstAsync(text)).Apps), names);
     }
 
+    // Typed one keystroke after another (each query looking only where the previous one found its words, and
+    // lengthened words looked for no earlier than before), the result is at every step what a search of every
+    // record finds: words added, lengthened, deleted, slips appearing and going, text that is not ASCII.
+    void typedQueriesMatchAFreshSearch_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const auto typed = [](const QString& text) {
+            QStringList steps;
+            for (qsizetype length = 1; length <= text.size(); ++length)
+                steps << text.left(length);
+            return steps;
+        };
+        QTest::newRow("words reordered") << typed(QStringLiteral("tide harbor chart"));
+        QTest::newRow("a description, then the name") << typed(QStringLiteral("lumen reader"));
+        QTest::newRow("a slip typed, then mended")
+            << typed(QStringLiteral("compess")) + QStringList{QStringLiteral("comp"), QStringLiteral("compass nav")};
+        QTest::newRow("not ASCII") << typed(QStringLiteral("дневнк школьный"));
+        QTest::newRow("spaces") << QStringList{QStringLiteral("echo"), QStringLiteral("echo "), QStringLiteral("echo  al"),
+                                               QStringLiteral(" echo alpha")};
+    }
+    void typedQueriesMatchAFreshSearch()
+    {
+        QFETCH(QStringList, steps);
+        TestEnvironment env;
+        DataService& service = UseRegistry({A, B});
+        for (const QString& step : steps) {
+            const DataService::RankedApps typed = WaitFor(service.SearchAppsBestFirstAsync(step));
+            // A query that extends nothing typed before looks at every record.
+            WaitFor(service.SearchAppsBestFirstAsync(QStringLiteral("\u0001")));
+            const DataService::RankedApps fresh = WaitFor(service.SearchAppsBestFirstAsync(step));
+            QCOMPARE(IdsOf(typed.Apps), IdsOf(fresh.Apps));
+            QCOMPARE(typed.ShownFor, fresh.ShownFor);
+            WaitFor(service.SearchAppsBestFirstAsync(step)); // the next step extends this one again
+        }
+    }
+
     // The second repository's copy of Echo Alpha comes after the first's, and a hidden package type is left out.
     void registryOrderAndTypeFilter()
     {

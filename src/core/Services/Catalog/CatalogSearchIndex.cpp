@@ -307,34 +307,42 @@ std::basic_string_view<Char> FieldText(std::basic_string_view<Char> text, const 
     return text.substr(std::size_t(start), std::size_t(ends[field] - start));
 }
 
-// Where `word` is found in a record's text (its fields lower-cased, one after another), at its best place: the
-// short texts are looked at first, so that the long description is read only for a word found nowhere else.
-template<typename Char, typename Search>
-Place BestPlace(std::basic_string_view<Char> text, const qsizetype* ends, std::basic_string_view<Char> word,
-                Search contains)
+// Where `word` is found in a record's text (its fields lower-cased, one after another), at its best place no
+// better than `from`, and, in the description, no earlier than `at`: the short texts are looked at first, so that
+// the long description is read only for a word found nowhere else. A word found in the description is also told
+// where (the place a longer word that starts with it is looked for from).
+template<typename Char, typename Find>
+CatalogSearchIndex::Found BestPlace(std::basic_string_view<Char> text, const qsizetype* ends,
+                                    std::basic_string_view<Char> word, Find find, Place from, std::size_t at)
 {
     constexpr std::size_t npos = std::basic_string_view<Char>::npos;
-    const auto name = FieldText(text, ends, 0);
-    Place best = Place::None;
-    // The occurrences come in order: the first that starts the name or one of its words is the best.
-    for (std::size_t at = name.find(word); at != npos; at = name.find(word, at + 1)) {
-        if (at == 0)
-            return Place::NameStart;
-        if (!SearchRanking::IsWordChar(name[at - 1]))
-            return Place::NameWord;
-        best = Place::NameInside;
+    if (from <= Place::NameInside) {
+        const auto name = FieldText(text, ends, 0);
+        Place best = Place::None;
+        // The occurrences come in order: the first that starts the name or one of its words is the best.
+        for (std::size_t found = name.find(word); found != npos; found = name.find(word, found + 1)) {
+            if (found == 0)
+                return {Place::NameStart, 0};
+            if (!SearchRanking::IsWordChar(name[found - 1]))
+                return {Place::NameWord, 0};
+            best = Place::NameInside;
+        }
+        if (best != Place::None)
+            return {best, 0};
     }
-    if (best != Place::None)
-        return best;
-    if (FieldText(text, ends, 1).find(word) != npos)
-        return Place::Summary;
-    if (FieldText(text, ends, 3).find(word) != npos)
-        return Place::Publisher;
+    if (from <= Place::Summary && FieldText(text, ends, 1).find(word) != npos)
+        return {Place::Summary, 0};
+    if (from <= Place::Publisher && FieldText(text, ends, 3).find(word) != npos)
+        return {Place::Publisher, 0};
     // The description and what follows it (the publisher, already looked at, and the package type): a word holds
     // no separator, so it is found within one of them.
-    if (contains(text.substr(std::size_t(ends[1] + 1)), word))
-        return Place::Description;
-    return Place::None;
+    const std::size_t start = std::max(at, std::size_t(ends[1] + 1));
+    if (start > text.size())
+        return {Place::None, 0};
+    const std::size_t found = find(text.substr(start), word);
+    if (found == npos)
+        return {Place::None, 0};
+    return {Place::Description, std::uint32_t(start + found)};
 }
 
 } // namespace
@@ -348,23 +356,27 @@ void CatalogSearchIndex::PrefetchText(std::uint32_t index) const noexcept
     __builtin_prefetch(_details[index].FieldEnds);
 }
 
-SearchRanking::Place CatalogSearchIndex::ExactPlace(qsizetype index, const SearchRanking::Word& word) const
+CatalogSearchIndex::Found CatalogSearchIndex::ExactPlace(qsizetype index, const SearchRanking::Word& word,
+                                                         SearchRanking::Place from, std::uint32_t at) const
 {
     const Mark& mark = _marks[std::size_t(index)];
     const qsizetype* const ends = _details[std::size_t(index)].FieldEnds;
     if (mark.Narrow) {
         // A lower-cased ASCII text holds no character that is not ASCII.
         if (!word.IsAscii)
-            return Place::None;
+            return {Place::None, 0};
         return BestPlace(std::string_view(mark.Text, std::size_t(mark.TextSize)), ends, word.Bytes(),
-                         [](std::string_view text, std::string_view needle) { return Text::ContainsBytes(text, needle); });
+                         [](std::string_view text, std::string_view needle) { return Text::FindBytes(text, needle); },
+                         from, at);
     }
     return BestPlace(std::u16string_view(reinterpret_cast<const char16_t*>(mark.Text), std::size_t(mark.TextSize)), ends,
-                     word.Utf16(), [](std::u16string_view text, std::u16string_view needle) {
-                         return QStringView(text.data(), qsizetype(text.size()))
-                                    .indexOf(QStringView(needle.data(), qsizetype(needle.size())))
-                                >= 0;
-                     });
+                     word.Utf16(),
+                     [](std::u16string_view text, std::u16string_view needle) {
+                         const qsizetype found = QStringView(text.data(), qsizetype(text.size()))
+                                                     .indexOf(QStringView(needle.data(), qsizetype(needle.size())));
+                         return found < 0 ? std::u16string_view::npos : std::size_t(found);
+                     },
+                     from, at);
 }
 
 int CatalogSearchIndex::NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const
@@ -538,18 +550,47 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
     }
 
     constexpr int MostScore = int(NearKey) - 1;
+    // What this query finds every word of as typed in, for the next one: the records, each one's places of the
+    // words, and where its last word was found in the description.
     std::vector<std::uint32_t> exact = std::move(_spareRankedExact);
     exact.clear();
-    const auto evaluate = [&](qsizetype i) {
+    std::vector<std::uint8_t> places;
+    std::vector<std::uint32_t> lastAt;
+    // A query that extends the previous one (a word lengthened, or words added) finds every word of the previous
+    // one wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near
+    // matches are among the records its near words were found in. Only those are looked at. Of a previous exact
+    // match, the words typed before are where they were, and a lengthened word is found no earlier than the word
+    // it lengthens: no better a text, and no earlier in the description.
+    const bool narrowing = _hasRankedLast && query.Joined.startsWith(_rankedLastQuery);
+    const qsizetype previousWords = narrowing ? _rankedWordCount : 0;
+    const bool lastWordSame = narrowing
+        && (query.Joined.size() == _rankedLastQuery.size() || query.Joined.at(_rankedLastQuery.size()) == u' ');
+    std::vector<Place> found(static_cast<std::size_t>(wordCount));
+    const auto evaluate = [&](qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt) {
         int score = 0;
         int covered = 0;
         bool isNear = false;
+        std::uint32_t at = 0;
         for (qsizetype w = 0; w < wordCount; ++w) {
             const SearchRanking::Word& word = query.Words.at(w);
-            const Place place = ExactPlace(i, word);
-            if (place != Place::None) {
-                score += SearchRanking::Weight(place);
-                if (place <= Place::NameInside)
+            Found exactly{Place::None, 0};
+            if (before && w < previousWords - 1) {
+                exactly.Where = Place(before[w]);
+            } else if (before && w == previousWords - 1) {
+                const Place was = Place(before[w]);
+                if (lastWordSame)
+                    exactly = {was, beforeAt};
+                else
+                    exactly = ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
+                                         was == Place::Description ? beforeAt : 0);
+            } else {
+                exactly = ExactPlace(i, word, Place::NameStart, 0);
+            }
+            found[std::size_t(w)] = exactly.Where;
+            if (exactly.Where != Place::None) {
+                at = exactly.At;
+                score += SearchRanking::Weight(exactly.Where);
+                if (exactly.Where <= Place::NameInside)
                     covered += int(word.Wide.size());
                 continue;
             }
@@ -562,8 +603,12 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
             if (matches.Weight[std::size_t(i)] > SearchRanking::Weight(Place::Summary))
                 covered += int(_words[matches.Word[std::size_t(i)]].size());
         }
-        if (!isNear)
+        if (!isNear) {
             exact.push_back(std::uint32_t(i));
+            for (const Place place : found)
+                places.push_back(std::uint8_t(place));
+            lastAt.push_back(at);
+        }
         if (!filter.Shows(_marks[std::size_t(i)].Type))
             return;
         if (wordCount > 0)
@@ -573,17 +618,14 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
         if (isNear) {
             QStringList words;
             for (qsizetype w = 0; w < wordCount; ++w) {
-                const SearchRanking::Word& word = query.Words.at(w);
-                words.append(ExactPlace(i, word) != Place::None ? word.Wide
-                                                                 : _words[near[std::size_t(w)].Word[std::size_t(i)]]);
+                words.append(found[std::size_t(w)] != Place::None
+                                 ? query.Words.at(w).Wide
+                                 : _words[near[std::size_t(w)].Word[std::size_t(i)]]);
             }
             out.Corrections.insert(std::uint32_t(i), words.join(u' '));
         }
     };
-    // A query that extends the previous one (a word lengthened, or words added) finds every word of the previous
-    // one wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near
-    // matches are among the records its near words were found in. Only those are looked at.
-    if (_hasRankedLast && query.Joined.startsWith(_rankedLastQuery)) {
+    if (narrowing) {
         std::sort(nearRecords.begin(), nearRecords.end());
         nearRecords.erase(std::unique(nearRecords.begin(), nearRecords.end()), nearRecords.end());
         auto nextNear = nearRecords.cbegin();
@@ -592,22 +634,26 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
             if (k + PrefetchDistance < _rankedExact.size())
                 PrefetchText(_rankedExact[k + PrefetchDistance]);
             for (; nextNear != nearRecords.cend() && *nextNear < i; ++nextNear)
-                evaluate(qsizetype(*nextNear));
+                evaluate(qsizetype(*nextNear), nullptr, 0);
             if (nextNear != nearRecords.cend() && *nextNear == i)
                 ++nextNear;
-            evaluate(qsizetype(i));
+            evaluate(qsizetype(i), previousWords > 0 ? &_rankedPlaces[k * std::size_t(previousWords)] : nullptr,
+                     _rankedLastAt[k]);
         }
         for (; nextNear != nearRecords.cend(); ++nextNear)
-            evaluate(qsizetype(*nextNear));
+            evaluate(qsizetype(*nextNear), nullptr, 0);
     } else {
         out.Hits.reserve(out.Hits.size() + std::size_t(_apps.size()));
         for (qsizetype i = 0; i < _apps.size(); ++i) {
             if (i + PrefetchDistance < _apps.size())
                 PrefetchText(std::uint32_t(i + PrefetchDistance));
             if (_apps.at(i))
-                evaluate(i);
+                evaluate(i, nullptr, 0);
         }
     }
+    _rankedPlaces = std::move(places);
+    _rankedLastAt = std::move(lastAt);
+    _rankedWordCount = wordCount;
     _rankedLastQuery = query.Joined;
     _spareRankedExact = std::move(_rankedExact);
     _rankedExact = std::move(exact);

@@ -120,8 +120,20 @@ private:
     // The distinct words of the names, summaries and publishers, for near matches. Built with the texts, and again
     // when a record was rebuilt since.
     void BuildWords();
-    // Where the word is found as typed in the record, Place::None when nowhere; `nameLength` is set to the name's.
-    SearchRanking::Place ExactPlace(qsizetype index, const SearchRanking::Word& word) const;
+public:
+    // Where a word is found as typed in a record: Place::None when nowhere; for the description, also where in the
+    // record's text.
+    struct Found
+    {
+        SearchRanking::Place Where;
+        std::uint32_t At;
+    };
+
+private:
+    // Where the word is found as typed in the record, at a place no better than `from` and, in the description, no
+    // earlier than `at`.
+    Found ExactPlace(qsizetype index, const SearchRanking::Word& word, SearchRanking::Place from,
+                     std::uint32_t at) const;
     // The record's name is exactly / starts with `joined`.
     int NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const;
 
@@ -146,6 +158,9 @@ private:
     QString _rankedLastQuery;
     std::vector<std::uint32_t> _rankedExact;
     std::vector<std::uint32_t> _spareRankedExact;
+    std::vector<std::uint8_t> _rankedPlaces;  // for each of them, where each word was found
+    std::vector<std::uint32_t> _rankedLastAt; // and where in its text the last word was found in the description
+    qsizetype _rankedWordCount = 0;
     bool _hasRankedLast = false;
 
     // The previous query and the records whose text contained it (whatever the type filter showed), ascending.
