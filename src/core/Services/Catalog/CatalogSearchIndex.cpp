@@ -307,42 +307,51 @@ std::basic_string_view<Char> FieldText(std::basic_string_view<Char> text, const 
     return text.substr(std::size_t(start), std::size_t(ends[field] - start));
 }
 
-// Where `word` is found in a record's text (its fields lower-cased, one after another), at its best place no
-// better than `from`, and, in the description, no earlier than `at`: the short texts are looked at first, so that
-// the long description is read only for a word found nowhere else. A word found in the description is also told
-// where (the place a longer word that starts with it is looked for from).
+// Where `word` is found in a record's text (its fields lower-cased, one after another, each followed by a
+// separator), at its best place no better than `from`, and, in the description, no earlier than `at`. The text is
+// searched once, as the plain search does, from the first text that may hold the word: a record without it costs
+// one scan, and where the first occurrence lies tells the place (only the publisher, after the description, is
+// looked at on its own). A word holds no separator, so an occurrence lies within one text. A word found in the
+// description (or the package type, which counts as it) is also told where: a longer word that starts with it is
+// looked for from there.
 template<typename Char, typename Find>
 CatalogSearchIndex::Found BestPlace(std::basic_string_view<Char> text, const qsizetype* ends,
                                     std::basic_string_view<Char> word, Find find, Place from, std::size_t at)
 {
     constexpr std::size_t npos = std::basic_string_view<Char>::npos;
-    if (from <= Place::NameInside) {
-        const auto name = FieldText(text, ends, 0);
-        Place best = Place::None;
+    const std::size_t nameEnd = std::size_t(ends[0]), summaryEnd = std::size_t(ends[1]);
+    const std::size_t descriptionStart = summaryEnd + 1;
+    std::size_t start = 0;
+    if (from == Place::Summary)
+        start = nameEnd + 1;
+    else if (from == Place::Publisher)
+        start = descriptionStart;
+    else if (from >= Place::Description)
+        start = std::max(at, descriptionStart);
+    if (start > text.size())
+        return {Place::None, 0};
+    std::size_t found = find(text.substr(start), word);
+    if (found == npos)
+        return {Place::None, 0};
+    found += start;
+    if (found < nameEnd) {
+        const auto name = text.substr(0, nameEnd);
         // The occurrences come in order: the first that starts the name or one of its words is the best.
-        for (std::size_t found = name.find(word); found != npos; found = name.find(word, found + 1)) {
+        for (; found != npos; found = name.find(word, found + 1)) {
             if (found == 0)
                 return {Place::NameStart, 0};
             if (!SearchRanking::IsWordChar(name[found - 1]))
                 return {Place::NameWord, 0};
-            best = Place::NameInside;
         }
-        if (best != Place::None)
-            return {best, 0};
+        return {Place::NameInside, 0};
     }
-    if (from <= Place::Summary && FieldText(text, ends, 1).find(word) != npos)
+    if (found < summaryEnd)
         return {Place::Summary, 0};
     if (from <= Place::Publisher && FieldText(text, ends, 3).find(word) != npos)
         return {Place::Publisher, 0};
-    // The description and what follows it (the publisher, already looked at, and the package type): a word holds
-    // no separator, so it is found within one of them.
-    const std::size_t start = std::max(at, std::size_t(ends[1] + 1));
-    if (start > text.size())
-        return {Place::None, 0};
-    const std::size_t found = find(text.substr(start), word);
-    if (found == npos)
-        return {Place::None, 0};
-    return {Place::Description, std::uint32_t(start + found)};
+    // The first occurrence is in the description or the package type (in the publisher it would have been found
+    // just now).
+    return {Place::Description, std::uint32_t(found)};
 }
 
 } // namespace
