@@ -2,17 +2,24 @@
 //
 //   bench_search [APPS] [ROUNDS]
 //   bench_search --typing [APPS]      (default 100,000 applications)
+//   bench_search --quality [APPS]     (default 10,000 applications)
 //
 // The catalog is generated here (names, summaries, Markdown descriptions of a few hundred characters), served once
 // from a loopback server and read into the service's cache. For each query length from 1 to 10, hits and misses,
 // it times SearchAppsAsync and a plain scan: every record's already lower-cased text searched for the query.
 // With --typing, it reads the catalog, times the first keystroke right after, then types phrases one character at
-// a time as a person would (each phrase from an empty field) and prints the median and worst time per query length.
+// a time as a person would (each phrase from an empty field) and prints the median and worst time per query length;
+// it times the search a person types (best first, words in any order, slips forgiven), as the search page runs it.
+// With --quality, it writes queries from the catalog's own titles, which share their words with many descriptions
+// (exact titles, their words reversed, one slip in the longest word, the first word and the start of the second),
+// and prints how often the titled application comes first and among the first three, best first and in registry
+// order.
 
 #include "Platform/Async.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
+#include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Catalog/DataService.h"
 
 #include "TestServer.h"
@@ -139,7 +146,7 @@ double Ms(qint64 ns)
 const char* const TypedPhrases[] = {"photo editor", "music player", "chess board", "weather radar", "budget money",
                                     "travel map offline", "night mode", "garden plant", "space planet", "podcast audio",
                                     "retro pixel arcade", "the best of", "calendar task", "quick fox jumps",
-                                    "zebra crossing"};
+                                    "zebra crossing", "wether radar", "map travel", "edtior photo", "pocket wea"};
 
 int Typing(int count)
 {
@@ -159,27 +166,32 @@ int Typing(int count)
     const QList<AppItemPtr> apps = Platform::WaitFor(service.GetAppsFromRepositoryAsync(DataService::DEFAULT_REPO_URL()));
     const qint64 readNs = timer.nsecsElapsed();
     timer.restart();
-    Platform::WaitFor(service.SearchAppsAsync(QStringLiteral("p")));
+    Platform::WaitFor(service.SearchAppsBestFirstAsync(QStringLiteral("p")));
     const qint64 firstNs = timer.nsecsElapsed();
 
-    std::vector<std::vector<qint64>> byLength(11);
+    std::vector<std::vector<qint64>> byLength(11), plainByLength(11);
     bool mismatch = false;
     for (const char* phrase : TypedPhrases) {
         const QString text = QString::fromLatin1(phrase);
         for (qsizetype length = 1; length <= std::min<qsizetype>(10, text.size()); ++length) {
             const QString query = text.left(length);
             timer.restart();
-            const QList<AppItemPtr> result = Platform::WaitFor(service.SearchAppsAsync(query));
+            const QList<AppItemPtr> ranked = Platform::WaitFor(service.SearchAppsBestFirstAsync(query)).Apps;
             byLength[std::size_t(length)].push_back(timer.nsecsElapsed());
+            // The reference: the plain search (containment, registry order) typed the same way.
+            timer.restart();
+            const QList<AppItemPtr> result = Platform::WaitFor(service.SearchAppsAsync(query));
+            plainByLength[std::size_t(length)].push_back(timer.nsecsElapsed());
             if (length == std::min<qsizetype>(10, text.size())) {
-                // The last step against a plain scan of every record.
+                // The last step: the plain search against a plain scan of every record, and the ranked search
+                // finds at least what it finds (the whole text contained implies each of its words).
                 qsizetype expected = 0;
                 for (const AppItemPtr& a : apps)
                     expected += LowerText(*a).contains(query);
-                if (expected != result.size()) {
+                if (expected != result.size() || ranked.size() < expected) {
                     mismatch = true;
-                    std::printf("MISMATCH for \"%s\": search %lld, scan %lld\n", qPrintable(query),
-                                qlonglong(result.size()), qlonglong(expected));
+                    std::printf("MISMATCH for \"%s\": search %lld, best first %lld, scan %lld\n", qPrintable(query),
+                                qlonglong(result.size()), qlonglong(ranked.size()), qlonglong(expected));
                 }
             }
         }
@@ -188,11 +200,112 @@ int Typing(int count)
                 double(index.size()) / 1e6, Ms(readNs));
     for (int length = 1; length <= 10; ++length) {
         std::vector<qint64>& times = byLength[std::size_t(length)];
-        std::printf("keystroke %d: median %.2f ms, worst %.2f ms\n", length, Ms(Median(times)),
-                    Ms(*std::max_element(times.begin(), times.end())));
+        std::vector<qint64>& plain = plainByLength[std::size_t(length)];
+        std::printf("keystroke %d: median %.2f ms, worst %.2f ms (plain search: median %.2f ms, worst %.2f ms)\n",
+                    length, Ms(Median(times)), Ms(*std::max_element(times.begin(), times.end())), Ms(Median(plain)),
+                    Ms(*std::max_element(plain.begin(), plain.end())));
     }
     std::printf("first keystroke after load: %.2f ms\n", Ms(firstNs));
+    // The memory the ranked search adds: its word list, measured on an index of the same records.
+    CatalogSearchIndex words(apps);
+    words.BuildAll();
+    std::printf("best-first word list: %.1f MB for %lld applications\n", double(words.WordListBytes()) / 1e6,
+                qlonglong(apps.size()));
     return mismatch ? 1 : 0;
+}
+
+// One slip in `word`, of each kind in turn, at a place picked by `g`: a letter added, dropped, changed, or two
+// neighbours swapped (when they differ).
+QString Slip(QString word, int kind, Generator& g)
+{
+    const qsizetype at = g.Int(int(word.size()));
+    const QChar letter = QChar(u'a' + g.Int(26));
+    switch (kind % 4) {
+    case 0: word.insert(at, letter); break;
+    case 1: word.remove(at, 1); break;
+    case 2: word[at] = letter == word[at] ? QChar(letter.unicode() == u'z' ? u'a' : letter.unicode() + 1) : letter; break;
+    default:
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            const qsizetype j = (at + i) % (word.size() - 1);
+            if (word[j] != word[j + 1]) {
+                std::swap(word[j], word[j + 1]);
+                break;
+            }
+        }
+    }
+    return word;
+}
+
+int Quality(int count)
+{
+    QTemporaryDir folder;
+    Platform::LocalFolder::SetPath(folder.path());
+    Platform::LocalSettings::Reload();
+
+    TestServer server;
+    server.RouteJson(QStringLiteral("/bench/index.json"), GenerateIndex(count));
+    DataService::SetDefaultRepoUrl(server.BaseUrl() + QStringLiteral("/bench"));
+    DataService& service = DataService::GetInstance();
+    Platform::WaitFor(service.InitializeAsync());
+    const QList<AppItemPtr> apps = Platform::WaitFor(service.GetAppsFromRepositoryAsync(DataService::DEFAULT_REPO_URL()));
+
+    // Titles that name one application only: another application of the same title is found as well as it.
+    QHash<QString, int> titles;
+    for (const AppItemPtr& app : apps)
+        ++titles[app->Name.toLower()];
+    Generator g(31);
+    const char* const Kinds[] = {"exact title", "words reversed", "one slip", "typing"};
+    struct Tally
+    {
+        int Queries = 0, First = 0, TopThree = 0, PlainFirst = 0, PlainTopThree = 0;
+    } tally[4];
+    int picked = 0, skipped = 0;
+    for (int attempt = 0; picked < 500 && attempt < 5000; ++attempt) {
+        const AppItemPtr& target = apps.at(g.Int(int(apps.size())));
+        if (titles.value(target->Name.toLower()) != 1) {
+            ++skipped;
+            continue;
+        }
+        ++picked;
+        const QStringList words = target->Name.split(u' ', Qt::SkipEmptyParts);
+        QStringList reversed(words.crbegin(), words.crend());
+        QStringList slipped = words;
+        qsizetype longest = 0;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            if (words.at(i).size() > words.at(longest).size())
+                longest = i;
+        }
+        slipped[longest] = Slip(words.at(longest), picked, g);
+        const QString second = words.at(1);
+        const QString queries[4] = {target->Name, reversed.join(u' '), slipped.join(u' '),
+                                    words.at(0) + u' ' + second.left(std::max<qsizetype>(1, (second.size() + 1) / 2))};
+        for (int kind = 0; kind < 4; ++kind) {
+            // A slip in a word shorter than four letters is not forgiven: such titles are left out of that kind.
+            if (kind == 2 && words.at(longest).size() < 4)
+                continue;
+            const QList<AppItemPtr> ranked = Platform::WaitFor(service.SearchAppsBestFirstAsync(queries[kind])).Apps;
+            const QList<AppItemPtr> plain = Platform::WaitFor(service.SearchAppsAsync(queries[kind]));
+            const qsizetype at = ranked.indexOf(target), plainAt = plain.indexOf(target);
+            Tally& t = tally[kind];
+            ++t.Queries;
+            t.First += at == 0;
+            t.TopThree += at >= 0 && at < 3;
+            t.PlainFirst += plainAt == 0;
+            t.PlainTopThree += plainAt >= 0 && plainAt < 3;
+        }
+    }
+    std::printf("catalog: %lld applications; %d titles picked, %d left out as shared with another application\n",
+                qlonglong(apps.size()), picked, skipped);
+    std::printf("%-16s %7s %12s %12s %14s %14s\n", "kind", "queries", "best first", "best first", "registry order",
+                "registry order");
+    std::printf("%-16s %7s %12s %12s %14s %14s\n", "", "", "1st", "top 3", "1st", "top 3");
+    for (int kind = 0; kind < 4; ++kind) {
+        const Tally& t = tally[kind];
+        const auto share = [&t](int n) { return t.Queries ? 100.0 * n / t.Queries : 0.0; };
+        std::printf("%-16s %7d %11.1f%% %11.1f%% %13.1f%% %13.1f%%\n", Kinds[kind], t.Queries, share(t.First),
+                    share(t.TopThree), share(t.PlainFirst), share(t.PlainTopThree));
+    }
+    return 0;
 }
 
 } // namespace
@@ -202,6 +315,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--typing")
         return Typing(argc > 2 ? std::max(1, atoi(argv[2])) : 100000);
+    if (argc > 1 && QByteArray(argv[1]) == "--quality")
+        return Quality(argc > 2 ? std::max(1, atoi(argv[2])) : 10000);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 

@@ -329,6 +329,9 @@ private Q_SLOTS:
             {u"  CH "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}},
             {u"board"_qs, {}}, // only in a summary
             {u"sudoku"_qs, {u"Sudoku"_qs}},
+            {u"sudokou"_qs, {u"Sudoku"_qs}}, // a slip forgiven
+            {u"ess ch"_qs, {u"Chess"_qs, u"Chess"_qs}}, // words in any order, the list's own order kept
+            {u"chekers"_qs, {u"Checkers"_qs}},
             {u"   "_qs, {u"Chess"_qs, u"Checkers"_qs, u"Sudoku"_qs, u"Chess"_qs}},
         };
         const int requests = _server.Requests().size();
@@ -450,6 +453,33 @@ private Q_SLOTS:
         QCOMPARE(reset.size() + removed.size(), 0);
     }
 
+    // The order is the person's choice, kept in the preferences; a search that found only near matches says what
+    // it looked for instead.
+    void searchOrderAndNearMatches()
+    {
+        auto* page = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(page);
+        QVERIFY(page->bestFirst());
+        page->setSearchText(u"che"_qs);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ShownNames(page->results()->Apps()), (QStringList{u"Chess"_qs, u"Chess"_qs, u"Checkers"_qs}));
+        QVERIFY(page->shownForText().isEmpty());
+
+        page->setBestFirst(false);
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ShownNames(page->results()->Apps()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        QVERIFY(!Preferences::IsSearchBestFirst());
+        auto* again = Open<SearchPage>(PageTypes::SearchPage);
+        QVERIFY(again && !again->bestFirst());
+        again->setBestFirst(true);
+
+        again->setSearchText(u" SUDOKOU "_qs);
+        QVERIFY(WaitIdle(again));
+        QCOMPARE(ShownNames(again->results()->Apps()), QStringList{u"Sudoku"_qs});
+        QVERIFY2(again->shownForText().contains(u"sudoku"_qs), qPrintable(again->shownForText()));
+        QVERIFY(!again->noResultsTextVisible());
+    }
+
     void searchIsKeptOnBack()
     {
         auto* page = Open<SearchPage>(PageTypes::SearchPage);
@@ -463,7 +493,8 @@ private Q_SLOTS:
         QVERIFY(back && back != page);
         QVERIFY(WaitIdle(back));
         QCOMPARE(back->searchText(), u"che"_qs);
-        QCOMPARE(ShownNames(back->results()->Apps()), (QStringList{u"Chess"_qs, u"Checkers"_qs, u"Chess"_qs}));
+        // Best matches first: the shorter name the text starts covers more of it.
+        QCOMPARE(ShownNames(back->results()->Apps()), (QStringList{u"Chess"_qs, u"Chess"_qs, u"Checkers"_qs}));
         QVERIFY(!back->noResultsTextVisible());
     }
 

@@ -1075,6 +1075,11 @@ private Q_SLOTS:
         Settle();
         ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"o"_qs);
         save(u"search"_qs);
+        // Best matches first: a slip, said what it was taken for, and words in another order.
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"pocket ntoes"_qs);
+        save(u"search-slip"_qs);
+        ContentOf<SearchPage>(_shell->ContentFrame)->setSearchText(u"dungeon pixel"_qs);
+        save(u"search-reordered"_qs);
         auto app = std::make_shared<AppItem>();
         app->Name = u"Pocket Notes"_qs;
         app->Publisher = u"Sample Software"_qs;

@@ -285,6 +285,11 @@ private Q_SLOTS:
         QTest::newRow("foreign option") << QStringList{QStringLiteral("repos"), QStringLiteral("--filter"),
                                                        QStringLiteral("x")}
                                         << 2 << usage;
+        QTest::newRow("flag with a value") << QStringList{QStringLiteral("search"), QStringLiteral("--best-first=yes"),
+                                                          QStringLiteral("notes")}
+                                           << 2 << usage;
+        QTest::newRow("flag of another command") << QStringList{QStringLiteral("repos"), QStringLiteral("--best-first")}
+                                                 << 2 << usage;
         QTest::newRow("option without value") << QStringList{QStringLiteral("install"), QStringLiteral("notes"),
                                                              QStringLiteral("--launcher")}
                                               << 2 << usage;
@@ -431,6 +436,31 @@ private Q_SLOTS:
                     .contains(QStringLiteral("qr-scanner"))); // an empty category lists under "other"
         QCOMPARE(Ids(Cli({QStringLiteral("--json"), QStringLiteral("search"), QStringLiteral("   ")}).Out),
                  QStringList{});
+    }
+
+    // --best-first: the same records, best matches first, words in any order and a slip forgiven; without it the
+    // search is the plain one.
+    void bestFirstSearch()
+    {
+        const auto ids = [this](QStringList arguments) {
+            return Ids(Cli(QStringList{QStringLiteral("--json"), QStringLiteral("search")} + arguments).Out);
+        };
+        QCOMPARE(ids({QStringLiteral("dungeon pixel")}), QStringList{});
+        QCOMPARE(ids({QStringLiteral("--best-first"), QStringLiteral("dungeon pixel")}),
+                 QStringList{QStringLiteral("pixel-dungeon")});
+        QCOMPARE(ids({QStringLiteral("lumen wether"), QStringLiteral("--best-first")}).value(0),
+                 QStringLiteral("lumen-weather"));
+        // A name first; every record the plain search finds is among them.
+        const QStringList plain = ids({QStringLiteral("run")});
+        const QStringList best = ids({QStringLiteral("--best-first"), QStringLiteral("run")});
+        QCOMPARE(best.value(0), QStringLiteral("pixel-dungeon"));
+        for (const QString& id : plain)
+            QVERIFY2(best.contains(id), qPrintable(id));
+        // The same JSON shape as the plain search's.
+        const Json::Value found = JsonOf({QStringLiteral("search"), QStringLiteral("--best-first"), QStringLiteral("POCKET")});
+        const Json::Value plainFound = JsonOf({QStringLiteral("search"), QStringLiteral("POCKET")});
+        QCOMPARE(found.GetArray().Size(), std::size_t(1));
+        QCOMPARE(Keys((*found.GetArray().begin()).GetObject()), Keys((*plainFound.GetArray().begin()).GetObject()));
     }
 
     void repositories()

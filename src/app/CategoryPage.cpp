@@ -4,6 +4,7 @@
 #include "PageTypes.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Catalog/SearchRanking.h"
 
 #include <QPointer>
 
@@ -65,17 +66,18 @@ QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
 
 void CategoryPage::ApplyFilter()
 {
-    const QString filter = _searchText.trimmed().toLower();
+    // The words of the filter, each found in the name, in any order, a slip forgiven as in the search.
+    const SearchRanking::Query filter = SearchRanking::Query::Parse(_searchText);
     // Before the category has loaded there is nothing to narrow: the list stays as it is.
     if (!_allApps)
         return;
-    if (filter.isEmpty()) {
+    if (filter.Words.isEmpty()) {
         _apps->SetApps(*_allApps);
         return;
     }
     QList<AppItemPtr> matches;
     for (const AppItemPtr& app : *_allApps) {
-        if (app && app->Name.toLower().contains(filter))
+        if (app && SearchRanking::NameMatches(filter, app->Name))
             matches.append(app);
     }
     _apps->SetApps(matches);

@@ -2,7 +2,9 @@
 
 #include "CategoryPage.h"
 #include "PageTypes.h"
+#include "Shell/ViewResourceLoader.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Settings/Preferences.h"
 
 #include <QPointer>
 
@@ -39,6 +41,20 @@ void SearchPage::RestoreState(const QVariant& state)
     setSearchText(state.toString());
 }
 
+bool SearchPage::bestFirst() const
+{
+    return Preferences::IsSearchBestFirst();
+}
+
+void SearchPage::setBestFirst(bool bestFirst)
+{
+    if (bestFirst == Preferences::IsSearchBestFirst())
+        return;
+    Preferences::SetSearchBestFirst(bestFirst);
+    Q_EMIT bestFirstChanged();
+    Run(PerformSearch());
+}
+
 QCoro::Task<> SearchPage::PerformSearch()
 {
     QPointer<SearchPage> self(this);
@@ -48,6 +64,7 @@ QCoro::Task<> SearchPage::PerformSearch()
         if (text.isEmpty()) {
             _results->SetApps({});
             SetNoResultsTextVisible(true);
+            SetShownForText(QString());
             co_return;
         }
         if (!_dataService)
@@ -59,9 +76,20 @@ QCoro::Task<> SearchPage::PerformSearch()
             self->_results->SetApps(arrived);
             self->SetNoResultsTextVisible(false);
         };
-        const QList<AppItemPtr> results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
+        QList<AppItemPtr> results;
+        QString shownFor;
+        if (Preferences::IsSearchBestFirst()) {
+            DataService::RankedApps ranked = co_await _dataService->SearchAppsBestFirstAsync(text, std::move(partial));
+            results = std::move(ranked.Apps);
+            shownFor = std::move(ranked.ShownFor);
+        } else {
+            results = co_await _dataService->SearchAppsAsync(text, std::move(partial));
+        }
         if (!self || search != _lastSearch)
             co_return;
+        SetShownForText(shownFor.isEmpty() ? QString()
+                                           : ViewResourceLoader().GetString("SearchShownFor")
+                                                 .replace(QLatin1String("{0}"), shownFor));
         _results->SetApps(results);
         SetNoResultsTextVisible(results.isEmpty());
     } catch (const std::exception&) {

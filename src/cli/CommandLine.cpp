@@ -13,6 +13,7 @@ struct CommandShape
     QString Name;
     int Positional;        // the number of positional arguments the command takes
     QStringList Options;   // its own options, each taking a value
+    QStringList Flags = {}; // its own options that take no value
 };
 
 const QList<CommandShape>& Shapes()
@@ -25,7 +26,7 @@ const QList<CommandShape>& Shapes()
         {QStringLiteral("repo lint"), 1, {}},
         {QStringLiteral("categories"), 0, {}},
         {QStringLiteral("category"), 1, {QStringLiteral("filter")}},
-        {QStringLiteral("search"), 1, {}},
+        {QStringLiteral("search"), 1, {}, {QStringLiteral("best-first")}},
         {QStringLiteral("show"), 1, {QStringLiteral("repo")}},
         {QStringLiteral("install"), 1,
          {QStringLiteral("repo"), QStringLiteral("version"), QStringLiteral("save-dir"), QStringLiteral("launcher")}},
@@ -50,6 +51,15 @@ const CommandShape* FindShape(const QString& name)
     return nullptr;
 }
 
+bool IsFlag(const QString& name)
+{
+    for (const CommandShape& shape : Shapes()) {
+        if (shape.Flags.contains(name))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString CommandLine::Usage()
@@ -67,7 +77,8 @@ QString CommandLine::Usage()
         "                                (exit status 1 when it finds errors)\n"
         "  categories                    the categories of all repositories\n"
         "  category KEY [--filter TEXT]  the applications of a category, narrowed by name\n"
-        "  search TEXT                   search all repositories\n"
+        "  search [--best-first] TEXT    search all repositories; --best-first lists the best matches first,\n"
+        "                                finding the words in any order and forgiving a slip in a word\n"
         "  show ID [--repo URL]          an application's details\n"
         "  install ID [--repo URL] [--version V] [--save-dir DIR] [--launcher CMD]\n"
         "                                download an application's package and hand it to the installer\n"
@@ -128,6 +139,12 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
             line.Json = true;
             continue;
         }
+        if (IsFlag(name)) {
+            if (value)
+                throw UsageError(QStringLiteral("--%1 takes no value").arg(name));
+            commandOptions.append({name, QString()});
+            continue;
+        }
         if (!value) {
             if (i + 1 >= arguments.size())
                 throw UsageError(QStringLiteral("--%1 needs a value").arg(name));
@@ -166,7 +183,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments)
                              : QStringLiteral("%1 takes %2 argument(s)").arg(command).arg(shape->Positional));
     }
     for (const auto& [name, value] : commandOptions) {
-        if (!shape->Options.contains(name))
+        if (!shape->Options.contains(name) && !shape->Flags.contains(name))
             throw UsageError(QStringLiteral("%1 has no option --%2").arg(command, name));
         line.Options.insert(name, value);
     }

@@ -284,8 +284,13 @@ QCoro::Task<int> Commands::Search()
 {
     const QString text = _line.Arguments.at(0).trimmed();
     QList<AppItemPtr> results;
-    if (!text.isEmpty())
+    if (text.isEmpty()) {
+        // nothing to search for: nothing found
+    } else if (_line.Has(QStringLiteral("best-first"))) {
+        results = (co_await DataService::GetInstance().SearchAppsBestFirstAsync(text)).Apps;
+    } else {
         results = co_await DataService::GetInstance().SearchAppsAsync(text);
+    }
     PrintApps(results, _line.Json);
     co_return 0;
 }

@@ -34,15 +34,18 @@ bool AnySet(Bytes bytes) noexcept
 // byte are where they would be, which few places are, and only candidates are compared whole. The C library's
 // memmem looks at one byte after another for the short needles that are typed; this reads the text several times
 // as fast.
-bool ContainsBytes(std::string_view text, std::string_view needle) noexcept
+std::size_t FindBytes(std::string_view text, std::string_view needle) noexcept
 {
     const std::size_t length = needle.size();
+    constexpr std::size_t none = std::string_view::npos;
     if (length == 0)
-        return true;
+        return 0;
     if (length > text.size())
-        return false;
-    if (length == 1)
-        return std::memchr(text.data(), needle[0], text.size()) != nullptr;
+        return none;
+    if (length == 1) {
+        const void* const found = std::memchr(text.data(), needle[0], text.size());
+        return found ? std::size_t(static_cast<const char*>(found) - text.data()) : none;
+    }
     const std::size_t places = text.size() - length + 1;
     const auto matches = [text, needle](std::size_t at) {
         return text[at] == needle[0] && text.substr(at, needle.size()) == needle;
@@ -57,14 +60,19 @@ bool ContainsBytes(std::string_view text, std::string_view needle) noexcept
             continue;
         for (std::size_t candidate = at; candidate < at + BytesWidth; ++candidate) {
             if (matches(candidate))
-                return true;
+                return candidate;
         }
     }
     for (; at < places; ++at) {
         if (matches(at))
-            return true;
+            return at;
     }
-    return false;
+    return none;
+}
+
+bool ContainsBytes(std::string_view text, std::string_view needle) noexcept
+{
+    return FindBytes(text, needle) != std::string_view::npos;
 }
 
 bool IsValidUtf8(const char* data, qsizetype size)

@@ -21,5 +21,7 @@ QString NeverNull(const QString& text);
 // Whether `needle` occurs in `text`, byte for byte; the empty needle occurs everywhere. Several times as fast as the
 // C library's memmem for the short needles a person types.
 bool ContainsBytes(std::string_view text, std::string_view needle) noexcept;
+// Where `needle` first occurs in `text`, or std::string_view::npos; the empty needle occurs at 0.
+std::size_t FindBytes(std::string_view text, std::string_view needle) noexcept;
 
 } // namespace Velmora::Text

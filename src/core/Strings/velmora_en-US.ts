@@ -391,6 +391,22 @@
         <source>Search applications</source>
         <translation>Search applications</translation>
     </message>
+    <message id="SearchOrderLabel">
+        <source>Order of results</source>
+        <translation>Order of results</translation>
+    </message>
+    <message id="SearchOrderBestMatch">
+        <source>Best match</source>
+        <translation>Best match</translation>
+    </message>
+    <message id="SearchOrderRepository">
+        <source>Repository order</source>
+        <translation>Repository order</translation>
+    </message>
+    <message id="SearchShownFor">
+        <source>Showing results for {0}</source>
+        <translation>Showing results for {0}</translation>
+    </message>
     <message id="NoResultsText">
         <source>Nothing found.</source>
         <translation>Nothing found.</translation>

@@ -391,6 +391,22 @@
         <source>Search applications</source>
         <translation>Поиск приложений</translation>
     </message>
+    <message id="SearchOrderLabel">
+        <source>Order of results</source>
+        <translation>Порядок результатов</translation>
+    </message>
+    <message id="SearchOrderBestMatch">
+        <source>Best match</source>
+        <translation>Лучшие совпадения</translation>
+    </message>
+    <message id="SearchOrderRepository">
+        <source>Repository order</source>
+        <translation>Порядок репозиториев</translation>
+    </message>
+    <message id="SearchShownFor">
+        <source>Showing results for {0}</source>
+        <translation>Показаны результаты для «{0}»</translation>
+    </message>
     <message id="NoResultsText">
         <source>Nothing found.</source>
         <translation>Ничего не найдено.</translation>

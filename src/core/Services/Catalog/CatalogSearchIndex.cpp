@@ -2,8 +2,14 @@
 
 #include "Platform/Text.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace Velmora {
 
@@ -51,10 +57,15 @@ CatalogSearchIndex::CatalogSearchIndex(QList<AppItemPtr> apps) : _apps(std::move
 
 void CatalogSearchIndex::BuildAll()
 {
+    // Every record is built from its texts of now: only an amendment noted from here on can make one stale, so the
+    // first walk need not look at every record for one.
+    const std::uint64_t amendments = RecordAmendments().load(std::memory_order_relaxed);
     for (qsizetype i = 0; i < _apps.size(); ++i) {
         if (_apps.at(i))
             Build(i);
     }
+    BuildWords();
+    _amendmentsSeen = amendments;
 }
 
 bool CatalogSearchIndex::SameList(const QList<AppItemPtr>& a, const QList<AppItemPtr>& b) noexcept
@@ -67,9 +78,13 @@ void CatalogSearchIndex::Build(qsizetype index)
     const AppItem& app = *_apps.at(index);
     Mark& mark = _marks[std::size_t(index)];
     Detail& detail = _details[std::size_t(index)];
-    // A record amended since the previous query may now contain texts it did not: the next query looks at all.
-    if (mark.Built)
+    // A record amended since the previous query may now contain texts it did not: the next query looks at all,
+    // and the ranked search's word list is made again.
+    if (mark.Built) {
         _hasLast = false;
+        _hasRankedLast = false;
+        _wordsCurrent = false;
+    }
     for (int field = 0; field < FieldCount; ++field) {
         detail.Held[field] = FieldOf(app, field);
         mark.Data[field] = detail.Held[field].constData();
@@ -278,6 +293,380 @@ void CatalogSearchIndex::AppendCategory(const QString& categoryKey, const DataSe
             && (other ? !mark.InVocabulary : _details[std::size_t(i)].LowerCategory == categoryKey))
             out.append(_apps.at(i));
     }
+}
+
+namespace {
+
+using SearchRanking::Place;
+
+// The [start, end) of field `field` in a record's text.
+template<typename Char>
+std::basic_string_view<Char> FieldText(std::basic_string_view<Char> text, const qsizetype* ends, int field)
+{
+    const qsizetype start = field == 0 ? 0 : ends[field - 1] + 1;
+    return text.substr(std::size_t(start), std::size_t(ends[field] - start));
+}
+
+// Where `word` is found in a record's text (its fields lower-cased, one after another, each followed by a
+// separator), at its best place no better than `from`, and, in the description, no earlier than `at`. The text is
+// searched once, as the plain search does, from the first text that may hold the word: a record without it costs
+// one scan, and where the first occurrence lies tells the place (only the publisher, after the description, is
+// looked at on its own). A word holds no separator, so an occurrence lies within one text. A word found in the
+// description (or the package type, which counts as it) is also told where: a longer word that starts with it is
+// looked for from there.
+template<typename Char, typename Find>
+CatalogSearchIndex::Found BestPlace(std::basic_string_view<Char> text, const qsizetype* ends,
+                                    std::basic_string_view<Char> word, Find find, Place from, std::size_t at)
+{
+    constexpr std::size_t npos = std::basic_string_view<Char>::npos;
+    const std::size_t nameEnd = std::size_t(ends[0]), summaryEnd = std::size_t(ends[1]);
+    const std::size_t descriptionStart = summaryEnd + 1;
+    std::size_t start = 0;
+    if (from == Place::Summary)
+        start = nameEnd + 1;
+    else if (from == Place::Publisher)
+        start = descriptionStart;
+    else if (from >= Place::Description)
+        start = std::max(at, descriptionStart);
+    if (start > text.size())
+        return {Place::None, 0};
+    std::size_t found = find(text.substr(start), word);
+    if (found == npos)
+        return {Place::None, 0};
+    found += start;
+    if (found < nameEnd) {
+        const auto name = text.substr(0, nameEnd);
+        // The occurrences come in order: the first that starts the name or one of its words is the best.
+        for (; found != npos; found = name.find(word, found + 1)) {
+            if (found == 0)
+                return {Place::NameStart, 0};
+            if (!SearchRanking::IsWordChar(name[found - 1]))
+                return {Place::NameWord, 0};
+        }
+        return {Place::NameInside, 0};
+    }
+    if (found < summaryEnd)
+        return {Place::Summary, 0};
+    if (from <= Place::Publisher && FieldText(text, ends, 3).find(word) != npos)
+        return {Place::Publisher, 0};
+    // The first occurrence is in the description or the package type (in the publisher it would have been found
+    // just now).
+    return {Place::Description, std::uint32_t(found)};
+}
+
+} // namespace
+
+// The start of a record's text and where its fields end, which a ranked walk will read a little later.
+void CatalogSearchIndex::PrefetchText(std::uint32_t index) const noexcept
+{
+    const Mark& mark = _marks[index];
+    __builtin_prefetch(mark.Text);
+    __builtin_prefetch(mark.Text + 64);
+    __builtin_prefetch(_details[index].FieldEnds);
+}
+
+CatalogSearchIndex::Found CatalogSearchIndex::ExactPlace(qsizetype index, const SearchRanking::Word& word,
+                                                         SearchRanking::Place from, std::uint32_t at) const
+{
+    const Mark& mark = _marks[std::size_t(index)];
+    const qsizetype* const ends = _details[std::size_t(index)].FieldEnds;
+    if (mark.Narrow) {
+        // A lower-cased ASCII text holds no character that is not ASCII.
+        if (!word.IsAscii)
+            return {Place::None, 0};
+        return BestPlace(std::string_view(mark.Text, std::size_t(mark.TextSize)), ends, word.Bytes(),
+                         [](std::string_view text, std::string_view needle) { return Text::FindBytes(text, needle); },
+                         from, at);
+    }
+    return BestPlace(std::u16string_view(reinterpret_cast<const char16_t*>(mark.Text), std::size_t(mark.TextSize)), ends,
+                     word.Utf16(),
+                     [](std::u16string_view text, std::u16string_view needle) {
+                         const qsizetype found = QStringView(text.data(), qsizetype(text.size()))
+                                                     .indexOf(QStringView(needle.data(), qsizetype(needle.size())));
+                         return found < 0 ? std::u16string_view::npos : std::size_t(found);
+                     },
+                     from, at);
+}
+
+int CatalogSearchIndex::NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const
+{
+    const Mark& mark = _marks[std::size_t(index)];
+    const qsizetype* const ends = _details[std::size_t(index)].FieldEnds;
+    const qsizetype nameLength = ends[0];
+    int bonus = 0;
+    if (nameLength > 0)
+        bonus += SearchRanking::NameCoverBonus * int(std::min<qsizetype>(coveredLetters, nameLength)) / int(nameLength);
+    bool equal = false, starts = false;
+    if (mark.Narrow) {
+        if (!query.JoinedNarrow.isNull()) {
+            const std::string_view name(mark.Text, std::size_t(nameLength));
+            const std::string_view joined(query.JoinedNarrow.constData(), std::size_t(query.JoinedNarrow.size()));
+            equal = name == joined;
+            starts = name.starts_with(joined);
+        }
+    } else {
+        const QStringView name(reinterpret_cast<const QChar*>(mark.Text), nameLength);
+        equal = name == query.Joined;
+        starts = name.startsWith(query.Joined);
+    }
+    if (equal)
+        bonus += SearchRanking::WholeNameBonus;
+    else if (starts)
+        bonus += SearchRanking::NameStartsWithQueryBonus;
+    return bonus;
+}
+
+void CatalogSearchIndex::BuildWords()
+{
+    _words.clear();
+    _wordsByLength.clear();
+    _postings.clear();
+    // Keyed by the word's UTF-8: an ASCII word is its bytes in the index's own text; any other is written out here.
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    std::deque<std::string> wideWords;
+    ids.reserve(std::size_t(_apps.size()) * 2);
+    for (qsizetype i = 0; i < _apps.size(); ++i) {
+        const Mark& mark = _marks[std::size_t(i)];
+        if (!_apps.at(i) || !mark.Built)
+            continue;
+        const qsizetype* const ends = _details[std::size_t(i)].FieldEnds;
+        const auto add = [&](std::string_view key, QString word, Place place) {
+            auto found = ids.find(key);
+            std::uint32_t id;
+            if (found == ids.end()) {
+                if (word.isNull())
+                    word = QString::fromLatin1(key.data(), qsizetype(key.size()));
+                else
+                    key = wideWords.emplace_back(key);
+                id = std::uint32_t(_words.size());
+                ids.emplace(key, id);
+                const std::size_t length = std::size_t(word.size());
+                if (_wordsByLength.size() <= length)
+                    _wordsByLength.resize(length + 1);
+                _wordsByLength[length].push_back(id);
+                _words.push_back(std::move(word));
+                _postings.emplace_back();
+            } else {
+                id = found->second;
+            }
+            std::vector<std::uint32_t>& records = _postings[id];
+            const std::uint32_t entry = std::uint32_t(i) << 3 | std::uint32_t(place);
+            if (!records.empty() && records.back() >> 3 == std::uint32_t(i)) {
+                if ((records.back() & 7) > std::uint32_t(place))
+                    records.back() = entry;
+            } else {
+                records.push_back(entry);
+            }
+        };
+        for (const int field : {0, 1, 3}) {
+            const Place fieldPlace = field == 0 ? Place::NameWord : field == 1 ? Place::Summary : Place::Publisher;
+            bool first = field == 0;
+            const auto placeOf = [&] {
+                const Place place = first ? Place::NameStart : fieldPlace;
+                first = false;
+                return place;
+            };
+            if (mark.Narrow) {
+                const std::string_view text = FieldText(std::string_view(mark.Text, std::size_t(mark.TextSize)), ends, field);
+                SearchRanking::ForEachWord(text, [&](std::size_t start, std::size_t length) {
+                    const Place place = placeOf();
+                    if (length >= std::size_t(SearchRanking::ShortestNearWord))
+                        add(text.substr(start, length), QString(), place);
+                });
+            } else {
+                const std::u16string_view text = FieldText(
+                    std::u16string_view(reinterpret_cast<const char16_t*>(mark.Text), std::size_t(mark.TextSize)),
+                    ends, field);
+                SearchRanking::ForEachWord(text, [&](std::size_t start, std::size_t length) {
+                    const Place place = placeOf();
+                    if (length < std::size_t(SearchRanking::ShortestNearWord))
+                        return;
+                    const QString word(reinterpret_cast<const QChar*>(text.data() + start), qsizetype(length));
+                    const QByteArray utf8 = word.toUtf8();
+                    add(std::string_view(utf8.constData(), std::size_t(utf8.size())), word, place);
+                });
+            }
+        }
+    }
+    _wordsCurrent = true;
+}
+
+qsizetype CatalogSearchIndex::WordListBytes() const noexcept
+{
+    qsizetype bytes = 0;
+    for (const QString& word : _words)
+        bytes += qsizetype(sizeof(QString)) + word.capacity() * 2;
+    for (const auto& ids : _wordsByLength)
+        bytes += qsizetype(sizeof(ids) + ids.capacity() * sizeof(std::uint32_t));
+    for (const auto& records : _postings)
+        bytes += qsizetype(sizeof(records) + records.capacity() * sizeof(std::uint32_t));
+    return bytes;
+}
+
+void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
+                                      RankedMatches& out)
+{
+    // Every record's text must be current before its words are listed, and once an amendment was noted.
+    const std::uint64_t amendments = RecordAmendments().load(std::memory_order_relaxed);
+    if (!_amendmentsSeen || *_amendmentsSeen != amendments || !_wordsCurrent) {
+        for (qsizetype i = 0; i < _apps.size(); ++i) {
+            if (_apps.at(i))
+                MarkFor(i, 0, SearchedFields);
+        }
+        _amendmentsSeen = amendments;
+    }
+    if (!_wordsCurrent)
+        BuildWords();
+
+    // For each word that may slip: each record's best near match (its weight, and the word it was taken for).
+    struct NearMatches
+    {
+        std::vector<std::int16_t> Weight; // -1: none
+        std::vector<std::uint32_t> Word;
+    };
+    const qsizetype wordCount = query.Words.size();
+    std::vector<NearMatches> near(static_cast<std::size_t>(wordCount));
+    std::vector<std::uint32_t> nearRecords; // every record some word was found near
+    for (qsizetype w = 0; w < wordCount; ++w) {
+        const SearchRanking::Word& word = query.Words.at(w);
+        if (word.Slips == 0)
+            continue;
+        const qsizetype shortest = std::max<qsizetype>(SearchRanking::ShortestNearWord, word.Wide.size() - word.Slips);
+        const qsizetype longest = std::min<qsizetype>(qsizetype(_wordsByLength.size()) - 1, word.Wide.size() + word.Slips);
+        for (qsizetype length = shortest; length <= longest; ++length) {
+            for (const std::uint32_t id : _wordsByLength[std::size_t(length)]) {
+                const int slips = SearchRanking::BoundedDistance(_words[id], word.Wide, word.Slips);
+                // The word itself is found as typed wherever it is.
+                if (slips == 0 || slips > word.Slips)
+                    continue;
+                NearMatches& matches = near[std::size_t(w)];
+                if (matches.Weight.empty()) {
+                    matches.Weight.assign(std::size_t(_apps.size()), -1);
+                    matches.Word.assign(std::size_t(_apps.size()), 0);
+                }
+                for (const std::uint32_t entry : _postings[id]) {
+                    const std::uint32_t record = entry >> 3;
+                    const int weight = SearchRanking::Weight(Place(entry & 7)) - SearchRanking::SlipPenalty * slips;
+                    if (matches.Weight[record] < 0)
+                        nearRecords.push_back(record);
+                    if (weight > matches.Weight[record]) {
+                        matches.Weight[record] = std::int16_t(weight);
+                        matches.Word[record] = id;
+                    }
+                }
+            }
+        }
+    }
+
+    constexpr int MostScore = int(NearKey) - 1;
+    // What this query finds every word of as typed in, for the next one: the records, each one's places of the
+    // words, and where its last word was found in the description.
+    std::vector<std::uint32_t> exact = std::move(_spareRankedExact);
+    exact.clear();
+    std::vector<std::uint8_t> places;
+    std::vector<std::uint32_t> lastAt;
+    // A query that extends the previous one (a word lengthened, or words added) finds every word of the previous
+    // one wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near
+    // matches are among the records its near words were found in. Only those are looked at. Of a previous exact
+    // match, the words typed before are where they were, and a lengthened word is found no earlier than the word
+    // it lengthens: no better a text, and no earlier in the description.
+    const bool narrowing = _hasRankedLast && query.Joined.startsWith(_rankedLastQuery);
+    const qsizetype previousWords = narrowing ? _rankedWordCount : 0;
+    const bool lastWordSame = narrowing
+        && (query.Joined.size() == _rankedLastQuery.size() || query.Joined.at(_rankedLastQuery.size()) == u' ');
+    std::vector<Place> found(static_cast<std::size_t>(wordCount));
+    const auto evaluate = [&](qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt) {
+        int score = 0;
+        int covered = 0;
+        bool isNear = false;
+        std::uint32_t at = 0;
+        for (qsizetype w = 0; w < wordCount; ++w) {
+            const SearchRanking::Word& word = query.Words.at(w);
+            Found exactly{Place::None, 0};
+            if (before && w < previousWords - 1) {
+                exactly.Where = Place(before[w]);
+            } else if (before && w == previousWords - 1) {
+                const Place was = Place(before[w]);
+                if (lastWordSame)
+                    exactly = {was, beforeAt};
+                else
+                    exactly = ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
+                                         was == Place::Description ? beforeAt : 0);
+            } else {
+                exactly = ExactPlace(i, word, Place::NameStart, 0);
+            }
+            found[std::size_t(w)] = exactly.Where;
+            if (exactly.Where != Place::None) {
+                at = exactly.At;
+                score += SearchRanking::Weight(exactly.Where);
+                if (exactly.Where <= Place::NameInside)
+                    covered += int(word.Wide.size());
+                continue;
+            }
+            const NearMatches& matches = near[std::size_t(w)];
+            if (matches.Weight.empty() || matches.Weight[std::size_t(i)] < 0)
+                return;
+            isNear = true;
+            score += matches.Weight[std::size_t(i)];
+            // A near match in the name weighs more than any in the summary or publisher.
+            if (matches.Weight[std::size_t(i)] > SearchRanking::Weight(Place::Summary))
+                covered += int(_words[matches.Word[std::size_t(i)]].size());
+        }
+        if (!isNear) {
+            exact.push_back(std::uint32_t(i));
+            for (const Place place : found)
+                places.push_back(std::uint8_t(place));
+            lastAt.push_back(at);
+        }
+        if (!filter.Shows(_marks[std::size_t(i)].Type))
+            return;
+        if (wordCount > 0)
+            score += NameBonus(i, query, covered);
+        const std::uint32_t key = (isNear ? NearKey : 0) + std::uint32_t(MostScore - std::min(score, MostScore));
+        out.Hits.push_back({key, std::uint32_t(i)});
+        if (isNear) {
+            QStringList words;
+            for (qsizetype w = 0; w < wordCount; ++w) {
+                words.append(found[std::size_t(w)] != Place::None
+                                 ? query.Words.at(w).Wide
+                                 : _words[near[std::size_t(w)].Word[std::size_t(i)]]);
+            }
+            out.Corrections.insert(std::uint32_t(i), words.join(u' '));
+        }
+    };
+    if (narrowing) {
+        std::sort(nearRecords.begin(), nearRecords.end());
+        nearRecords.erase(std::unique(nearRecords.begin(), nearRecords.end()), nearRecords.end());
+        auto nextNear = nearRecords.cbegin();
+        for (std::size_t k = 0; k < _rankedExact.size(); ++k) {
+            const std::uint32_t i = _rankedExact[k];
+            if (k + PrefetchDistance < _rankedExact.size())
+                PrefetchText(_rankedExact[k + PrefetchDistance]);
+            for (; nextNear != nearRecords.cend() && *nextNear < i; ++nextNear)
+                evaluate(qsizetype(*nextNear), nullptr, 0);
+            if (nextNear != nearRecords.cend() && *nextNear == i)
+                ++nextNear;
+            evaluate(qsizetype(i), previousWords > 0 ? &_rankedPlaces[k * std::size_t(previousWords)] : nullptr,
+                     _rankedLastAt[k]);
+        }
+        for (; nextNear != nearRecords.cend(); ++nextNear)
+            evaluate(qsizetype(*nextNear), nullptr, 0);
+    } else {
+        out.Hits.reserve(out.Hits.size() + std::size_t(_apps.size()));
+        for (qsizetype i = 0; i < _apps.size(); ++i) {
+            if (i + PrefetchDistance < _apps.size())
+                PrefetchText(std::uint32_t(i + PrefetchDistance));
+            if (_apps.at(i))
+                evaluate(i, nullptr, 0);
+        }
+    }
+    _rankedPlaces = std::move(places);
+    _rankedLastAt = std::move(lastAt);
+    _rankedWordCount = wordCount;
+    _rankedLastQuery = query.Joined;
+    _spareRankedExact = std::move(_rankedExact);
+    _rankedExact = std::move(exact);
+    _hasRankedLast = true;
 }
 
 } // namespace Velmora

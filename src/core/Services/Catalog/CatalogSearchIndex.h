@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Services/Catalog/DataService.h"
+#include "Services/Catalog/SearchRanking.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -44,6 +46,30 @@ public:
     // category is not one of the vocabulary's keys, an empty or unset category included.
     void AppendCategory(const QString& categoryKey, const DataService::AppTypeFilter& filter, QList<AppItemPtr>& out);
 
+    // The ranked search's matches (SearchRanking.h): every shown record in which each word of the query is found,
+    // with its rank key, lower first; list order within a key. A near match's key is above every exact one's.
+    struct Ranked
+    {
+        std::uint32_t Key;
+        std::uint32_t Index; // in the list
+    };
+    struct RankedMatches
+    {
+        std::vector<Ranked> Hits; // in list order
+        // For each near match: the query with each word that was not found as typed replaced by the word it was
+        // taken for ("wether radar" -> "weather radar").
+        QHash<std::uint32_t, QString> Corrections;
+    };
+    void AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
+                      RankedMatches& out);
+    // Keys are below KeyCount: exact matches below NearKey, near ones from it; a higher score, a lower key.
+    static constexpr std::uint32_t NearKey = 1u << 15;
+    static constexpr std::uint32_t KeyCount = NearKey * 2;
+
+    // Bytes the ranked search's word list takes (the distinct words of the names, summaries and publishers, and
+    // which records hold each), once built.
+    qsizetype WordListBytes() const noexcept;
+
 private:
     // The searched texts come first; the category is only listed.
     enum Field { NameField, SummaryField, DescriptionField, PublisherField, AppTypeField, CategoryField, FieldCount };
@@ -83,6 +109,7 @@ private:
 
     static constexpr qsizetype PrefetchDistance = 4;
     void Prefetch(qsizetype index, int first, int last) const noexcept;
+    void PrefetchText(std::uint32_t index) const noexcept;
     // The entry of a record, rebuilt first when any of the fields [first, last) changed since it was built (then
     // `rebuilt` is set, when given).
     const Mark& MarkFor(qsizetype index, int first, int last, bool* rebuilt = nullptr);
@@ -90,6 +117,25 @@ private:
     bool Contains(qsizetype index, const Needle& needle) const;
     // Room for `bytes` bytes of lower-cased text, aligned for UTF-16, that stays where it is while the index lives.
     char* TextSpace(qsizetype bytes);
+    // The distinct words of the names, summaries and publishers, for near matches. Built with the texts, and again
+    // when a record was rebuilt since.
+    void BuildWords();
+public:
+    // Where a word is found as typed in a record: Place::None when nowhere; for the description, also where in the
+    // record's text.
+    struct Found
+    {
+        SearchRanking::Place Where;
+        std::uint32_t At;
+    };
+
+private:
+    // Where the word is found as typed in the record, at a place no better than `from` and, in the description, no
+    // earlier than `at`.
+    Found ExactPlace(qsizetype index, const SearchRanking::Word& word, SearchRanking::Place from,
+                     std::uint32_t at) const;
+    // The record's name is exactly / starts with `joined`.
+    int NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const;
 
     QList<AppItemPtr> _apps;
     std::vector<Mark> _marks;
@@ -100,6 +146,22 @@ private:
     std::vector<std::unique_ptr<char[]>> _textBlocks;
     qsizetype _blockSize = 0; // bytes of the last block
     qsizetype _textUsed = 0;  // bytes written into the last block
+
+    // The word list: each word, the words by length, and, for each word, the records that hold it
+    // (record << 3 | SearchRanking::Place), ascending, each record once at its best place.
+    std::vector<QString> _words;
+    std::vector<std::vector<std::uint32_t>> _wordsByLength;
+    std::vector<std::vector<std::uint32_t>> _postings;
+    bool _wordsCurrent = false;
+    // The ranked search's previous query (its words joined) and the records in which it found every word as typed
+    // (whatever the type filter showed), ascending.
+    QString _rankedLastQuery;
+    std::vector<std::uint32_t> _rankedExact;
+    std::vector<std::uint32_t> _spareRankedExact;
+    std::vector<std::uint8_t> _rankedPlaces;  // for each of them, where each word was found
+    std::vector<std::uint32_t> _rankedLastAt; // and where in its text the last word was found in the description
+    qsizetype _rankedWordCount = 0;
+    bool _hasRankedLast = false;
 
     // The previous query and the records whose text contained it (whatever the type filter showed), ascending.
     QString _lastQuery;

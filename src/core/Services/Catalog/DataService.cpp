@@ -419,6 +419,91 @@ QCoro::Task<QList<AppItemPtr>> DataService::SearchAppsAsync(QString searchText, 
     co_return co_await CollectAppsAsync(Listing::Search, lowerText, std::move(partial));
 }
 
+QCoro::Task<DataService::RankedApps> DataService::SearchAppsBestFirstAsync(QString searchText, PartialApps partial)
+{
+    co_return co_await CollectRankedAsync(std::move(searchText), std::move(partial));
+}
+
+QCoro::Task<DataService::RankedApps> DataService::CollectRankedAsync(QString searchText, PartialApps partial)
+{
+    const SearchRanking::Query query = SearchRanking::Query::Parse(searchText);
+    const std::uint64_t version = _repositories->Version();
+    const QList<RepositoryPtr> repositories = _repositories->Items();
+    const std::size_t count = std::size_t(repositories.size());
+    auto arrivals = std::make_shared<Arrivals<QList<AppItemPtr>>>(count);
+    const std::vector<QCoro::Task<>> deliveries =
+        StartReads(arrivals, repositories, [this](const QString& url) { return GetAppsFromRepositoryAsync(url); });
+    // Each repository's ranked matches and the list they index.
+    std::vector<std::optional<CatalogSearchIndex::RankedMatches>> matches(count);
+    std::vector<QList<AppItemPtr>> lists(count);
+    // All answers so far, best first: the keys are merged, and equal keys keep registry order, then list order.
+    auto merged = [&] {
+        // A stable counting sort of the hits by key: the keys are few and small, and a key's hits stay in
+        // registry order, then list order.
+        std::vector<std::uint32_t> starts(CatalogSearchIndex::KeyCount + 1, 0);
+        std::size_t total = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (!matches[r])
+                continue;
+            total += matches[r]->Hits.size();
+            for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits)
+                ++starts[hit.Key + 1];
+        }
+        for (std::size_t k = 1; k < starts.size(); ++k)
+            starts[k] += starts[k - 1];
+        std::vector<const AppItemPtr*> order(total);
+        std::uint32_t first = CatalogSearchIndex::KeyCount, firstRepository = 0, firstIndex = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (!matches[r])
+                continue;
+            const AppItemPtr* const apps = lists[r].constData();
+            for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits) {
+                order[starts[hit.Key]++] = apps + hit.Index;
+                if (hit.Key < first) {
+                    first = hit.Key;
+                    firstRepository = std::uint32_t(r);
+                    firstIndex = hit.Index;
+                }
+            }
+        }
+        RankedApps result;
+        result.Apps.reserve(qsizetype(total));
+        // Taking a record raises its count, far from the list: the records a little ahead are fetched meanwhile.
+        constexpr std::size_t ahead = 8;
+        for (std::size_t k = 0; k < total; ++k) {
+            if (k + ahead < total)
+                __builtin_prefetch(order[k + ahead]->get());
+            result.Apps.append(*order[k]);
+        }
+        if (first >= CatalogSearchIndex::NearKey && first < CatalogSearchIndex::KeyCount)
+            result.ShownFor = matches[firstRepository]->Corrections.value(firstIndex);
+        return result;
+    };
+    std::size_t taken = 0, nextPartial = 1;
+    while (taken < count) {
+        co_await NextArrival(arrivals, taken);
+        EnsureUnchanged(*_repositories, version);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (matches[i] || !arrivals->Results[i])
+                continue;
+            if (arrivals->Failures[i])
+                std::rethrow_exception(arrivals->Failures[i]);
+            const QString url = repositories.at(qsizetype(i))->Url;
+            lists[i] = *arrivals->Results[i];
+            const std::shared_ptr<CatalogSearchIndex> index = SearchIndexFor(url, lists[i]);
+            CatalogSearchIndex::RankedMatches found;
+            index->AppendRanked(query, AppTypeFilter::Current(), found);
+            matches[i] = std::move(found);
+        }
+        taken = arrivals->Count;
+        if (partial && taken < count && taken >= nextPartial) {
+            nextPartial = taken * 2;
+            partial(merged().Apps);
+        }
+    }
+    co_return merged();
+}
+
 QCoro::Task<QList<AppItemPtr>> DataService::GetAppsByCategoryAsync(QString categoryKey, PartialApps partial)
 {
     co_return co_await CollectAppsAsync(Listing::Category, categoryKey, std::move(partial));

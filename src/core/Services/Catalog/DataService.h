@@ -124,6 +124,15 @@ public:
     using PartialCategories = std::function<void(const QList<CategoryData>&)>;
     QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText, PartialApps partial = {});
     QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey, PartialApps partial = {});
+    // The search a person types (SearchRanking.h): every repository's matches, best first; equal ones in registry
+    // order, then list order. SearchAppsAsync keeps its containment in registry order for those who rely on it.
+    struct RankedApps
+    {
+        QList<AppItemPtr> Apps;
+        // Set when only near matches were found: the query as it was taken ("weather" for "wether").
+        QString ShownFor;
+    };
+    QCoro::Task<RankedApps> SearchAppsBestFirstAsync(QString searchText, PartialApps partial = {});
     QCoro::Task<QList<CategoryData>> GetCategoriesFromRepositoryAsync(QString baseUrl);
     QCoro::Task<QList<CategoryData>> GetCategoriesAsync(PartialCategories partial = {});
     void ClearCache();
@@ -170,6 +179,7 @@ private:
     // lower-cased text; category: the key); throws RepositoriesChangedError when the registry changes meanwhile.
     enum class Listing { Search, Category };
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument, PartialApps partial);
+    QCoro::Task<RankedApps> CollectRankedAsync(QString searchText, PartialApps partial);
     void DropCached(const QString& baseUrl);
     // The key the registry pins for a repository (empty when none): a saved copy is shown only under the key it
     // was checked with.

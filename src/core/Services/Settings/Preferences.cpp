@@ -29,6 +29,16 @@ void Preferences::SetBackgroundUpdateCheckEnabled(bool enabled)
     SetBoolSetting(QString::fromLatin1(BackgroundUpdateCheckEnabled), enabled);
 }
 
+bool Preferences::IsSearchBestFirst()
+{
+    return GetBoolSetting(QString::fromLatin1(SearchBestFirst), true);
+}
+
+void Preferences::SetSearchBestFirst(bool bestFirst)
+{
+    SetBoolSetting(QString::fromLatin1(SearchBestFirst), bestFirst);
+}
+
 Preferences::AppTypeSettings Preferences::LoadAppTypeSettings()
 {
     // Read for every catalog listing: the keys are made once.

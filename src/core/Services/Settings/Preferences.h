@@ -17,6 +17,8 @@ public:
     static constexpr const char* BackgroundUpdateCheckEnabled = "BackgroundUpdateCheckEnabled";
     // The colour theme: "system" (follow the desktop's preference), "light" or "dark"; a text.
     static constexpr const char* AppTheme = "AppTheme";
+    // The search page's order: best matches first (true, the default) or the repositories' order; a boolean.
+    static constexpr const char* SearchBestFirst = "SearchBestFirst";
 
     // The stored boolean, or `defaultValue` when the key is missing or holds another type.
     static bool GetBoolSetting(const QString& key, bool defaultValue);
@@ -25,6 +27,10 @@ public:
     // BackgroundUpdateCheckEnabled with its default, false.
     static bool IsBackgroundUpdateCheckEnabled();
     static void SetBackgroundUpdateCheckEnabled(bool enabled);
+
+    // SearchBestFirst with its default, true.
+    static bool IsSearchBestFirst();
+    static void SetSearchBestFirst(bool bestFirst);
 
     // The three package-type keys, each true by default.
     struct AppTypeSettings
