@@ -1452,6 +1452,80 @@ private Q_SLOTS:
         Launcher::SetHandler({});
     }
 
+    // The details page knows the installed list: what is installed, and an update when the catalog offers a newer
+    // version.
+    void installedState_data()
+    {
+        QTest::addColumn<QString>("installed"); // the installed list's version, or empty for none
+        QTest::addColumn<QString>("installedText");
+        QTest::addColumn<QString>("updateText");
+        QTest::newRow("not installed") << QString() << QString() << QString();
+        QTest::newRow("the offered version") << u"0.9"_qs << u"Installed: 0.9"_qs << QString();
+        QTest::newRow("an older version") << u"0.8.1"_qs << u"Installed: 0.8.1"_qs << u"Update to 0.9"_qs;
+        QTest::newRow("a newer version") << u"1.0"_qs << u"Installed: 1.0"_qs << QString();
+    }
+    void installedState()
+    {
+        QFETCH(QString, installed);
+        const AppItemPtr app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        if (!installed.isEmpty()) {
+            TrackedApp other{u"a.other"_qs, u"Other"_qs, {}, u"5.0"_qs, app->BaseUrl, app->AppUrl, {}};
+            TrackedApp record{app->Id, app->Name, {}, installed, app->BaseUrl, app->AppUrl, {}};
+            WaitFor(LocalAppsManager::SaveAppsAsync({other, record}));
+        }
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QTEST(page->installedText(), "installedText");
+        QTEST(page->updateButtonText(), "updateText");
+        QVERIFY(page->handedOverText().isEmpty());
+    }
+
+    // A hand-over from the page, by the download button or the update button, is confirmed on the page itself (no
+    // dialog), and the page then shows the version installed.
+    void handOverIsConfirmedInPlace_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("download") << false;
+        QTest::newRow("update") << true;
+    }
+    void handOverIsConfirmedInPlace()
+    {
+        QFETCH(bool, update);
+        const QByteArray package = QByteArray("PK\x03\x04", 4) + QByteArray(60, 'p');
+        _server.Route(u"/a/apps/x/x_0.9.appx"_qs, TestServer::Answer(200, package));
+        _server.RouteJson(u"/a/apps/x/entry.json"_qs,
+                          R"({"versions":[{"version":"0.9","app_file":"x_0.9.appx"}]})");
+        QStringList launched;
+        Launcher::SetHandler([&launched](QString path) -> QCoro::Task<bool> {
+            launched << path;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
+        const AppItemPtr app = CatalogApp(_server.BaseUrl(), u"x"_qs);
+        app->EntryJsonUrl.clear();
+        app->DownloadUrl = app->AppUrl + u"x_0.9.appx"_qs;
+        if (update)
+            WaitFor(LocalAppsManager::SaveAppsAsync(
+                {TrackedApp{app->Id, app->Name, {}, u"0.8"_qs, app->BaseUrl, app->AppUrl, {}}}));
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QCOMPARE(page->updateButtonText(), update ? u"Update to 0.9"_qs : QString());
+        if (update)
+            page->updateApp();
+        else
+            page->downloadApp();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(launched.size(), 1);
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(page->handedOverText(), u"Handed to the system's installer."_qs);
+        QCOMPARE(page->installedText(), u"Installed: 0.9"_qs);
+        QVERIFY(page->updateButtonText().isEmpty());
+        QVERIFY(page->downloadButtonEnabled());
+        Launcher::SetHandler({});
+    }
+
     // Cancel during a download: the page returns to idle with no dialog, nothing stays or is recorded, and the next
     // download works.
     void downloadCancel()

@@ -10,6 +10,8 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Markdown/MarkdownRenderer.h"
+#include "Services/Updates/LocalAppsManager.h"
+#include "Services/Versions/VersionComparer.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -56,6 +58,80 @@ QCoro::Task<> AppPage::OnNavigatedToAsync()
     if (!self)
         co_return;
     UpdateAppInfo();
+    co_await ShowInstalledAsync();
+}
+
+QCoro::Task<> AppPage::ShowInstalledAsync()
+{
+    QPointer<AppPage> self(this);
+    const AppItemPtr app = _currentApp;
+    if (!app)
+        co_return;
+    QList<TrackedApp> tracked;
+    try {
+        tracked = co_await LocalAppsManager::LoadAppsAsync();
+    } catch (const Error&) {
+        // an installed list that cannot be read shows nothing installed
+    }
+    if (!self || app != _currentApp)
+        co_return;
+    _installed.reset();
+    for (const TrackedApp& record : tracked) {
+        if (record.Id == app->Id)
+            _installed = record; // the last record of the identifier is the latest hand-over
+    }
+    const QString installed = _installed ? ShownText::Name(_installed->InstalledVersion) : QString();
+    Assign(_installedText,
+           _installed ? Text::FormatComposite(loader.GetString("InstalledVersionFormat"), {installed}) : QString(),
+           &AppPage::installedTextChanged);
+    const bool newer = _installed && !app->Version.isEmpty() && IsNewerVersion(_installed->InstalledVersion, app->Version);
+    Assign(_updateButtonText,
+           newer ? Text::FormatComposite(loader.GetString("UpdateToFormat"), {ShownText::Name(app->Version)}) : QString(),
+           &AppPage::updateButtonTextChanged);
+}
+
+void AppPage::SetDownloading(bool downloading)
+{
+    _isDownloading = downloading;
+    Assign(_downloadButtonEnabled, !downloading, &AppPage::downloadButtonEnabledChanged);
+}
+
+QCoro::Task<> AppPage::UpdateAsync()
+{
+    if (_isDownloading || !_installed || !_currentApp || _updateButtonText.isEmpty())
+        co_return;
+    QPointer<AppPage> self(this);
+    UpdateableApp update;
+    static_cast<TrackedApp&>(update) = *_installed;
+    update.NewVersion = _currentApp->Version;
+    SetDownloading(true);
+    Assign(_handedOverText, QString(), &AppPage::handedOverTextChanged);
+    std::optional<Notice> failure;
+    bool handedOver = false;
+    try {
+        const InstallResult result = co_await PackageInstaller::InstallUpdateAsync(update, NewDownload());
+        handedOver = result.Result == InstallResult::Outcome::Launched;
+    } catch (const DownloadCancelled&) {
+        // the person stopped it: no dialog
+    } catch (const PackageError& error) {
+        failure = error.GetNotice();
+    } catch (const Error& error) {
+        failure = PackageError::Make(PackageError::Kind::UpdateFailed, error.Message()).GetNotice();
+    }
+    if (!self)
+        co_return;
+    HideSystemStatus();
+    if (failure)
+        co_await ShowNoticeAsync(*failure);
+    if (!self)
+        co_return;
+    if (handedOver) {
+        Assign(_handedOverText, loader.GetString("HandedOverText"), &AppPage::handedOverTextChanged);
+        co_await ShowInstalledAsync();
+        if (!self)
+            co_return;
+    }
+    SetDownloading(false);
 }
 
 QCoro::Task<> AppPage::LoadEntryJsonAsync(AppItemPtr app)
@@ -337,8 +413,8 @@ QCoro::Task<> AppPage::DownloadAsync()
     }
 
     // One run at a time: two runs would drive one progress bar and write one file.
-    _isDownloading = true;
-    Assign(_downloadButtonEnabled, false, &AppPage::downloadButtonEnabledChanged);
+    SetDownloading(true);
+    Assign(_handedOverText, QString(), &AppPage::handedOverTextChanged);
     const DownloadJob job = NewDownload();
     std::optional<Notice> failure;
     InstallResult result;
@@ -373,8 +449,14 @@ QCoro::Task<> AppPage::DownloadAsync()
     if (!self)
         co_return;
     HideSystemStatus();
-    _isDownloading = false;
-    Assign(_downloadButtonEnabled, true, &AppPage::downloadButtonEnabledChanged);
+    // Handed over and recorded: said here, in place, and the installed version shown.
+    if (!failure && result.Result == InstallResult::Outcome::Launched && result.Recorded) {
+        Assign(_handedOverText, loader.GetString("HandedOverText"), &AppPage::handedOverTextChanged);
+        co_await ShowInstalledAsync();
+        if (!self)
+            co_return;
+    }
+    SetDownloading(false);
 }
 
 QCoro::Task<> AppPage::SaveXapFileAsync(QString address, QString fileName, QString sha256)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppItem.h"
+#include "Models/TrackedApp.h"
 #include "Lists/TextListModel.h"
 #include "Lists/VersionListModel.h"
 #include "Shell/Page.h"
@@ -55,6 +56,11 @@ class AppPage : public Velmora::Platform::Page
     Q_PROPERTY(double downloadProgressValue READ downloadProgressValue NOTIFY downloadProgressValueChanged)
     // Why the application's entry.json was refused (a signed repository's document that did not verify), or empty.
     Q_PROPERTY(QString signatureRefusalText READ signatureRefusalText NOTIFY signatureRefusalTextChanged)
+    // "Installed: 1.2" when the installed list has the application (empty otherwise), "Update to 1.3" when the catalog
+    // offers a newer version than that (empty otherwise), and the confirmation of a hand-over made from this page.
+    Q_PROPERTY(QString installedText READ installedText NOTIFY installedTextChanged)
+    Q_PROPERTY(QString updateButtonText READ updateButtonText NOTIFY updateButtonTextChanged)
+    Q_PROPERTY(QString handedOverText READ handedOverText NOTIFY handedOverTextChanged)
     // The running (or last) download: its Cancel button binds to it.
     Q_PROPERTY(Velmora::PackageDownload* download READ downloadJob NOTIFY downloadChanged)
 public:
@@ -95,6 +101,9 @@ public:
     bool downloadProgressIndeterminate() const noexcept { return _downloadProgressIndeterminate; }
     double downloadProgressValue() const noexcept { return _downloadProgressValue; }
     const QString& signatureRefusalText() const noexcept { return _signatureRefusalText; }
+    const QString& installedText() const noexcept { return _installedText; }
+    const QString& updateButtonText() const noexcept { return _updateButtonText; }
+    const QString& handedOverText() const noexcept { return _handedOverText; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
@@ -119,6 +128,9 @@ public:
     // The download button: downloads the chosen version and hands it to the installer. Does nothing while a run of
     // it is in progress (the button is disabled meanwhile).
     Q_INVOKABLE void downloadApp() { Run(DownloadAsync()); }
+    // The update button: installs the newer version the way the installed page's update does. Does nothing while a
+    // download of this page runs.
+    Q_INVOKABLE void updateApp() { Run(UpdateAsync()); }
     // The Cancel button beside the progress bar: stops the download, with no dialog.
     Q_INVOKABLE void cancelDownload();
     // Shows the whole description, or its first lines again.
@@ -154,6 +166,9 @@ Q_SIGNALS:
     void downloadProgressIndeterminateChanged();
     void downloadProgressValueChanged();
     void signatureRefusalTextChanged();
+    void installedTextChanged();
+    void updateButtonTextChanged();
+    void handedOverTextChanged();
     void downloadChanged();
 
 private:
@@ -166,6 +181,10 @@ private:
     QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, QString sha256);
     static QCoro::Task<> ShowNoticeAsync(Notice notice);
     QCoro::Task<> DownloadAsync();
+    QCoro::Task<> UpdateAsync();
+    // Reads the installed list and shows what it says of the application.
+    QCoro::Task<> ShowInstalledAsync();
+    void SetDownloading(bool downloading);
     QCoro::Task<> ShowScreenshotAsync(QString source);
     // Shows an image text's address in `field` (nothing for a text that makes no address).
     void ShowImage(QString& field, void (AppPage::*changed)(), const QString& text);
@@ -174,6 +193,7 @@ private:
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     AppItemPtr _currentApp;
+    std::optional<TrackedApp> _installed; // the installed list's record of the application
     std::optional<AppVersionInfo> _selectedVersion;
     bool _isDescriptionExpanded = false;
     QString _renderedDescription; // the text DescriptionText shows, so that the same text is not rendered again
@@ -181,6 +201,9 @@ private:
     bool _isDownloading = false;
     DownloadJob _download;
 
+    QString _installedText;
+    QString _updateButtonText;
+    QString _handedOverText;
     QString _appName;
     QString _publisher;
     QString _appIcon;

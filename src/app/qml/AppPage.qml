@@ -106,6 +106,19 @@ Page {
 
             Label {
                 textFormat: Text.PlainText
+                objectName: "InstalledText"
+                text: view.page.installedText
+                visible: text !== ""
+                font.pixelSize: 14
+                font.bold: true
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            Label {
+                textFormat: Text.PlainText
                 objectName: "SignatureRefusalText"
                 text: view.page.signatureRefusalText
                 visible: text !== ""
@@ -175,6 +188,25 @@ Page {
                     Accessible.name: text
                     onClicked: view.page.downloadApp()
                 }
+                Button {
+                    id: updateButton
+                    objectName: "UpdateButton"
+                    text: view.page.updateButtonText
+                    visible: text !== ""
+                    enabled: view.page.downloadButtonEnabled
+                    Accessible.name: text
+                    onClicked: view.page.updateApp()
+                    // The version is the repository's text: drawn as it is, never as markup.
+                    contentItem: Label {
+                        text: updateButton.text
+                        textFormat: Text.PlainText
+                        font: updateButton.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                }
                 ProgressBar {
                     objectName: "DownloadProgressBar"
                     visible: view.page.downloadProgressVisible
@@ -193,6 +225,20 @@ Page {
                     Accessible.name: text
                     onClicked: view.page.cancelDownload()
                 }
+            }
+
+            Label {
+                textFormat: Text.PlainText
+                objectName: "HandedOverText"
+                text: view.page.handedOverText
+                visible: text !== ""
+                font.pixelSize: 14
+                font.italic: true
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
             }
 
             Label {

@@ -675,5 +675,17 @@
         <source>Loading</source>
         <translation>Loading</translation>
     </message>
+    <message id="InstalledVersionFormat">
+        <source>Installed: {0}</source>
+        <translation>Installed: {0}</translation>
+    </message>
+    <message id="UpdateToFormat">
+        <source>Update to {0}</source>
+        <translation>Update to {0}</translation>
+    </message>
+    <message id="HandedOverText">
+        <source>Handed to the system&apos;s installer.</source>
+        <translation>Handed to the system&apos;s installer.</translation>
+    </message>
 </context>
 </TS>

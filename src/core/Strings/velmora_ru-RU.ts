@@ -675,5 +675,17 @@
         <source>Loading</source>
         <translation>Загрузка</translation>
     </message>
+    <message id="InstalledVersionFormat">
+        <source>Installed: {0}</source>
+        <translation>Установлено: {0}</translation>
+    </message>
+    <message id="UpdateToFormat">
+        <source>Update to {0}</source>
+        <translation>Обновить до {0}</translation>
+    </message>
+    <message id="HandedOverText">
+        <source>Handed to the system&apos;s installer.</source>
+        <translation>Передано системному установщику.</translation>
+    </message>
 </context>
 </TS>
