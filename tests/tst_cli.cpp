@@ -5,6 +5,7 @@
 #include "Platform/ResourceLoader.h"
 
 #include "TestEnvironment.h"
+#include "CliProcess.h"
 #include "TestServer.h"
 
 #include <QCryptographicHash>
@@ -37,12 +38,7 @@ using namespace Velmora;
 namespace {
 
 
-struct Result
-{
-    int Exit = -1;
-    QByteArray Out;
-    QString Err;
-};
+using Result = CliResult;
 
 QString En(const char* key)
 {
@@ -205,31 +201,7 @@ private:
         arguments = QStringList{QStringLiteral("--data-dir"), _dataPath.isEmpty() ? _data->path() : _dataPath,
                                 QStringLiteral("--system-repo"), _base}
                     + arguments;
-        QProcess process;
-        if (_childSetup)
-            process.setChildProcessModifier(_childSetup);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("LANGUAGE"));
-        process.setProcessEnvironment(environment);
-        QEventLoop loop;
-        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a guard against a hang, not a measurement
-        process.start(QStringLiteral(VELMORA_CLI), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        loop.exec(); // the loopback server answers from this thread's event loop meanwhile
-        Result result;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.Out = process.readAllStandardOutput();
-        result.Err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return RunCli(QStringLiteral(VELMORA_CLI), arguments, input, _childSetup);
     }
 
     Json::Value JsonOf(const QStringList& arguments)

@@ -6,16 +6,15 @@
 
 #include "Platform/Json.h"
 
+#include "CliProcess.h"
 #include "TestServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace Velmora;
 
@@ -57,13 +56,6 @@ const QByteArray Swapped = QByteArrayLiteral("PK\x03\x04 a package the author ne
 class TestSignedEntries : public QObject
 {
     Q_OBJECT
-
-    struct Result
-    {
-        int Exit = -2;
-        QByteArray Out;
-        QString Err;
-    };
 
     QTemporaryDir _root;
     std::unique_ptr<TestServer> _server;
@@ -109,29 +101,12 @@ class TestSignedEntries : public QObject
                + "]}";
     }
 
-    Result Cli(const QString& data, QStringList arguments)
+    CliResult Cli(const QString& data, const QStringList& arguments)
     {
-        arguments = QStringList{QStringLiteral("--data-dir"), data, QStringLiteral("--system-repo"),
-                                _base + QStringLiteral("/system"), QStringLiteral("--lang"), QStringLiteral("en-US")}
-                    + arguments;
-        QProcess process;
-        QEventLoop loop;
-        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a guard against a hang, not a measurement
-        process.start(QStringLiteral(VELMORA_CLI), arguments);
-        process.closeWriteChannel();
-        loop.exec(); // the loopback server answers from this thread's event loop meanwhile
-        Result result;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.Out = process.readAllStandardOutput();
-        result.Err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return RunCli(QStringLiteral(VELMORA_CLI),
+                      QStringList{QStringLiteral("--data-dir"), data, QStringLiteral("--system-repo"),
+                                  _base + QStringLiteral("/system"), QStringLiteral("--lang"), QStringLiteral("en-US")}
+                          + arguments);
     }
 
 private Q_SLOTS:
@@ -239,7 +214,7 @@ private Q_SLOTS:
 
         const QString handedFile = _root.filePath(QStringLiteral("handed.bin"));
         QFile::remove(handedFile);
-        const Result result = Cli(data.path(), {command, app, QStringLiteral("--launcher"),
+        const CliResult result = Cli(data.path(), {command, app, QStringLiteral("--launcher"),
                                                 _root.filePath(QStringLiteral("launch.sh"))});
         QVERIFY2(result.Exit == (handed.isEmpty() ? 1 : 0), qPrintable(QString::number(result.Exit) + result.Err));
         QCOMPARE(ReadFile(handedFile), handed);
@@ -267,7 +242,7 @@ private Q_SLOTS:
                        TestServer::Answer(200, ReadFile(RepoPath(QStringLiteral("index-alone.json.minisig")))));
         QTemporaryDir data;
         QCOMPARE(Cli(data.path(), {QStringLiteral("repo"), QStringLiteral("add"), _base}).Exit, 0);
-        const Result shown = Cli(data.path(), {QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("b")});
+        const CliResult shown = Cli(data.path(), {QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("b")});
         QCOMPARE(shown.Exit, 0);
         const QString text = QString::fromUtf8(shown.Out);
         QVERIFY2(text.contains(QStringLiteral("Bravo.")), qPrintable(text));
