@@ -12,6 +12,7 @@
 #include "SearchPage.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Updates/UpdateChecker.h"
 
 #include "AppTestSupport.h"
 #include "RegistryFixture.h"
@@ -222,6 +223,30 @@ private Q_SLOTS:
         QVERIFY(shell->paneOpen());
         shell->togglePane();
         QVERIFY(!shell->paneOpen());
+    }
+
+    // The installed applications' entry shows how many updates the last check found, whenever the pane opens or a
+    // page is shown, and none once they are gone.
+    void installedEntryCountsUpdates()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        QCOMPARE(shell->updateCount(), 0);
+        QCOMPARE(shell->installedEntryRow(), shell->systemNavigation()->RowOf(PageTypes::InstalledAppPage));
+        QVERIFY(shell->installedEntryRow() >= 0);
+        UpdateableApp first;
+        first.Id = u"a"_qs;
+        UpdateableApp second;
+        second.Id = u"b"_qs;
+        UpdateChecker::SetCachedUpdates({first, second});
+        shell->togglePane();
+        QCOMPARE(shell->updateCount(), 2);
+        UpdateChecker::RemoveCachedUpdate(first);
+        shell->openSystemEntry(0);
+        QCOMPARE(shell->updateCount(), 1);
+        UpdateChecker::ForgetCachedUpdates();
+        shell->togglePane();
+        QCOMPARE(shell->updateCount(), 0);
     }
 
     // The pane marks the page shown, also after going back; a details page keeps the mark of its list.

@@ -2,6 +2,7 @@
 
 #include "NavigationItem.h"
 #include "PageTypes.h"
+#include "Services/Updates/UpdateChecker.h"
 #include "Platform/ShownText.h"
 #include "Shell/DialogHost.h"
 #include "Platform/LocalFolder.h"
@@ -191,9 +192,21 @@ void MainPage::openCategory(int row)
     setPaneOpen(false);
 }
 
+int MainPage::installedEntryRow() const
+{
+    return _systemNavigation->RowOf(PageTypes::InstalledAppPage);
+}
+
+void MainPage::ShowUpdateCount()
+{
+    const std::shared_ptr<const UpdateChecker::UpdateList> updates = UpdateChecker::CachedUpdates();
+    Assign(_updateCount, updates ? int(updates->size()) : 0, &MainPage::updateCountChanged);
+}
+
 void MainPage::ContentFrameNavigated(const NavigationEventArgs& e)
 {
     const QString& page = e.SourcePageType;
+    ShowUpdateCount();
     if (page == PageTypes::HomePage || page == PageTypes::SearchPage || page == PageTypes::InstalledAppPage ||
         page == PageTypes::SettingsPage)
         ContentFrame->ClearBackStack();

@@ -30,6 +30,9 @@ class MainPage : public Velmora::Platform::Page
     Q_PROPERTY(int systemNavigationSelectedIndex READ systemNavigationSelectedIndex
                    NOTIFY systemNavigationSelectedIndexChanged)
     Q_PROPERTY(Velmora::NavigationListModel* settingsNavigation READ settingsNavigation CONSTANT)
+    // How many updates the last check found (shown on the installed applications' entry), and that entry's row.
+    Q_PROPERTY(int updateCount READ updateCount NOTIFY updateCountChanged)
+    Q_PROPERTY(int installedEntryRow READ installedEntryRow CONSTANT)
     Q_PROPERTY(int settingsNavigationSelectedIndex READ settingsNavigationSelectedIndex
                    NOTIFY settingsNavigationSelectedIndexChanged)
     Q_PROPERTY(Velmora::CategoryListModel* categoriesNavigation READ categoriesNavigation CONSTANT)
@@ -48,7 +51,16 @@ public:
     Platform::Frame* const ContentFrame;
 
     bool paneOpen() const noexcept { return _paneOpen; }
-    void setPaneOpen(bool open) { Assign(_paneOpen, open, &MainPage::paneOpenChanged); }
+    void setPaneOpen(bool open)
+    {
+        if (open)
+            ShowUpdateCount();
+        Assign(_paneOpen, open, &MainPage::paneOpenChanged);
+    }
+    int updateCount() const noexcept { return _updateCount; }
+    int installedEntryRow() const;
+    // Takes the number of known updates from the last check's list.
+    void ShowUpdateCount();
     NavigationListModel* systemNavigation() const noexcept { return _systemNavigation; }
     int systemNavigationSelectedIndex() const noexcept { return _systemSelected; }
     NavigationListModel* settingsNavigation() const noexcept { return _settingsNavigation; }
@@ -95,6 +107,7 @@ public:
 
 Q_SIGNALS:
     void paneOpenChanged();
+    void updateCountChanged();
     void systemNavigationSelectedIndexChanged();
     void settingsNavigationSelectedIndexChanged();
     void categoriesNavigationSelectedIndexChanged();
@@ -109,6 +122,7 @@ private:
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     QMetaObject::Connection _backRequested;
+    int _updateCount = 0;
     NavigationListModel* const _systemNavigation;
     NavigationListModel* const _settingsNavigation;
     CategoryListModel* const _categories;

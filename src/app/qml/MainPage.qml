@@ -125,6 +125,7 @@ Page {
             Layout.preferredHeight: contentHeight
             delegate: NavigationDelegate {
                 selected: index === shell.page.systemNavigationSelectedIndex
+                badge: index === shell.page.installedEntryRow ? shell.page.updateCount : 0
                 onClicked: shell.page.openSystemEntry(index)
             }
         }

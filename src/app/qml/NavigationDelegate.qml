@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Native
 
-// An entry of the shell's pane: its glyph and its name.
+// An entry of the shell's pane: its glyph and its name, and a count beside it when it has one (the updates known).
 ItemDelegate {
     id: entry
 
@@ -11,6 +11,7 @@ ItemDelegate {
     required property string name
     required property string glyph
     property bool selected: false
+    property int badge: 0
 
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 48
@@ -20,6 +21,7 @@ ItemDelegate {
     focusPolicy: Qt.NoFocus
     activeFocusOnTab: false
     Accessible.name: name
+    Accessible.description: badge > 0 ? Strings.get("UpdatesCountFormat").replace("{0}", badge) : ""
     Accessible.selectable: true
     Accessible.selected: selected
 
@@ -47,6 +49,25 @@ ItemDelegate {
             font.pixelSize: 15
             elide: Text.ElideRight
             Layout.fillWidth: true
+        }
+        Label {
+            textFormat: Text.PlainText
+            visible: entry.badge > 0
+            text: entry.badge
+            color: Theme.onAccent
+            font.pixelSize: 13
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            leftPadding: 7
+            rightPadding: 7
+            topPadding: 2
+            bottomPadding: 2
+            Layout.minimumWidth: 24
+            Accessible.ignored: true
+            background: Rectangle {
+                radius: height / 2
+                color: Theme.accent
+            }
         }
     }
 }

@@ -687,5 +687,9 @@
         <source>Handed to the system&apos;s installer.</source>
         <translation>Handed to the system&apos;s installer.</translation>
     </message>
+    <message id="UpdatesCountFormat">
+        <source>Updates available: {0}</source>
+        <translation>Updates available: {0}</translation>
+    </message>
 </context>
 </TS>

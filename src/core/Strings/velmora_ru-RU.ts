@@ -687,5 +687,9 @@
         <source>Handed to the system&apos;s installer.</source>
         <translation>Передано системному установщику.</translation>
     </message>
+    <message id="UpdatesCountFormat">
+        <source>Updates available: {0}</source>
+        <translation>Доступно обновлений: {0}</translation>
+    </message>
 </context>
 </TS>
