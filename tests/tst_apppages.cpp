@@ -38,6 +38,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QLocale>
 #include <QTest>
 
 #include <memory>
@@ -1600,6 +1601,14 @@ private Q_SLOTS:
         // a later visit knows the check was made
         auto* again = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
         QCOMPARE(again->updatesStatusText(), u"All applications are up to date."_qs);
+        // and after a restart (nothing found in this run yet), when it was made
+        const QDateTime checkedAt = Preferences::LastUpdateCheckTime();
+        QVERIFY(checkedAt.isValid());
+        QVERIFY(qAbs(checkedAt.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+        UpdateChecker::ForgetCachedUpdates();
+        auto* restarted = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY2(restarted->updatesStatusText().startsWith(u"Last checked "_qs), qPrintable(restarted->updatesStatusText()));
+        QVERIFY(restarted->updatesStatusText().contains(QLocale().toString(checkedAt.toLocalTime(), QLocale::ShortFormat)));
     }
 
     void checkAndSingleUpdate_data()

@@ -6,9 +6,11 @@
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Packages/PackageInstaller.h"
+#include "Services/Settings/Preferences.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
 
+#include <QLocale>
 #include <QPointer>
 
 namespace Velmora {
@@ -36,9 +38,16 @@ QCoro::Task<> InstalledAppPage::OnNavigatedToAsync()
         ShowAvailableUpdates();
         SetUpdatesListVisible(true);
     }
-    // A check that found nothing (here or in the background) says so; before any check the section says that.
+    // A check that found nothing (here or in the background) says so; before any check of this run the section says
+    // when the last one ended, or that there was none.
     const bool checked = UpdateChecker::HasCachedResult();
-    SetUpdatesStatus(loader.GetString(checked ? "AllAppsUpd" : "UpdatesNotCheckedText"), !cached || cached->isEmpty());
+    const QDateTime last = Preferences::LastUpdateCheckTime();
+    const QString status =
+        checked            ? loader.GetString("AllAppsUpd")
+        : last.isValid()   ? Text::FormatComposite(loader.GetString("UpdatesLastCheckedFormat"),
+                                                   {QLocale().toString(last.toLocalTime(), QLocale::ShortFormat)})
+                           : loader.GetString("UpdatesNotCheckedText");
+    SetUpdatesStatus(status, !cached || cached->isEmpty());
     co_await RefreshInstalledListAsync();
 }
 
@@ -94,6 +103,7 @@ QCoro::Task<> InstalledAppPage::CheckForUpdatesAsync()
     UpdateChecker::UpdateList updates =
         co_await UpdateChecker::CheckForUpdatesAsync(tracked, std::move(showArrived));
     UpdateChecker::SetCachedUpdates(updates);
+    Preferences::SetLastUpdateCheckTime(QDateTime::currentDateTimeUtc());
     if (!self)
         co_return;
     AvailableUpdates = updates;

@@ -691,5 +691,9 @@
         <source>Updates available: {0}</source>
         <translation>Updates available: {0}</translation>
     </message>
+    <message id="UpdatesLastCheckedFormat">
+        <source>Last checked {0}. Press “Check for updates” to check again.</source>
+        <translation>Last checked {0}. Press “Check for updates” to check again.</translation>
+    </message>
 </context>
 </TS>

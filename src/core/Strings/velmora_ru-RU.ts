@@ -691,5 +691,9 @@
         <source>Updates available: {0}</source>
         <translation>Доступно обновлений: {0}</translation>
     </message>
+    <message id="UpdatesLastCheckedFormat">
+        <source>Last checked {0}. Press “Check for updates” to check again.</source>
+        <translation>Последняя проверка: {0}. Нажмите «Проверить обновления», чтобы проверить снова.</translation>
+    </message>
 </context>
 </TS>

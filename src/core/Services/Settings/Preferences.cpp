@@ -71,6 +71,21 @@ const QStringList& Preferences::AppThemeChoices()
     return choices;
 }
 
+QDateTime Preferences::LastUpdateCheckTime()
+{
+    const QString text = LocalSettings::GetText(QString::fromLatin1(LastUpdateCheck)).value_or(QString());
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+void Preferences::SetLastUpdateCheckTime(const QDateTime& time)
+{
+    try {
+        LocalSettings::Set(QString::fromLatin1(LastUpdateCheck), time.toUTC().toString(Qt::ISODate));
+    } catch (const std::exception&) {
+        // not remembered: the installed page says the updates were not checked yet
+    }
+}
+
 QString Preferences::AppThemeSetting()
 {
     const QString theme = LocalSettings::GetText(QString::fromLatin1(AppTheme)).value_or(QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ public:
     static constexpr const char* AppTheme = "AppTheme";
     // The search page's order: best matches first (true, the default) or the repositories' order; a boolean.
     static constexpr const char* SearchBestFirst = "SearchBestFirst";
+    // When the last update check ended (on the installed page or in the background); an ISO 8601 text in UTC.
+    static constexpr const char* LastUpdateCheck = "LastUpdateCheck";
 
     // The stored boolean, or `defaultValue` when the key is missing or holds another type.
     static bool GetBoolSetting(const QString& key, bool defaultValue);
@@ -31,6 +34,11 @@ public:
     // SearchBestFirst with its default, true.
     static bool IsSearchBestFirst();
     static void SetSearchBestFirst(bool bestFirst);
+
+    // LastUpdateCheck: an invalid time when none is stored or the text is no time. Setting it never throws: a time
+    // that cannot be saved is simply not remembered.
+    static QDateTime LastUpdateCheckTime();
+    static void SetLastUpdateCheckTime(const QDateTime& time);
 
     // The three package-type keys, each true by default.
     struct AppTypeSettings

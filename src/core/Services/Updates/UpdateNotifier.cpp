@@ -5,6 +5,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/ResourceLoader.h"
 #include "Platform/ToastNotifier.h"
+#include "Services/Settings/Preferences.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
 
@@ -30,6 +31,7 @@ QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatch
             co_return;
         UpdateChecker::UpdateList updates = co_await UpdateChecker::CheckForUpdatesAsync(std::move(apps));
         UpdateChecker::SetCachedUpdates(updates);
+        Preferences::SetLastUpdateCheckTime(QDateTime::currentDateTimeUtc());
         if (updates.isEmpty() || (withContext && !context))
             co_return;
         // Asking the notification service what it reads waits for its answer: ask it on a worker, so that the
