@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <zlib.h>
 
@@ -347,6 +349,45 @@ private Q_SLOTS:
         } else {
             QCOMPARE(LocalFolder::PathInFolder(QStringLiteral("/tmp/f"), name), QStringLiteral("/tmp/f/") + plain);
         }
+    }
+
+    // A state file's lock held by another program is waited for, up to the lock wait: one let go meanwhile is taken,
+    // one still held fails with a message that says so (and nothing is changed).
+    void stateLockWaitsThenGivesUp_data()
+    {
+        QTest::addColumn<int>("releaseAfterMs"); // -1: held throughout
+        QTest::newRow("let go during the wait") << 50;
+        QTest::newRow("held throughout") << -1;
+    }
+    void stateLockWaitsThenGivesUp()
+    {
+        QFETCH(int, releaseAfterMs);
+        TestEnvironment env;
+        LocalFolder::SetLockWait(std::chrono::milliseconds(releaseAfterMs < 0 ? 200 : 5000));
+        const auto restore = qScopeGuard([] { LocalFolder::SetLockWait(LocalFolder::DefaultLockWait); });
+        // Another program's lock: held from another thread, as a second QLockFile in this process is refused too.
+        QLockFile other(env.Path() + QStringLiteral("/state.json.lock"));
+        QVERIFY(other.tryLock(0));
+        std::unique_ptr<QThread> releaser;
+        if (releaseAfterMs >= 0) {
+            releaser.reset(QThread::create([&other, releaseAfterMs] {
+                QThread::msleep(releaseAfterMs);
+                other.unlock();
+            }));
+            releaser->start();
+        }
+        QString failure;
+        try {
+            const LocalFolder::StateLock lock(QStringLiteral("state.json"));
+        } catch (const Error& error) {
+            failure = error.Message();
+        }
+        if (releaser)
+            releaser->wait();
+        if (releaseAfterMs >= 0)
+            QCOMPARE(failure, QString());
+        else
+            QVERIFY2(failure.contains(QStringLiteral("is being changed by another Velmora program")), qPrintable(failure));
     }
 
     void fileTextIsReplacedWhole()
