@@ -120,6 +120,53 @@ QList<CategoryData> MergeCategories(const std::vector<std::optional<QList<Catego
     return result;
 }
 
+// The ranked matches of the repositories that have answered, best first: the keys are merged, and equal keys keep
+// registry order, then list order. `lists[r]` is the list `matches[r]` indexes.
+CatalogQueries::RankedApps MergeRanked(const std::vector<std::optional<CatalogSearchIndex::RankedMatches>>& matches,
+                                       const std::vector<QList<AppItemPtr>>& lists)
+{
+    // A stable counting sort of the hits by key: the keys are few and small, and a key's hits stay in
+    // registry order, then list order.
+    std::vector<std::uint32_t> starts(CatalogSearchIndex::KeyCount + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < matches.size(); ++r) {
+        if (!matches[r])
+            continue;
+        total += matches[r]->Hits.size();
+        for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits)
+            ++starts[hit.Key + 1];
+    }
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<const AppItemPtr*> order(total);
+    std::uint32_t first = CatalogSearchIndex::KeyCount, firstRepository = 0, firstIndex = 0;
+    for (std::size_t r = 0; r < matches.size(); ++r) {
+        if (!matches[r])
+            continue;
+        const AppItemPtr* const apps = lists[r].constData();
+        for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits) {
+            order[starts[hit.Key]++] = apps + hit.Index;
+            if (hit.Key < first) {
+                first = hit.Key;
+                firstRepository = std::uint32_t(r);
+                firstIndex = hit.Index;
+            }
+        }
+    }
+    CatalogQueries::RankedApps result;
+    result.Apps.reserve(qsizetype(total));
+    // Taking a record raises its count, far from the list: the records a little ahead are fetched meanwhile.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t k = 0; k < total; ++k) {
+        if (k + ahead < total)
+            __builtin_prefetch(order[k + ahead]->get());
+        result.Apps.append(*order[k]);
+    }
+    if (first >= CatalogSearchIndex::NearKey && first < CatalogSearchIndex::KeyCount)
+        result.ShownFor = matches[firstRepository]->Corrections.value(firstIndex);
+    return result;
+}
+
 } // namespace
 
 CatalogQueries::CatalogQueries(const RepositoryCollection& repositories, CatalogReads& reads)
@@ -199,49 +246,6 @@ QCoro::Task<CatalogQueries::RankedApps> CatalogQueries::SearchBestFirstAsync(QSt
     // Each repository's ranked matches and the list they index.
     std::vector<std::optional<CatalogSearchIndex::RankedMatches>> matches(count);
     std::vector<QList<AppItemPtr>> lists(count);
-    // All answers so far, best first: the keys are merged, and equal keys keep registry order, then list order.
-    auto merged = [&] {
-        // A stable counting sort of the hits by key: the keys are few and small, and a key's hits stay in
-        // registry order, then list order.
-        std::vector<std::uint32_t> starts(CatalogSearchIndex::KeyCount + 1, 0);
-        std::size_t total = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            if (!matches[r])
-                continue;
-            total += matches[r]->Hits.size();
-            for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits)
-                ++starts[hit.Key + 1];
-        }
-        for (std::size_t k = 1; k < starts.size(); ++k)
-            starts[k] += starts[k - 1];
-        std::vector<const AppItemPtr*> order(total);
-        std::uint32_t first = CatalogSearchIndex::KeyCount, firstRepository = 0, firstIndex = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            if (!matches[r])
-                continue;
-            const AppItemPtr* const apps = lists[r].constData();
-            for (const CatalogSearchIndex::Ranked& hit : matches[r]->Hits) {
-                order[starts[hit.Key]++] = apps + hit.Index;
-                if (hit.Key < first) {
-                    first = hit.Key;
-                    firstRepository = std::uint32_t(r);
-                    firstIndex = hit.Index;
-                }
-            }
-        }
-        RankedApps result;
-        result.Apps.reserve(qsizetype(total));
-        // Taking a record raises its count, far from the list: the records a little ahead are fetched meanwhile.
-        constexpr std::size_t ahead = 8;
-        for (std::size_t k = 0; k < total; ++k) {
-            if (k + ahead < total)
-                __builtin_prefetch(order[k + ahead]->get());
-            result.Apps.append(*order[k]);
-        }
-        if (first >= CatalogSearchIndex::NearKey && first < CatalogSearchIndex::KeyCount)
-            result.ShownFor = matches[firstRepository]->Corrections.value(firstIndex);
-        return result;
-    };
     std::size_t taken = 0, nextPartial = 1;
     while (taken < count) {
         co_await NextArrival(arrivals, taken);
@@ -261,10 +265,10 @@ QCoro::Task<CatalogQueries::RankedApps> CatalogQueries::SearchBestFirstAsync(QSt
         taken = arrivals->Count;
         if (partial && taken < count && taken >= nextPartial) {
             nextPartial = taken * 2;
-            partial(merged().Apps);
+            partial(MergeRanked(matches, lists).Apps);
         }
     }
-    co_return merged();
+    co_return MergeRanked(matches, lists);
 }
 
 QCoro::Task<QList<AppItemPtr>> CatalogQueries::CategoryAsync(QString categoryKey, PartialApps partial)
