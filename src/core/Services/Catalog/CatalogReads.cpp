@@ -9,6 +9,7 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Catalog/RepositoryCollection.h"
 #include "Services/Catalog/SavedCatalog.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
@@ -212,10 +213,10 @@ QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
 QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
 {
     // The settings the records are read under are taken here, on the caller's thread, as the read starts.
-    const QByteArray languageCode = DataService::GetCurrentLanguageCode().toUtf8();
+    const QByteArray languageCode = Feed::LanguageCode().toUtf8();
     const DataService::AppTypeFilter filter = DataService::AppTypeFilter::Current();
     Platform::HttpClient client;
-    const QString indexUrl = DataService::GetIndexUrl(baseUrl);
+    const QString indexUrl = Feed::IndexUrl(baseUrl);
     const QString pinnedKey = PinnedKeyOf(baseUrl);
     // A pinned repository's index is checked before its records are taken.
     Feed::SignedDocuments::Check check =
