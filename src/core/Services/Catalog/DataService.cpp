@@ -1,5 +1,5 @@
-// The catalog service instance: the registry of repositories, and the facade over the catalog's reads and queries
-// that the pages and the command line use.
+// The catalog service instance: the facade over the registry of repositories and the catalog's reads and queries,
+// which the pages and the command line use.
 
 #include "Services/Catalog/DataService.h"
 
@@ -15,7 +15,16 @@ RepositoriesChangedError::RepositoriesChangedError()
 }
 
 DataService::DataService()
-    : _repositories(new RepositoryCollection), _reads(*_repositories), _queries(*_repositories, _reads)
+    : _repositories(new RepositoryCollection)
+    // A repository added or removed starts afresh: what the reads and the queries hold for its address (its saved
+    // catalog too) is forgotten.
+    , _registry(*_repositories,
+                [this](const QString& baseUrl) {
+                    _queries.Forget(baseUrl);
+                    _reads.Forget(baseUrl);
+                })
+    , _reads(*_repositories)
+    , _queries(*_repositories, _reads)
 {
     // The registry is a view model: it belongs to the interface thread, whichever thread asked first.
     if (QCoreApplication* app = QCoreApplication::instance(); app && _repositories->thread() != app->thread())
@@ -60,12 +69,6 @@ QCoro::Task<QList<CategoryData>> DataService::GetCategoriesFromRepositoryAsync(Q
 QCoro::Task<QList<CategoryData>> DataService::GetCategoriesAsync(PartialCategories partial)
 {
     return _queries.CategoriesAsync(std::move(partial));
-}
-
-void DataService::DropCached(const QString& baseUrl)
-{
-    _queries.Forget(baseUrl);
-    _reads.Forget(baseUrl);
 }
 
 void DataService::ClearCache()

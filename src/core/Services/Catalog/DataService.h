@@ -7,6 +7,7 @@
 #include "Services/Catalog/CatalogQueries.h"
 #include "Services/Catalog/CatalogReads.h"
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Services/Catalog/RepositoryRegistry.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Settings/Preferences.h"
 
@@ -35,7 +36,7 @@ public:
 // The catalog service: the category vocabulary, the package-type filter (which reads the user's settings) and the
 // catalog's reading of repository feeds (static; the feed formats themselves are Services/Feeds'), and, per
 // process, the registry of repositories and the merged catalog: the operations the pages and the command line use,
-// over the catalog's reads (CatalogReads) and queries (CatalogQueries).
+// over the registry (RepositoryRegistry) and the catalog's reads (CatalogReads) and queries (CatalogQueries).
 class DataService
 {
 public:
@@ -94,21 +95,24 @@ public:
     static DataService& GetInstance();
 
     // The system repository's address: the build setting, unless this run overrides it (--system-repo).
-    static QString DEFAULT_REPO_URL();
-    static void SetDefaultRepoUrl(const QString& url);
-    static QString SystemRepositoryCreator();
+    static QString DEFAULT_REPO_URL() { return RepositoryRegistry::DefaultRepoUrl(); }
+    static void SetDefaultRepoUrl(const QString& url) { RepositoryRegistry::SetDefaultRepoUrl(url); }
+    static QString SystemRepositoryCreator() { return RepositoryRegistry::SystemRepositoryCreator(); }
 
-    // ---- Registry
+    // ---- Registry (RepositoryRegistry)
     RepositoryCollection& Repositories() noexcept { return *_repositories; }
-    QCoro::Task<> LoadRepositoriesAsync();
+    QCoro::Task<> LoadRepositoriesAsync() { return _registry.LoadRepositoriesAsync(); }
     // Writes the registry; throws Error when it cannot be saved (the previous file stays as it was).
-    QCoro::Task<> SaveRepositoriesAsync();
-    QCoro::Task<> InitializeAsync();
+    QCoro::Task<> SaveRepositoriesAsync() { return _registry.SaveRepositoriesAsync(); }
+    QCoro::Task<> InitializeAsync() { return _registry.InitializeAsync(); }
     // Throws Error with the message a page shows. An index that names a "public_key" is added only when its
     // signature verifies with that key, which is then pinned; a given `publicKey` (the base64 line of a
     // `minisign.pub`) is pinned instead, and the index must be signed by it.
-    QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString());
-    QCoro::Task<> RemoveRepositoryAsync(QString url);
+    QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString())
+    {
+        return _registry.AddRepositoryAsync(std::move(url), std::move(publicKey));
+    }
+    QCoro::Task<> RemoveRepositoryAsync(QString url) { return _registry.RemoveRepositoryAsync(std::move(url)); }
     static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
@@ -146,18 +150,9 @@ public:
 
 private:
     DataService();
-    // Saves a change of the registry; when it cannot be saved, the registry is read back from the file and the
-    // save's Error is thrown.
-    QCoro::Task<> SaveChangedRegistryAsync();
-    // Forgets what the reads and the queries hold for a repository, its saved catalog too.
-    void DropCached(const QString& baseUrl);
-    // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
-    // False when it could not be moved.
-    static bool KeepAsideUnreadableRegistry();
-    // Tells the signed-document check which keys the registry pins now.
-    void PublishPinnedKeys() const;
 
     RepositoryCollection* _repositories; // owned; lives as long as the process
+    RepositoryRegistry _registry;
     CatalogReads _reads;
     CatalogQueries _queries;
     AppItemPtr _currentApp;
