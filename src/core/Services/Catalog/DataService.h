@@ -4,7 +4,10 @@
 #include "Models/AppItem.h"
 #include "Models/Repository.h"
 #include "Platform/Json.h"
+#include "Services/Catalog/CatalogQueries.h"
+#include "Services/Catalog/CatalogReads.h"
 #include "Services/Catalog/RepositoryCollection.h"
+#include "Services/Catalog/RepositoryRegistry.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Settings/Preferences.h"
 
@@ -23,9 +26,6 @@
 
 namespace Velmora {
 
-class CatalogSearchIndex;
-class PendingIndexRead;
-
 // A walk over the registry noticed that the registry changed while it waited on the network.
 class RepositoriesChangedError : public Error
 {
@@ -35,7 +35,8 @@ public:
 
 // The catalog service: the category vocabulary, the package-type filter (which reads the user's settings) and the
 // catalog's reading of repository feeds (static; the feed formats themselves are Services/Feeds'), and, per
-// process, the registry of repositories and the merged catalog.
+// process, the registry of repositories and the merged catalog: the operations the pages and the command line use,
+// over the registry (RepositoryRegistry) and the catalog's reads (CatalogReads) and queries (CatalogQueries).
 class DataService
 {
 public:
@@ -94,21 +95,24 @@ public:
     static DataService& GetInstance();
 
     // The system repository's address: the build setting, unless this run overrides it (--system-repo).
-    static QString DEFAULT_REPO_URL();
-    static void SetDefaultRepoUrl(const QString& url);
-    static QString SystemRepositoryCreator();
+    static QString DEFAULT_REPO_URL() { return RepositoryRegistry::DefaultRepoUrl(); }
+    static void SetDefaultRepoUrl(const QString& url) { RepositoryRegistry::SetDefaultRepoUrl(url); }
+    static QString SystemRepositoryCreator() { return RepositoryRegistry::SystemRepositoryCreator(); }
 
-    // ---- Registry
+    // ---- Registry (RepositoryRegistry)
     RepositoryCollection& Repositories() noexcept { return *_repositories; }
-    QCoro::Task<> LoadRepositoriesAsync();
+    QCoro::Task<> LoadRepositoriesAsync() { return _registry.LoadRepositoriesAsync(); }
     // Writes the registry; throws Error when it cannot be saved (the previous file stays as it was).
-    QCoro::Task<> SaveRepositoriesAsync();
-    QCoro::Task<> InitializeAsync();
+    QCoro::Task<> SaveRepositoriesAsync() { return _registry.SaveRepositoriesAsync(); }
+    QCoro::Task<> InitializeAsync() { return _registry.InitializeAsync(); }
     // Throws Error with the message a page shows. An index that names a "public_key" is added only when its
     // signature verifies with that key, which is then pinned; a given `publicKey` (the base64 line of a
     // `minisign.pub`) is pinned instead, and the index must be signed by it.
-    QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString());
-    QCoro::Task<> RemoveRepositoryAsync(QString url);
+    QCoro::Task<> AddRepositoryAsync(QString url, QString publicKey = QString())
+    {
+        return _registry.AddRepositoryAsync(std::move(url), std::move(publicKey));
+    }
+    QCoro::Task<> RemoveRepositoryAsync(QString url) { return _registry.RemoveRepositoryAsync(std::move(url)); }
     static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
@@ -120,18 +124,13 @@ public:
     // answer and each time the number of answers has doubled. The result, once all have answered, is the same.
     // Pass it as a named value: a temporary handed straight to a coroutine's by-value parameter is destroyed twice
     // by the compiler we build with.
-    using PartialApps = std::function<void(const QList<AppItemPtr>&)>;
-    using PartialCategories = std::function<void(const QList<CategoryData>&)>;
+    using PartialApps = CatalogQueries::PartialApps;
+    using PartialCategories = CatalogQueries::PartialCategories;
     QCoro::Task<QList<AppItemPtr>> SearchAppsAsync(QString searchText, PartialApps partial = {});
     QCoro::Task<QList<AppItemPtr>> GetAppsByCategoryAsync(QString categoryKey, PartialApps partial = {});
     // The search a person types (SearchRanking.h): every repository's matches, best first; equal ones in registry
     // order, then list order. SearchAppsAsync keeps its containment in registry order for those who rely on it.
-    struct RankedApps
-    {
-        QList<AppItemPtr> Apps;
-        // Set when only near matches were found: the query as it was taken ("weather" for "wether").
-        QString ShownFor;
-    };
+    using RankedApps = CatalogQueries::RankedApps;
     QCoro::Task<RankedApps> SearchAppsBestFirstAsync(QString searchText, PartialApps partial = {});
     QCoro::Task<QList<CategoryData>> GetCategoriesFromRepositoryAsync(QString baseUrl);
     QCoro::Task<QList<CategoryData>> GetCategoriesAsync(PartialCategories partial = {});
@@ -139,65 +138,24 @@ public:
 
     // ---- How the last read of each repository's index went, for the pages and the command line to say. Kept
     // until the repository is read again; forgotten with the caches.
-    struct ReadStatus
-    {
-        enum class Outcome {
-            NotRead,     // not asked yet, or forgotten since
-            Read,        // it answered (with a catalog or not)
-            Unreachable, // no answer: refused, unknown name, timed out, an error status
-            Saved,       // no answer (refused, unknown name, timed out, a server error): shown from its saved copy
-            TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
-            Refused,     // it answered, but its pinned key did not verify the index (said with the refusals)
-        };
-        Outcome Result = Outcome::NotRead;
-        QString Message;           // the failure in the network layer's words; empty when it was read
-        qint64 DeclaredLength = -1; // TooLarge: the length the server declared, -1 when it declared none
-        qint64 Limit = 0;           // TooLarge: the most Velmora reads
-        QDateTime SavedAt = QDateTime(); // Saved: when the copy shown was read online
-        // "300 MiB": a size as the messages give it.
-        static QString SizeText(qint64 bytes);
-        // "3 hours ago", "just now": the age of a saved copy as the command line gives it.
-        static QString AgeText(const QDateTime& savedAt, const QDateTime& now);
-    };
-    ReadStatus RepositoryStatus(const QString& baseUrl) const { return _readStatus.value(baseUrl); }
+    using ReadStatus = RepositoryReadStatus;
+    ReadStatus RepositoryStatus(const QString& baseUrl) const { return _reads.StatusOf(baseUrl); }
 
     AppItemPtr CurrentApp() const { return _currentApp; }
     void SetCurrentApp(AppItemPtr app) { _currentApp = std::move(app); }
 
     // Whether a read builds its records' search text before handing them out (the default), so that the first
     // keystroke finds it made; otherwise the first search or category listing that walks them builds it.
-    void SetSearchTextAhead(bool ahead) { _searchTextAhead = ahead; }
+    void SetSearchTextAhead(bool ahead) { _reads.SetSearchTextAhead(ahead); }
 
 private:
     DataService();
-    // Saves a change of the registry; when it cannot be saved, the registry is read back from the file and the
-    // save's Error is thrown.
-    QCoro::Task<> SaveChangedRegistryAsync();
-    // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
-    std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
-    // Walks the registry in order and collects the matches of each repository (search: `argument` is the
-    // lower-cased text; category: the key); throws RepositoriesChangedError when the registry changes meanwhile.
-    enum class Listing { Search, Category };
-    QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument, PartialApps partial);
-    QCoro::Task<RankedApps> CollectRankedAsync(QString searchText, PartialApps partial);
-    void DropCached(const QString& baseUrl);
-    // The key the registry pins for a repository (empty when none): a saved copy is shown only under the key it
-    // was checked with.
-    QString PinnedKeyOf(const QString& baseUrl) const;
-    // Moves a repositories.json that is not a readable registry aside, so that the next save does not destroy it.
-    // False when it could not be moved.
-    static bool KeepAsideUnreadableRegistry();
-    // Tells the signed-document check which keys the registry pins now.
-    void PublishPinnedKeys() const;
 
     RepositoryCollection* _repositories; // owned; lives as long as the process
-    QHash<QString, QList<AppItemPtr>> _appsCache;
-    QHash<QString, QList<CategoryData>> _categoriesCache;
-    QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
-    QHash<QString, std::shared_ptr<PendingIndexRead>> _pendingReads; // reads in progress, by repository
-    QHash<QString, ReadStatus> _readStatus;
+    RepositoryRegistry _registry;
+    CatalogReads _reads;
+    CatalogQueries _queries;
     AppItemPtr _currentApp;
-    bool _searchTextAhead = true;
 };
 
 } // namespace Velmora

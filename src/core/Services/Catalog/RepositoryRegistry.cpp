@@ -1,14 +1,17 @@
 // The repository registry: repositories.json, the system repository, adding and removing repositories.
 
-#include "Services/Catalog/DataService.h"
+#include "Services/Catalog/RepositoryRegistry.h"
 
 #include "Platform/Clock.h"
+#include "Platform/Json.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/ResourceLoader.h"
 #include "Platform/Signature.h"
 #include "Platform/Text.h"
+#include "Services/Catalog/RepositoryCollection.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 
 #include <QFile>
@@ -33,39 +36,44 @@ QString g_defaultRepoUrl; // empty: the build setting
 RepositoryPtr ReadRecord(const Json::Object& object)
 {
     auto repository = std::make_shared<Repository>();
-    repository->Url = DataService::GetJsonString(object, "url");
-    repository->Name = DataService::GetJsonString(object, "name");
-    repository->Creator = DataService::GetJsonString(object, "creator");
-    repository->LastUpdated = DataService::GetJsonString(object, "lastUpdated");
-    repository->PublicKey = DataService::GetJsonString(object, "publicKey");
+    repository->Url = Feed::TextOf(object, "url");
+    repository->Name = Feed::TextOf(object, "name");
+    repository->Creator = Feed::TextOf(object, "creator");
+    repository->LastUpdated = Feed::TextOf(object, "lastUpdated");
+    repository->PublicKey = Feed::TextOf(object, "publicKey");
     return repository;
 }
 
 } // namespace
 
-QString DataService::DEFAULT_REPO_URL()
+RepositoryRegistry::RepositoryRegistry(RepositoryCollection& repositories, std::function<void(const QString&)> forget)
+    : _repositories(repositories), _forget(std::move(forget))
+{
+}
+
+QString RepositoryRegistry::DefaultRepoUrl()
 {
     QMutexLocker lock(&g_defaultRepoMutex);
     return g_defaultRepoUrl.isEmpty() ? QStringLiteral(VELMORA_DEFAULT_REPO_URL) : g_defaultRepoUrl;
 }
 
-void DataService::SetDefaultRepoUrl(const QString& url)
+void RepositoryRegistry::SetDefaultRepoUrl(const QString& url)
 {
     QMutexLocker lock(&g_defaultRepoMutex);
     g_defaultRepoUrl = url;
 }
 
-QString DataService::SystemRepositoryCreator()
+QString RepositoryRegistry::SystemRepositoryCreator()
 {
     return QStringLiteral(VELMORA_SYSTEM_REPO_CREATOR);
 }
 
-bool DataService::KeepAsideUnreadableRegistry()
+bool RepositoryRegistry::KeepAsideUnreadableRegistry()
 {
     return Platform::LocalFolder::KeepAside(RegistryFileName(), QStringLiteral("not a list of repositories"));
 }
 
-QCoro::Task<> DataService::LoadRepositoriesAsync()
+QCoro::Task<> RepositoryRegistry::LoadRepositoriesAsync()
 {
     using Platform::LocalFolder;
     std::optional<Json::Value> root;
@@ -91,7 +99,7 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     if (!root) {
         // The registry held in memory is now the only copy of the user's repositories: write it back, so that the
         // next start does not begin from the system repository alone. (An empty registry is left to the caller.)
-        if (keptAside && _repositories->Count() > 0) {
+        if (keptAside && _repositories.Count() > 0) {
             try {
                 co_await SaveRepositoriesAsync();
             } catch (const Error&) {
@@ -108,35 +116,35 @@ QCoro::Task<> DataService::LoadRepositoriesAsync()
     }
     // The collection is replaced only when the file says something else, so that reading it again before a change
     // does not disturb a walk over an unchanged registry.
-    const QList<RepositoryPtr> current = _repositories->Items();
+    const QList<RepositoryPtr> current = _repositories.Items();
     const bool same = std::equal(records.begin(), records.end(), current.begin(), current.end(),
                                  [](const RepositoryPtr& a, const RepositoryPtr& b) {
                                      return a->Url == b->Url && a->Name == b->Name && a->Creator == b->Creator
                                          && a->LastUpdated == b->LastUpdated && a->PublicKey == b->PublicKey;
                                  });
     if (!same) {
-        _repositories->Clear();
+        _repositories.Clear();
         for (RepositoryPtr& record : records)
-            _repositories->Append(std::move(record));
+            _repositories.Append(std::move(record));
     }
     PublishPinnedKeys();
 }
 
-void DataService::PublishPinnedKeys() const
+void RepositoryRegistry::PublishPinnedKeys() const
 {
     QHash<QString, QString> keys;
-    for (const RepositoryPtr& repository : _repositories->Items()) {
+    for (const RepositoryPtr& repository : _repositories.Items()) {
         if (!repository->PublicKey.isEmpty() && !keys.contains(repository->Url))
             keys.insert(repository->Url, repository->PublicKey);
     }
     Feed::SignedDocuments::SetPinnedKeys(keys);
 }
 
-QCoro::Task<> DataService::SaveRepositoriesAsync()
+QCoro::Task<> RepositoryRegistry::SaveRepositoriesAsync()
 {
     Json::Writer writer;
     writer.BeginArray();
-    for (const RepositoryPtr& repository : _repositories->Items()) {
+    for (const RepositoryPtr& repository : _repositories.Items()) {
         writer.BeginObject()
             .Key(std::string_view("url")).String(repository->Url)
             .Key(std::string_view("name")).String(repository->Name)
@@ -154,7 +162,7 @@ QCoro::Task<> DataService::SaveRepositoriesAsync()
     co_return;
 }
 
-QCoro::Task<> DataService::SaveChangedRegistryAsync()
+QCoro::Task<> RepositoryRegistry::SaveChangedRegistryAsync()
 {
     bool saved = false;
     QString failure;
@@ -172,7 +180,7 @@ QCoro::Task<> DataService::SaveChangedRegistryAsync()
     throw Error(failure);
 }
 
-QCoro::Task<> DataService::InitializeAsync()
+QCoro::Task<> RepositoryRegistry::InitializeAsync()
 {
     using Platform::LocalFolder;
     // Reading needs no lock (every save replaces the file whole): a registry that reads as a list is used as it is,
@@ -189,7 +197,7 @@ QCoro::Task<> DataService::InitializeAsync()
     }
     if (readable) {
         co_await LoadRepositoriesAsync();
-        if (_repositories->Count() > 0)
+        if (_repositories.Count() > 0)
             co_return;
     }
     std::optional<LocalFolder::StateLock> fileLock;
@@ -202,14 +210,14 @@ QCoro::Task<> DataService::InitializeAsync()
             throw;
     }
     co_await LoadRepositoriesAsync();
-    if (_repositories->Count() > 0)
+    if (_repositories.Count() > 0)
         co_return;
     auto system = std::make_shared<Repository>();
-    system->Url = DEFAULT_REPO_URL();
+    system->Url = DefaultRepoUrl();
     system->Name = QStringLiteral("Velmora Basic");
     system->Creator = SystemRepositoryCreator();
     system->LastUpdated = Platform::Clock::Now().date().toString(QStringLiteral("yyyy-MM-dd"));
-    _repositories->Append(std::move(system));
+    _repositories.Append(std::move(system));
     if (!fileLock)
         co_return;
     try {
@@ -219,18 +227,18 @@ QCoro::Task<> DataService::InitializeAsync()
     }
 }
 
-QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
+QCoro::Task<> RepositoryRegistry::AddRepositoryAsync(QString url, QString publicKey)
 {
-    const QString normalized = NormalizeRepositoryRootUrl(url);
+    const QString normalized = Feed::RepositoryRoot(url);
     auto registered = [this](const QString& address) {
-        const QList<RepositoryPtr> repositories = _repositories->Items();
+        const QList<RepositoryPtr> repositories = _repositories.Items();
         return std::any_of(repositories.begin(), repositories.end(),
                            [&address](const RepositoryPtr& repository) { return repository->Url == address; });
     };
     if (registered(normalized))
         throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoAlreadyAddedMessage")));
 
-    const QString indexUrl = GetIndexUrl(normalized);
+    const QString indexUrl = Feed::IndexUrl(normalized);
     try {
         // A given key is checked before anything is asked of the network.
         std::optional<Platform::Signature::PublicKey> key;
@@ -284,24 +292,24 @@ QCoro::Task<> DataService::AddRepositoryAsync(QString url, QString publicKey)
         repository->LastUpdated = lastUpdated;
         if (key)
             repository->PublicKey = key->Encoded();
-        _repositories->Append(std::move(repository));
-        DropCached(normalized);
+        _repositories.Append(std::move(repository));
+        _forget(normalized);
         co_await SaveChangedRegistryAsync();
     } catch (const Error& error) {
         throw Error(Platform::ResourceLoader::GetString(QStringLiteral("RepoAddFailedPrefix")) + error.Message());
     }
 }
 
-QCoro::Task<> DataService::RemoveRepositoryAsync(QString url)
+QCoro::Task<> RepositoryRegistry::RemoveRepositoryAsync(QString url)
 {
     const Platform::LocalFolder::StateLock fileLock(RegistryFileName());
     co_await LoadRepositoriesAsync();
-    const QList<RepositoryPtr> repositories = _repositories->Items();
+    const QList<RepositoryPtr> repositories = _repositories.Items();
     for (qsizetype i = 0; i < repositories.size(); ++i) {
         if (repositories.at(i)->Url != url)
             continue;
-        _repositories->RemoveAt(i);
-        DropCached(url);
+        _repositories.RemoveAt(i);
+        _forget(url);
         co_await SaveChangedRegistryAsync();
         co_return;
     }

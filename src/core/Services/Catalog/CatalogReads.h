@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Models/AppItem.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Velmora {
+
+class CatalogSearchIndex;
+class PendingIndexRead;
+class RepositoryCollection;
+
+// How the last read of a repository's index went, for the pages and the command line to say. Kept until the
+// repository is read again; forgotten with the caches.
+struct RepositoryReadStatus
+{
+    enum class Outcome {
+        NotRead,     // not asked yet, or forgotten since
+        Read,        // it answered (with a catalog or not)
+        Unreachable, // no answer: refused, unknown name, timed out, an error status
+        Saved,       // no answer (refused, unknown name, timed out, a server error): shown from its saved copy
+        TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
+        Refused,     // it answered, but its pinned key did not verify the index (said with the refusals)
+    };
+    Outcome Result = Outcome::NotRead;
+    QString Message;           // the failure in the network layer's words; empty when it was read
+    qint64 DeclaredLength = -1; // TooLarge: the length the server declared, -1 when it declared none
+    qint64 Limit = 0;           // TooLarge: the most Velmora reads
+    QDateTime SavedAt = QDateTime(); // Saved: when the copy shown was read online
+    // "300 MiB": a size as the messages give it.
+    static QString SizeText(qint64 bytes);
+    // "3 hours ago", "just now": the age of a saved copy as the command line gives it.
+    static QString AgeText(const QDateTime& savedAt, const QDateTime& now);
+};
+
+// The catalog reads of the registry's repositories: each repository's index read into records (or its saved catalog
+// taken instead), the records cached by repository address with their search text, and how each read went. Belongs
+// to the interface thread; the parsing and the saved catalog's files are done off it.
+class CatalogReads
+{
+public:
+    // `repositories` (the registry, which outlives this) gives the key each repository pins.
+    explicit CatalogReads(const RepositoryCollection& repositories);
+    ~CatalogReads();
+    CatalogReads(const CatalogReads&) = delete;
+    CatalogReads& operator=(const CatalogReads&) = delete;
+
+    // A repository's records, with the package types the settings hide left out: from the cache, from a read of
+    // the same repository already under way, or from a new read. Never throws for the repository's sake: one that
+    // fails contributes nothing (or its saved catalog, when it cannot be reached) and its status says why.
+    QCoro::Task<QList<AppItemPtr>> GetAppsAsync(QString baseUrl);
+    RepositoryReadStatus StatusOf(const QString& baseUrl) const { return _readStatus.value(baseUrl); }
+
+    // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
+    std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
+
+    // Whether a read builds its records' search text before handing them out (the default), so that the first
+    // keystroke finds it made; otherwise the first search or category listing that walks them builds it.
+    void SetSearchTextAhead(bool ahead) { _searchTextAhead = ahead; }
+
+    // Forgets what is held for one repository (its saved catalog too), or for all of them.
+    void Forget(const QString& baseUrl);
+    void Clear();
+
+private:
+    // What one read of a repository gave; filled as the read goes, so that a failure keeps what was taken before it.
+    struct ReadResult
+    {
+        QList<AppItemPtr> Apps;
+        bool Complete = false; // a whole catalog was taken (read online, or its unchanged saved copy)
+        std::shared_ptr<CatalogSearchIndex> SearchText;
+        RepositoryReadStatus Status;
+    };
+    // Reads the repository: online, else, when it cannot be reached, from its saved catalog.
+    QCoro::Task<> ReadAsync(QString baseUrl, ReadResult& result);
+    // Asks for the repository's index and takes its records (or, when it is unchanged, its saved records); throws
+    // what the network, the signature check or the saved catalog's peek throws.
+    QCoro::Task<> ReadOnlineAsync(QString baseUrl, ReadResult& result);
+    // The key the registry pins for a repository (empty when none): a saved copy is shown only under the key it
+    // was checked with.
+    QString PinnedKeyOf(const QString& baseUrl) const;
+
+    const RepositoryCollection& _repositories;
+    QHash<QString, QList<AppItemPtr>> _appsCache;
+    QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
+    QHash<QString, std::shared_ptr<PendingIndexRead>> _pendingReads; // reads in progress, by repository
+    QHash<QString, RepositoryReadStatus> _readStatus;
+    bool _searchTextAhead = true;
+};
+
+} // namespace Velmora
