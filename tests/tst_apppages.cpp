@@ -227,6 +227,12 @@ private Q_SLOTS:
                                         << false << u"Only"_qs << u"S"_qs << QString() << false << error;
         QTest::newRow("every type hidden") << J("{'packages':{'x':{'title':'Only','app_type':'uwp'}}}") << true
                                            << QString() << QString() << QString() << false << count;
+        // A repository that answers with something that is not a catalog is not counted as connected, and is named
+        // with why.
+        QTest::newRow("an HTML page") << QByteArray("<!doctype html><html><body>Sign in</body></html>") << false
+                                      << QString() << QString() << QString() << false
+                                      << u"Repositories connected: 0\n"_qs + _server.BaseUrl()
+                                             + u"/r does not serve a catalog: index.json is a web page, not a catalog"_qs;
         // A repository that did not answer is not counted as connected, and is named.
         QTest::newRow("unreachable") << QByteArray() << false << QString() << QString() << QString() << false
                                      << u"Repositories connected: 0\n"_qs + _server.BaseUrl()

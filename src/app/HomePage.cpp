@@ -99,6 +99,9 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
         case Outcome::Read: ++connected; break;
         case Outcome::NotRead: break;
         case Outcome::Refused: break; // named with the refusals
+        case Outcome::NotACatalog:
+            problems << Text::FormatComposite(loader.GetString("RepoNotACatalogFormat"), {name, status.Message});
+            break;
         case Outcome::Unreachable:
             problems << Text::FormatComposite(loader.GetString("RepoUnreachableFormat"), {name});
             break;

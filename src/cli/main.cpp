@@ -54,7 +54,7 @@ void TellKeptAside()
         Err(QStringLiteral("velmora-cli: %1\n").arg(refusal));
 }
 
-// A repository whose index was too large to read is named on standard error, so that a catalog without it is not
+// A repository whose index was too large to read, or was not a catalog, is named on standard error, so that a catalog without it is not
 // taken for the whole one; so is a repository that could not be reached and is shown from its saved copy.
 void TellUnreadRepositories()
 {
@@ -66,6 +66,8 @@ void TellUnreadRepositories()
                                                         : QStringLiteral("%1 (%2)").arg(repository->Name, repository->Url);
         if (status.Result == DataService::ReadStatus::Outcome::TooLarge)
             Err(QStringLiteral("velmora-cli: %1: %2\n").arg(name, status.Message));
+        else if (status.Result == DataService::ReadStatus::Outcome::NotACatalog)
+            Err(QStringLiteral("velmora-cli: %1 does not serve a catalog: %2\n").arg(name, status.Message));
         else if (status.Result == DataService::ReadStatus::Outcome::Saved)
             Err(QStringLiteral("velmora-cli: offline: %1 shown as saved %2\n")
                     .arg(name, DataService::ReadStatus::AgeText(status.SavedAt, QDateTime::currentDateTimeUtc())));

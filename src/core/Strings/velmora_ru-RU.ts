@@ -695,5 +695,9 @@
         <source>Last checked {0}. Press “Check for updates” to check again.</source>
         <translation>Последняя проверка: {0}. Нажмите «Проверить обновления», чтобы проверить снова.</translation>
     </message>
+    <message id="RepoNotACatalogFormat">
+        <source>{0} does not serve a catalog: {1}</source>
+        <translation>{0} отдаёт не каталог: {1}</translation>
+    </message>
 </context>
 </TS>

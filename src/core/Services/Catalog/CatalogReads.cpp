@@ -67,17 +67,28 @@ struct IndexRead
     QString BaseUrl;
     QByteArray LanguageCode;
 
+    // The records; nothing when the document is not a catalog (NotACatalog then says why) or memory ran out.
     std::optional<IndexRecords> operator()()
     {
+        // A page in the index's place (a captive portal's sign-in, a server's error page) says so in plain words.
+        const auto first = std::find_if_not(Body.cbegin(), Body.cend(),
+                                            [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        const bool page = first != Body.cend() && *first == '<';
         try {
             QByteArray checksum = SavedCatalog::ChecksumOf(Body);
             return IndexRecords{
                 Feed::ReadIndexEntries(std::move(Body), BaseUrl, LanguageCode, [](const AppItem&) { return true; }),
                 std::move(checksum)};
+        } catch (const Json::JsonError& error) {
+            *NotACatalog = page ? QStringLiteral("index.json is a web page, not a catalog")
+                                : QStringLiteral("index.json is not a catalog (%1)").arg(error.Message());
         } catch (const std::exception&) {
-            return std::nullopt; // not a catalog, or out of memory: this repository contributes nothing
+            // out of memory: this repository contributes nothing
         }
+        return std::nullopt;
     }
+
+    std::shared_ptr<QString> NotACatalog = std::make_shared<QString>();
 };
 
 // Keeps the records of a read as the repository's saved catalog, off the interface thread; before anyone else holds
@@ -186,7 +197,8 @@ QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
     bool offline = false;
     try {
         co_await ReadOnlineAsync(baseUrl, result);
-        result.Status.Result = Outcome::Read;
+        result.Status = result.NotACatalog.isEmpty() ? RepositoryReadStatus{Outcome::Read, QString()}
+                                                     : RepositoryReadStatus{Outcome::NotACatalog, result.NotACatalog};
     } catch (const Platform::DocumentTooLargeError& e) {
         result.Status = RepositoryReadStatus{Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};
     } catch (const Feed::RefusedDocument& e) {
@@ -246,9 +258,13 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
     if (!revision.Unchanged) {
         check.Update(revision.Body);
         check.Finish();
+        IndexRead read{std::move(revision.Body), baseUrl, languageCode};
+        const std::shared_ptr<QString> notACatalog = read.NotACatalog;
         const QFuture<std::optional<IndexRecords>> reading =
-            QtConcurrent::run(&Platform::IndexReader(), IndexRead{std::move(revision.Body), baseUrl, languageCode});
-        if (std::optional<IndexRecords> records = co_await reading) {
+            QtConcurrent::run(&Platform::IndexReader(), std::move(read));
+        std::optional<IndexRecords> records = co_await reading;
+        result.NotACatalog = *notACatalog;
+        if (records) {
             SavedCatalog::Key key{baseUrl, pinnedKey, languageCode, revision.Version, records->Checksum};
             // An index read again unchanged (from a server that gives no validators) is not saved again, unless its
             // saved catalog was damaged since.

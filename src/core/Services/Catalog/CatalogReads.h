@@ -23,7 +23,8 @@ struct RepositoryReadStatus
 {
     enum class Outcome {
         NotRead,     // not asked yet, or forgotten since
-        Read,        // it answered (with a catalog or not)
+        Read,        // it answered with a catalog
+        NotACatalog, // it answered with a document that is not a catalog (an HTML page, broken JSON): Message says why
         Unreachable, // no answer: refused, unknown name, timed out, an error status
         Saved,       // no answer (refused, unknown name, timed out, a server error): shown from its saved copy
         TooLarge,    // its index is larger than Velmora reads; refused unread when its length said so
@@ -77,6 +78,7 @@ private:
         bool Complete = false; // a whole catalog was taken (read online, or its unchanged saved copy)
         std::shared_ptr<CatalogSearchIndex> SearchText;
         RepositoryReadStatus Status;
+        QString NotACatalog; // why the index that arrived is not a catalog; empty when it is one
     };
     // Reads the repository: online, else, when it cannot be reached, from its saved catalog.
     QCoro::Task<> ReadAsync(QString baseUrl, ReadResult& result);
