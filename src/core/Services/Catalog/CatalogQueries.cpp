@@ -174,15 +174,40 @@ CatalogQueries::CatalogQueries(const RepositoryCollection& repositories, Catalog
 {
 }
 
-QCoro::Task<QList<AppItemPtr>> CatalogQueries::CollectAppsAsync(Listing listing, QString argument, PartialApps partial)
+QCoro::Task<> CatalogQueries::WalkRepositoriesAsync(TakeRecords take, std::function<void(std::size_t)> arrived)
 {
     const std::uint64_t version = _repositories.Version();
     const QList<RepositoryPtr> repositories = _repositories.Items();
     const std::size_t count = std::size_t(repositories.size());
-    // Every repository is read at once; each one's matches are taken as it answers, and merged in registry order.
+    // Every repository is read at once; each one's records are taken as it answers.
     auto arrivals = std::make_shared<Arrivals<QList<AppItemPtr>>>(count);
     const std::vector<QCoro::Task<>> deliveries =
         StartReads(arrivals, repositories, [this](const QString& url) { return _reads.GetAppsAsync(url); });
+    std::vector<bool> taken(count, false);
+    std::size_t arrivedCount = 0;
+    while (arrivedCount < count) {
+        co_await NextArrival(arrivals, arrivedCount);
+        EnsureUnchanged(_repositories, version);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (taken[i] || !arrivals->Results[i])
+                continue;
+            if (arrivals->Failures[i])
+                std::rethrow_exception(arrivals->Failures[i]);
+            const QString url = repositories.at(qsizetype(i))->Url;
+            // Held by name: an index made for this walk only lives as long as this pointer.
+            const std::shared_ptr<CatalogSearchIndex> index = _reads.SearchIndexFor(url, *arrivals->Results[i]);
+            take(i, *arrivals->Results[i], *index);
+            taken[i] = true;
+        }
+        arrivedCount = arrivals->Count;
+        if (arrivedCount < count)
+            arrived(arrivedCount);
+    }
+}
+
+QCoro::Task<QList<AppItemPtr>> CatalogQueries::CollectAppsAsync(Listing listing, QString argument, PartialApps partial)
+{
+    const std::size_t count = std::size_t(_repositories.Items().size());
     std::vector<std::optional<QList<AppItemPtr>>> matches(count);
     // A partial result copies the parts; the final one takes them, so that a single repository's matches are
     // handed on as they are rather than copied record by record.
@@ -200,31 +225,22 @@ QCoro::Task<QList<AppItemPtr>> CatalogQueries::CollectAppsAsync(Listing listing,
         }
         return result;
     };
-    std::size_t taken = 0, nextPartial = 1;
-    while (taken < count) {
-        co_await NextArrival(arrivals, taken);
-        EnsureUnchanged(_repositories, version);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (matches[i] || !arrivals->Results[i])
-                continue;
-            if (arrivals->Failures[i])
-                std::rethrow_exception(arrivals->Failures[i]);
-            const QString url = repositories.at(qsizetype(i))->Url;
-            // Held by name: an index made for this walk only lives as long as this pointer.
-            const std::shared_ptr<CatalogSearchIndex> index = _reads.SearchIndexFor(url, *arrivals->Results[i]);
+    std::size_t nextPartial = 1;
+    co_await WalkRepositoriesAsync(
+        [&](std::size_t place, const QList<AppItemPtr>&, CatalogSearchIndex& index) {
             QList<AppItemPtr> found;
             if (listing == Listing::Search)
-                index->AppendMatches(argument, DataService::AppTypeFilter::Current(), found);
+                index.AppendMatches(argument, DataService::AppTypeFilter::Current(), found);
             else
-                index->AppendCategory(argument, DataService::AppTypeFilter::Current(), found);
-            matches[i] = std::move(found);
-        }
-        taken = arrivals->Count;
-        if (partial && taken < count && taken >= nextPartial) {
-            nextPartial = taken * 2;
-            partial(merged(false));
-        }
-    }
+                index.AppendCategory(argument, DataService::AppTypeFilter::Current(), found);
+            matches[place] = std::move(found);
+        },
+        [&](std::size_t arrived) {
+            if (partial && arrived >= nextPartial) {
+                nextPartial = arrived * 2;
+                partial(merged(false));
+            }
+        });
     co_return merged(true);
 }
 
@@ -237,37 +253,24 @@ QCoro::Task<QList<AppItemPtr>> CatalogQueries::SearchAsync(QString searchText, P
 QCoro::Task<CatalogQueries::RankedApps> CatalogQueries::SearchBestFirstAsync(QString searchText, PartialApps partial)
 {
     const SearchRanking::Query query = SearchRanking::Query::Parse(searchText);
-    const std::uint64_t version = _repositories.Version();
-    const QList<RepositoryPtr> repositories = _repositories.Items();
-    const std::size_t count = std::size_t(repositories.size());
-    auto arrivals = std::make_shared<Arrivals<QList<AppItemPtr>>>(count);
-    const std::vector<QCoro::Task<>> deliveries =
-        StartReads(arrivals, repositories, [this](const QString& url) { return _reads.GetAppsAsync(url); });
+    const std::size_t count = std::size_t(_repositories.Items().size());
     // Each repository's ranked matches and the list they index.
     std::vector<std::optional<CatalogSearchIndex::RankedMatches>> matches(count);
     std::vector<QList<AppItemPtr>> lists(count);
-    std::size_t taken = 0, nextPartial = 1;
-    while (taken < count) {
-        co_await NextArrival(arrivals, taken);
-        EnsureUnchanged(_repositories, version);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (matches[i] || !arrivals->Results[i])
-                continue;
-            if (arrivals->Failures[i])
-                std::rethrow_exception(arrivals->Failures[i]);
-            const QString url = repositories.at(qsizetype(i))->Url;
-            lists[i] = *arrivals->Results[i];
-            const std::shared_ptr<CatalogSearchIndex> index = _reads.SearchIndexFor(url, lists[i]);
+    std::size_t nextPartial = 1;
+    co_await WalkRepositoriesAsync(
+        [&](std::size_t place, const QList<AppItemPtr>& apps, CatalogSearchIndex& index) {
+            lists[place] = apps;
             CatalogSearchIndex::RankedMatches found;
-            index->AppendRanked(query, DataService::AppTypeFilter::Current(), found);
-            matches[i] = std::move(found);
-        }
-        taken = arrivals->Count;
-        if (partial && taken < count && taken >= nextPartial) {
-            nextPartial = taken * 2;
-            partial(MergeRanked(matches, lists).Apps);
-        }
-    }
+            index.AppendRanked(query, DataService::AppTypeFilter::Current(), found);
+            matches[place] = std::move(found);
+        },
+        [&](std::size_t arrived) {
+            if (partial && arrived >= nextPartial) {
+                nextPartial = arrived * 2;
+                partial(MergeRanked(matches, lists).Apps);
+            }
+        });
     co_return MergeRanked(matches, lists);
 }
 

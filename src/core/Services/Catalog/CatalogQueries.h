@@ -13,6 +13,8 @@
 
 namespace Velmora {
 
+class CatalogSearchIndex;
+
 class CatalogReads;
 class RepositoryCollection;
 
@@ -58,6 +60,11 @@ private:
     // lower-cased text; category: the key).
     enum class Listing { Search, Category };
     QCoro::Task<QList<AppItemPtr>> CollectAppsAsync(Listing listing, QString argument, PartialApps partial);
+    // Reads every repository at once and hands each one's records, with their search index, to `take` (with the
+    // repository's place in the registry) as it answers; `arrived` is told after each round how many have answered
+    // (not after the last). Throws a repository's failure, or when the registry changes meanwhile.
+    using TakeRecords = std::function<void(std::size_t place, const QList<AppItemPtr>& apps, CatalogSearchIndex& index)>;
+    QCoro::Task<> WalkRepositoriesAsync(TakeRecords take, std::function<void(std::size_t arrived)> arrived);
 
     const RepositoryCollection& _repositories;
     CatalogReads& _reads;
