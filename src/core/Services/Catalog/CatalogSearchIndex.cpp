@@ -503,10 +503,8 @@ qsizetype CatalogSearchIndex::WordListBytes() const noexcept
     return bytes;
 }
 
-void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
-                                      RankedMatches& out)
+void CatalogSearchIndex::PrepareRankedWords()
 {
-    // Every record's text must be current before its words are listed, and once an amendment was noted.
     const std::uint64_t amendments = RecordAmendments().load(std::memory_order_relaxed);
     if (!_amendmentsSeen || *_amendmentsSeen != amendments || !_wordsCurrent) {
         for (qsizetype i = 0; i < _apps.size(); ++i) {
@@ -517,16 +515,13 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
     }
     if (!_wordsCurrent)
         BuildWords();
+}
 
-    // For each word that may slip: each record's best near match (its weight, and the word it was taken for).
-    struct NearMatches
-    {
-        std::vector<std::int16_t> Weight; // -1: none
-        std::vector<std::uint32_t> Word;
-    };
+std::vector<CatalogSearchIndex::NearMatches>
+CatalogSearchIndex::FindNearMatches(const SearchRanking::Query& query, std::vector<std::uint32_t>& nearRecords) const
+{
     const qsizetype wordCount = query.Words.size();
     std::vector<NearMatches> near(static_cast<std::size_t>(wordCount));
-    std::vector<std::uint32_t> nearRecords; // every record some word was found near
     for (qsizetype w = 0; w < wordCount; ++w) {
         const SearchRanking::Word& word = query.Words.at(w);
         if (word.Slips == 0)
@@ -557,45 +552,49 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
             }
         }
     }
+    return near;
+}
 
-    constexpr int MostScore = int(NearKey) - 1;
-    // What this query finds every word of as typed in, for the next one: the records, each one's places of the
-    // words, and where its last word was found in the description.
-    std::vector<std::uint32_t> exact = std::move(_spareRankedExact);
-    exact.clear();
-    std::vector<std::uint8_t> places;
-    std::vector<std::uint32_t> lastAt;
-    // A query that extends the previous one (a word lengthened, or words added) finds every word of the previous
-    // one wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near
-    // matches are among the records its near words were found in. Only those are looked at. Of a previous exact
-    // match, the words typed before are where they were, and a lengthened word is found no earlier than the word
-    // it lengthens: no better a text, and no earlier in the description.
-    const bool narrowing = _hasRankedLast && query.Joined.startsWith(_rankedLastQuery);
-    const qsizetype previousWords = narrowing ? _rankedWordCount : 0;
-    const bool lastWordSame = narrowing
-        && (query.Joined.size() == _rankedLastQuery.size() || query.Joined.at(_rankedLastQuery.size()) == u' ');
-    std::vector<Place> found(static_cast<std::size_t>(wordCount));
-    const auto evaluate = [&](qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt) {
+// Scores records for one query and keeps, for the next query, what this one finds every word of as typed in: the
+// records, each one's places of the words, and where its last word was found in the description.
+//
+// A query that extends the previous one (a word lengthened, or words added) finds every word of the previous one
+// wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near matches
+// are among the records its near words were found in. Only those are looked at. Of a previous exact match, the words
+// typed before are where they were, and a lengthened word is found no earlier than the word it lengthens: no better
+// a text, and no earlier in the description.
+class CatalogSearchIndex::RankedPass
+{
+public:
+    RankedPass(CatalogSearchIndex& index, const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
+               RankedMatches& out, std::vector<NearMatches> near)
+        : _index(index), _query(query), _filter(filter), _out(out), _near(std::move(near)),
+          _wordCount(query.Words.size()), _found(static_cast<std::size_t>(_wordCount))
+    {
+        _narrowing = index._hasRankedLast && query.Joined.startsWith(index._rankedLastQuery);
+        _previousWords = _narrowing ? index._rankedWordCount : 0;
+        _lastWordSame = _narrowing
+            && (query.Joined.size() == index._rankedLastQuery.size()
+                || query.Joined.at(index._rankedLastQuery.size()) == u' ');
+        _exact = std::move(index._spareRankedExact);
+        _exact.clear();
+    }
+
+    bool Narrowing() const noexcept { return _narrowing; }
+    qsizetype PreviousWords() const noexcept { return _previousWords; }
+
+    // Scores record i; `before` (with `beforeAt`) is where the previous query found its words, for a record it
+    // found every word of as typed, else null.
+    void Evaluate(qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt)
+    {
         int score = 0;
         int covered = 0;
         bool isNear = false;
         std::uint32_t at = 0;
-        for (qsizetype w = 0; w < wordCount; ++w) {
-            const SearchRanking::Word& word = query.Words.at(w);
-            Found exactly{Place::None, 0};
-            if (before && w < previousWords - 1) {
-                exactly.Where = Place(before[w]);
-            } else if (before && w == previousWords - 1) {
-                const Place was = Place(before[w]);
-                if (lastWordSame)
-                    exactly = {was, beforeAt};
-                else
-                    exactly = ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
-                                         was == Place::Description ? beforeAt : 0);
-            } else {
-                exactly = ExactPlace(i, word, Place::NameStart, 0);
-            }
-            found[std::size_t(w)] = exactly.Where;
+        for (qsizetype w = 0; w < _wordCount; ++w) {
+            const SearchRanking::Word& word = _query.Words.at(w);
+            const Found exactly = ExactlyFound(i, w, before, beforeAt);
+            _found[std::size_t(w)] = exactly.Where;
             if (exactly.Where != Place::None) {
                 at = exactly.At;
                 score += SearchRanking::Weight(exactly.Where);
@@ -603,70 +602,124 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
                     covered += int(word.Wide.size());
                 continue;
             }
-            const NearMatches& matches = near[std::size_t(w)];
+            const NearMatches& matches = _near[std::size_t(w)];
             if (matches.Weight.empty() || matches.Weight[std::size_t(i)] < 0)
                 return;
             isNear = true;
             score += matches.Weight[std::size_t(i)];
             // A near match in the name weighs more than any in the summary or publisher.
             if (matches.Weight[std::size_t(i)] > SearchRanking::Weight(Place::Summary))
-                covered += int(_words[matches.Word[std::size_t(i)]].size());
+                covered += int(_index._words[matches.Word[std::size_t(i)]].size());
         }
         if (!isNear) {
-            exact.push_back(std::uint32_t(i));
-            for (const Place place : found)
-                places.push_back(std::uint8_t(place));
-            lastAt.push_back(at);
+            _exact.push_back(std::uint32_t(i));
+            for (const Place place : _found)
+                _places.push_back(std::uint8_t(place));
+            _lastAt.push_back(at);
         }
-        if (!filter.Shows(_marks[std::size_t(i)].Type))
+        if (!_filter.Shows(_index._marks[std::size_t(i)].Type))
             return;
-        if (wordCount > 0)
-            score += NameBonus(i, query, covered);
+        if (_wordCount > 0)
+            score += _index.NameBonus(i, _query, covered);
         const std::uint32_t key = (isNear ? NearKey : 0) + std::uint32_t(MostScore - std::min(score, MostScore));
-        out.Hits.push_back({key, std::uint32_t(i)});
-        if (isNear) {
-            QStringList words;
-            for (qsizetype w = 0; w < wordCount; ++w) {
-                words.append(found[std::size_t(w)] != Place::None
-                                 ? query.Words.at(w).Wide
-                                 : _words[near[std::size_t(w)].Word[std::size_t(i)]]);
-            }
-            out.Corrections.insert(std::uint32_t(i), words.join(u' '));
+        _out.Hits.push_back({key, std::uint32_t(i)});
+        if (isNear)
+            _out.Corrections.insert(std::uint32_t(i), CorrectedQuery(i));
+    }
+
+    // Keeps what this query found exactly for the next one.
+    void Finish()
+    {
+        _index._rankedPlaces = std::move(_places);
+        _index._rankedLastAt = std::move(_lastAt);
+        _index._rankedWordCount = _wordCount;
+        _index._rankedLastQuery = _query.Joined;
+        _index._spareRankedExact = std::move(_index._rankedExact);
+        _index._rankedExact = std::move(_exact);
+        _index._hasRankedLast = true;
+    }
+
+private:
+    static constexpr int MostScore = int(NearKey) - 1;
+
+    // Where word w is found as typed in record i, starting from where the previous query found it.
+    Found ExactlyFound(qsizetype i, qsizetype w, const std::uint8_t* before, std::uint32_t beforeAt) const
+    {
+        const SearchRanking::Word& word = _query.Words.at(w);
+        if (before && w < _previousWords - 1)
+            return {Place(before[w]), 0};
+        if (before && w == _previousWords - 1) {
+            const Place was = Place(before[w]);
+            if (_lastWordSame)
+                return {was, beforeAt};
+            return _index.ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
+                                     was == Place::Description ? beforeAt : 0);
         }
-    };
-    if (narrowing) {
+        return _index.ExactPlace(i, word, Place::NameStart, 0);
+    }
+
+    // The query as it would find record i exactly: each word found near replaced by the word it was found near.
+    QString CorrectedQuery(qsizetype i) const
+    {
+        QStringList words;
+        for (qsizetype w = 0; w < _wordCount; ++w) {
+            words.append(_found[std::size_t(w)] != Place::None
+                             ? _query.Words.at(w).Wide
+                             : _index._words[_near[std::size_t(w)].Word[std::size_t(i)]]);
+        }
+        return words.join(u' ');
+    }
+
+    CatalogSearchIndex& _index;
+    const SearchRanking::Query& _query;
+    const DataService::AppTypeFilter& _filter;
+    RankedMatches& _out;
+    std::vector<NearMatches> _near;
+    qsizetype _wordCount;
+    std::vector<Place> _found;
+    bool _narrowing = false;
+    qsizetype _previousWords = 0;
+    bool _lastWordSame = false;
+    std::vector<std::uint32_t> _exact;
+    std::vector<std::uint8_t> _places;
+    std::vector<std::uint32_t> _lastAt;
+};
+
+void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
+                                      RankedMatches& out)
+{
+    PrepareRankedWords();
+    std::vector<std::uint32_t> nearRecords;
+    RankedPass pass(*this, query, filter, out, FindNearMatches(query, nearRecords));
+    if (pass.Narrowing()) {
+        // The previous exact matches and the near ones, merged in record order.
         std::sort(nearRecords.begin(), nearRecords.end());
         nearRecords.erase(std::unique(nearRecords.begin(), nearRecords.end()), nearRecords.end());
+        const std::size_t previousWords = std::size_t(pass.PreviousWords());
         auto nextNear = nearRecords.cbegin();
         for (std::size_t k = 0; k < _rankedExact.size(); ++k) {
             const std::uint32_t i = _rankedExact[k];
             if (k + PrefetchDistance < _rankedExact.size())
                 PrefetchText(_rankedExact[k + PrefetchDistance]);
             for (; nextNear != nearRecords.cend() && *nextNear < i; ++nextNear)
-                evaluate(qsizetype(*nextNear), nullptr, 0);
+                pass.Evaluate(qsizetype(*nextNear), nullptr, 0);
             if (nextNear != nearRecords.cend() && *nextNear == i)
                 ++nextNear;
-            evaluate(qsizetype(i), previousWords > 0 ? &_rankedPlaces[k * std::size_t(previousWords)] : nullptr,
-                     _rankedLastAt[k]);
+            pass.Evaluate(qsizetype(i), previousWords > 0 ? &_rankedPlaces[k * previousWords] : nullptr,
+                          _rankedLastAt[k]);
         }
         for (; nextNear != nearRecords.cend(); ++nextNear)
-            evaluate(qsizetype(*nextNear), nullptr, 0);
+            pass.Evaluate(qsizetype(*nextNear), nullptr, 0);
     } else {
         out.Hits.reserve(out.Hits.size() + std::size_t(_apps.size()));
         for (qsizetype i = 0; i < _apps.size(); ++i) {
             if (i + PrefetchDistance < _apps.size())
                 PrefetchText(std::uint32_t(i + PrefetchDistance));
             if (_apps.at(i))
-                evaluate(i, nullptr, 0);
+                pass.Evaluate(i, nullptr, 0);
         }
     }
-    _rankedPlaces = std::move(places);
-    _rankedLastAt = std::move(lastAt);
-    _rankedWordCount = wordCount;
-    _rankedLastQuery = query.Joined;
-    _spareRankedExact = std::move(_rankedExact);
-    _rankedExact = std::move(exact);
-    _hasRankedLast = true;
+    pass.Finish();
 }
 
 } // namespace Velmora

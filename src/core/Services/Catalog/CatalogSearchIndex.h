@@ -136,6 +136,20 @@ private:
                      std::uint32_t at) const;
     // The record's name is exactly / starts with `joined`.
     int NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const;
+    // Before a ranked search: every record's text current (again after a noted amendment), and the word list built.
+    void PrepareRankedWords();
+    // For one word that may slip: each record's best near match (its weight, -1 for none, and the word taken).
+    struct NearMatches
+    {
+        std::vector<std::int16_t> Weight;
+        std::vector<std::uint32_t> Word;
+    };
+    // The near matches of every word of the query (empty for a word that may not slip), and every record some word
+    // was found near, appended to `nearRecords` (unsorted, with repeats).
+    std::vector<NearMatches> FindNearMatches(const SearchRanking::Query& query,
+                                             std::vector<std::uint32_t>& nearRecords) const;
+    // One ranked search's scoring of records, one at a time (CatalogSearchIndex.cpp).
+    class RankedPass;
 
     QList<AppItemPtr> _apps;
     std::vector<Mark> _marks;
