@@ -3,6 +3,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -423,7 +424,7 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
         ::close(opened.Fd);
         throw cannotWrite(file.errorString());
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Platform::Sha256 hash;
 
     // What an earlier run left: continued only when it was of this very address and has a validator to ask with.
     Validator validator;
@@ -441,7 +442,7 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
         offset = 0;
         validator.Tag.clear();
         validator.Length.reset();
-        hash.reset();
+        hash.Reset();
         file.resize(0);
         file.seek(0);
     };
@@ -466,7 +467,7 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
                 const QByteArray piece = file.read(std::min<qint64>(1024 * 1024, offset - read));
                 if (piece.isEmpty())
                     throw cannotWrite(file.errorString());
-                hash.addData(piece);
+                hash.Add(piece);
                 read += piece.size();
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                 ThrowIfCancelled();
@@ -581,7 +582,7 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
                 }
                 if (!WriteWhole(file, buffer))
                     throw cannotWrite(file.errorString());
-                hash.addData(buffer);
+                hash.Add(buffer);
                 written += buffer.size();
                 brought += buffer.size();
                 SetState(Status::Downloading, written, validator.Length);
@@ -622,7 +623,7 @@ QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QStrin
 
         if (!_expectedSha256.isEmpty()) {
             SetState(Status::Verifying, total, validator.Length);
-            const QByteArray actual = hash.result().toHex();
+            const QByteArray actual = hash.Hex();
             if (actual != _expectedSha256) {
                 keepPartial = false;
                 throw Error(QStringLiteral("The package's SHA-256 checksum does not match: expected %1, received %2.")
