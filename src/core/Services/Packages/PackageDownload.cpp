@@ -681,41 +681,41 @@ void PackageDownload::CheckFreeSpace(const Partial& partial, qint64 needed)
                              QString::number(double(storage.bytesAvailable()) / 1048576.0, 'f', 1), partial.Shown));
 }
 
-// The body into the partial, a whole buffer at a time (so that progress moves in steps of the buffer's size), until
-// it ends; a transfer that breaks gives its failure after what did arrive was written.
+// The body into the partial until it ends; a transfer that breaks gives its failure after what did arrive was
+// written. Each part is written and hashed as it comes, never gathered into a buffer first; a part never crosses the
+// end of a buffer's worth of bytes, and progress is told at each such end, so that it moves in steps of the
+// buffer's size.
 QCoro::Task<std::optional<HttpError>> PackageDownload::ReceiveAsync(QString address,
                                                                     std::unique_ptr<HttpResponse> response,
                                                                     Partial& partial, qint64& brought)
 {
+    // The package is the length the server declared (the whole file's, of a range): a body that runs on past it is
+    // not that package, and nothing of it is kept.
+    const std::optional<qint64> length = partial.Version.Length;
     std::optional<HttpError> broken;
-    QByteArray buffer;
-    while (!broken) {
-        buffer.clear();
+    for (bool ended = false; !ended && !broken;) {
+        qint64 filled = 0;
         try {
-            while (buffer.size() < BufferSize) {
-                const QByteArray part = co_await response->ReadChunkAsync(BufferSize - buffer.size());
-                if (part.isEmpty())
+            while (filled < BufferSize) {
+                const QByteArray part = co_await response->ReadChunkAsync(BufferSize - filled);
+                if (part.isEmpty()) {
+                    ended = true;
                     break;
-                if (buffer.isEmpty())
-                    buffer = part; // most reads bring a whole buffer: no copy
-                else
-                    buffer += part;
+                }
+                if (length && partial.Size + part.size() > *length)
+                    throw Error(QStringLiteral("The server at %1 sent more than the %2 bytes it declared for the "
+                                               "package.")
+                                    .arg(address)
+                                    .arg(*length));
+                partial.Append(part);
+                filled += part.size();
             }
         } catch (const HttpError& error) {
-            broken = error; // what did arrive is still written: the retry asks for what follows it
+            broken = error; // what did arrive is written: the retry asks for what follows it
         }
-        if (buffer.isEmpty())
-            break;
-        // The package is the length the server declared (the whole file's, of a range): a body that runs on past
-        // it is not that package, and nothing of it is kept.
-        const std::optional<qint64> length = partial.Version.Length;
-        if (length && partial.Size + buffer.size() > *length)
-            throw Error(QStringLiteral("The server at %1 sent more than the %2 bytes it declared for the package.")
-                            .arg(address)
-                            .arg(*length));
-        partial.Append(buffer);
-        brought += buffer.size();
-        SetState(Status::Downloading, partial.Size, length);
+        brought += filled;
+        if (filled > 0)
+            SetState(Status::Downloading, partial.Size, length);
     }
     response.reset();
     ThrowIfCancelled();
