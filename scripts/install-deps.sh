@@ -18,6 +18,7 @@ packages=(
   qt6-translations-l10n  # Qt's own texts (the folder dialog's buttons) in Russian
   libsodium-dev  # checks the signatures of signed repositories
   zlib1g-dev  # the checksum of the saved copies of repository indexes
+  libssl-dev  # the SHA-256 of downloaded packages (OpenSSL's libcrypto, with the processor's SHA instructions)
   minisign  # signs the test repositories (tests/fixtures/signed/make.sh)
 )
 

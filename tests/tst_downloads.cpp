@@ -287,6 +287,25 @@ private Q_SLOTS:
         QCOMPARE(FilesInPackages(), QStringList());
     }
 
+    // A server that keeps dropping the connection after a few bytes is too slow in the end, counted over every
+    // attempt and the pauses between them (each attempt alone is too short to be judged), before its retries run
+    // out (which would end in the drop's own message); the part it sent is kept.
+    void droppingServerIsTooSlow()
+    {
+        const QString path = QStringLiteral("/pkg.appx");
+        _server->Route(path, Package(Body(Size), "\"v1\"", 1000));
+        PackageDownload::SetRetryPauseUnit(std::chrono::milliseconds(150));
+        HttpClient::SetMinimumDownloadRate(100000, std::chrono::milliseconds(200));
+        const AppItemPtr app = App(_server->BaseUrl() + path);
+        const QString outcome = Outcome(PackageInstaller::DownloadAndInstallAsync(app, std::nullopt));
+        HttpClient::SetMinimumDownloadRate(HttpClient::DefaultMinimumRate, HttpClient::DefaultRateWindow);
+        QVERIFY2(outcome.contains(QLatin1String("was too slow")), qPrintable(outcome));
+        QVERIFY(g_launched.isEmpty());
+        const QString partial = PackageDownload::PartialPath(LocalFolder::PackagesPath(), app->DownloadUrl);
+        QCOMPARE(ReadFile(partial), Body(Size).left(QFileInfo(partial).size()));
+        QVERIFY(QFileInfo(partial).size() >= 1000);
+    }
+
     // A run that failed after its retries leaves its partial; the next run continues it while the server still
     // has the same version, and starts over otherwise.
     void laterRun_data()
@@ -419,6 +438,54 @@ private Q_SLOTS:
         QVERIFY(g_launched.isEmpty());
         QCOMPARE(Tracked(), 0);
         QCOMPARE(FilesInPackages(), QStringList());
+    }
+
+    // Two downloads of one address at once (a second window, or the command line beside the application): each goes
+    // its own way into a file of its own (only one holds the partial a later run may continue), and the package is
+    // whole whichever finishes last. A cancel of either leaves the other to finish.
+    void sameAddressAtOnce_data()
+    {
+        QTest::addColumn<int>("cancelled"); // -1 neither, else which of the two
+        QTest::newRow("both finish") << -1;
+        QTest::newRow("first cancelled") << 0;
+        QTest::newRow("second cancelled") << 1;
+    }
+
+    void sameAddressAtOnce()
+    {
+        QFETCH(int, cancelled);
+        const QByteArray body = Body(Size);
+        const QString path = QStringLiteral("/pkg.appx");
+        TestServer::Response response = Package(body);
+        response.HoldUntilWaiting = 2; // neither is answered before both asked
+        response.ChunkSize = 10000;
+        response.ChunkDelayMs = 5;
+        _server->Route(path, response);
+        const QByteArray sum = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+
+        std::vector<DownloadJob> jobs;
+        std::vector<QCoro::Task<InstallResult>> runs;
+        for (int i = 0; i < 2; ++i) {
+            jobs.push_back(std::make_shared<PackageDownload>());
+            jobs.back()->SetExpectedSha256(sum);
+            runs.push_back(PackageInstaller::DownloadAndInstallAsync(App(_server->BaseUrl() + path), std::nullopt,
+                                                                     jobs.back()));
+        }
+        QTRY_VERIFY(jobs[0]->Received() > 0 && jobs[1]->Received() > 0);
+        QVERIFY(jobs[0]->Received() < Size && jobs[1]->Received() < Size);
+        if (cancelled >= 0)
+            jobs[size_t(cancelled)]->cancel();
+        const QString first = Outcome(std::move(runs[0]));
+        const QString second = Outcome(std::move(runs[1]));
+
+        const QString file = QDir(LocalFolder::PackagesPath()).filePath(QStringLiteral("pkg.appx"));
+        QCOMPARE(first, cancelled == 0 ? QStringLiteral("cancelled") : QString());
+        QCOMPARE(second, cancelled == 1 ? QStringLiteral("cancelled") : QString());
+        QCOMPARE(_server->RequestCount(path), 2);
+        QCOMPARE(ReadFile(file), body);
+        QCOMPARE(g_launched, QStringList(cancelled >= 0 ? 1 : 2, file));
+        QCOMPARE(FilesInPackages(), QStringList{QStringLiteral("pkg.appx")});
+        QCOMPARE(Tracked(), 1);
     }
 
     // At start, partials older than a week go, then the oldest until the rest fit in 1 GiB; nothing else is touched,

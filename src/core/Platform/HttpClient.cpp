@@ -453,16 +453,11 @@ void StartRateWatch(QNetworkReply* reply, const QString& url)
                      [received](qint64 bytes, qint64) { *received = bytes; });
     auto* timer = new QTimer(reply);
     auto windowStart = std::make_shared<qint64>(0);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, url, received, windowStart, windowMs, minimum] {
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, url, received, windowStart, windowMs] {
         const qint64 brought = *received - *windowStart;
         *windowStart = *received;
-        if (brought * 1000 < minimum * windowMs)
-            FailWith(reply, QStringLiteral("The download from %1 was too slow: %2 bytes in %3 seconds, less than %4 "
-                                           "bytes a second.")
-                                .arg(url)
-                                .arg(brought)
-                                .arg(double(windowMs) / 1000.0)
-                                .arg(minimum));
+        if (const std::optional<HttpError> slow = HttpClient::TooSlow(url, brought, std::chrono::milliseconds(windowMs)))
+            FailWith(reply, slow->Message());
     });
     timer->start(int(std::min<qint64>(windowMs, std::numeric_limits<int>::max())));
 }
@@ -622,6 +617,20 @@ qint64 HttpClient::MinimumDownloadRate()
 std::chrono::milliseconds HttpClient::RateWindow()
 {
     return std::chrono::milliseconds(g_rateWindowMs.load());
+}
+
+std::optional<HttpError> HttpClient::TooSlow(const QString& url, qint64 bytes, std::chrono::milliseconds elapsed)
+{
+    const qint64 window = g_rateWindowMs.load();
+    const qint64 minimum = g_minimumRate.load();
+    if (window <= 0 || minimum <= 0 || elapsed.count() < window || bytes * 1000 >= minimum * elapsed.count())
+        return std::nullopt;
+    return HttpError(QStringLiteral("The download from %1 was too slow: %2 bytes in %3 seconds, less than %4 bytes a "
+                                    "second.")
+                         .arg(url)
+                         .arg(bytes)
+                         .arg(double(elapsed.count()) / 1000.0)
+                         .arg(minimum));
 }
 
 bool HttpClient::IsLocalHost(const QString& host)

@@ -108,6 +108,9 @@ public:
     static void SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window);
     static qint64 MinimumDownloadRate();
     static std::chrono::milliseconds RateWindow();
+    // The one rule of a download too slow to go on: `bytes` over `elapsed`, at least a whole window, are fewer than
+    // the minimum rate on average. Gives the failure, naming `url`, or nothing while the download may go on.
+    static std::optional<HttpError> TooSlow(const QString& url, qint64 bytes, std::chrono::milliseconds elapsed);
     // How much of a body is held in memory ahead of the reader (documents and downloads alike).
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
     // True for an address of this machine, of a private network or of a link (and names that stand for this

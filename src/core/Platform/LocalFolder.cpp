@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -219,6 +220,21 @@ void LocalFolder::AtomicFile::Commit()
 void LocalFolder::AtomicFile::Fail(const QString& reason) const
 {
     throw Error(QStringLiteral("Cannot write %1: %2").arg(_path, reason));
+}
+
+void LocalFolder::CommitTemporary(QFile& file, const QString& temporary, const QString& path)
+{
+    auto fail = [&path](const QString& reason) { return Error(QStringLiteral("Cannot write %1: %2").arg(path, reason)); };
+    if (!file.flush())
+        throw fail(file.errorString());
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    file.close();
+    // rename() replaces the name itself: a link there is replaced, never written through.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void LocalFolder::Delete(const QString& name)

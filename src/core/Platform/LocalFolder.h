@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QSaveFile;
 
 namespace Velmora::Platform {
@@ -79,6 +80,12 @@ public:
         Sync _sync;
         std::unique_ptr<QSaveFile> _file;
     };
+
+    // The last step of an atomic write that made its own temporary (a download's partial file): `file`, open on
+    // `temporary` in the same folder as `path` and written whole, is synced to the disk, closed and renamed over
+    // `path`, so that a crash leaves the old file or the whole new one. The rename replaces whatever has that name,
+    // a link included, instead of writing through it. Throws Error naming the path and the reason.
+    static void CommitTemporary(QFile& file, const QString& temporary, const QString& path);
 
     // The folder downloaded packages are written to, created when missing.
     static QString PackagesPath();

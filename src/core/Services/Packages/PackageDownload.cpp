@@ -3,6 +3,7 @@
 #include "Platform/HttpClient.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
+#include "Platform/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QPointer>
 #include <QTimer>
@@ -19,10 +19,9 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -147,11 +146,14 @@ void WriteValidator(const QString& path, const Validator& validator)
     if (validator.Length)
         writer.Key(std::string_view("Length")).Integer(*validator.Length);
     writer.EndObject();
-    // Written whole or not at all; a link of that name is replaced, not written through.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(writer.Bytes());
-        file.commit();
+    // Written whole or not at all, never through a link. Not waited for on the disk: after a crash a validator that
+    // cannot be read only makes the next run start from the beginning.
+    try {
+        Platform::LocalFolder::AtomicFile file(path, Platform::LocalFolder::AtomicFile::Sync::No);
+        file.Write(writer.Bytes());
+        file.Commit();
+    } catch (const Error&) {
+        // no validator: the partial is not continued
     }
 }
 
@@ -388,277 +390,342 @@ void PackageDownload::RemoveStalePartials()
     }
 }
 
+// ---- The partial file
+
+// The hidden file a download writes into, from its opening to the package it becomes: the part an earlier run kept
+// of the same address, the validator to continue it with, and the checksum of what it holds.
+struct PackageDownload::Partial
+{
+    QString Path;
+    QString ValidatorFile;
+    QString Shown; // the target, as messages name it
+    QFile File;
+    Platform::Sha256 Hash;
+    Validator Version;      // the address, the first answer's validator and the whole length
+    qint64 Size = 0;        // the bytes it holds
+    bool Resumable = false; // the one partial of its address in the packages folder, so a later run may continue it
+    bool Keep = false;      // a failure now leaves it for a later run
+
+    // Opens the partial of `address` in `folder`; while another download holds that one, a private file of its own.
+    Partial(const QString& folder, const QString& address, bool keepable, const QString& target);
+
+    Error CannotWrite(const QString& why) const
+    {
+        return Error(QStringLiteral("Cannot write %1: %2").arg(Shown, why));
+    }
+    // What an earlier run left is continued only when it was of this very address and has a validator to ask with.
+    void TakeKeptPart(const QString& address);
+    void StartOver();
+    // The bytes after the ones it holds, written and hashed.
+    void Append(QByteArrayView bytes);
+    // The first answer of a download from the start: its validator is kept for a later run, when it has one.
+    void NameVersion(const HttpResponse& response);
+    // The end of a download that failed: the partial stays for a later run only when it can be continued.
+    void Close();
+    void Remove();
+    // The whole file takes the place of `path`.
+    void Commit(const QString& path);
+};
+
+PackageDownload::Partial::Partial(const QString& folder, const QString& address, bool keepable, const QString& target)
+    : Path(PartialPath(folder, address)), Shown(QDir::toNativeSeparators(target)), Resumable(keepable)
+{
+    Version.Address = address;
+    OpenedPartial opened = OpenPartial(Path);
+    if (opened.Fd < 0 && opened.InUse) {
+        // The same address is being downloaded meanwhile: this one takes a private file of its own.
+        QByteArray pattern =
+            QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(PartialPrefix) + QStringLiteral("XXXXXX")));
+        opened.Fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        Path = QFile::decodeName(pattern);
+        Resumable = false;
+    }
+    if (opened.Fd < 0)
+        throw CannotWrite(SystemMessage(errno));
+    ValidatorFile = ValidatorPath(Path);
+    // Unbuffered: each write reaches the file at once, and a failed one says why.
+    if (!File.open(opened.Fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.Fd);
+        throw CannotWrite(File.errorString());
+    }
+}
+
+void PackageDownload::Partial::TakeKeptPart(const QString& address)
+{
+    const qint64 size = File.size();
+    if (Resumable && size > 0) {
+        const std::optional<Validator> kept = ReadValidator(ValidatorFile);
+        if (kept && kept->Address == address && !kept->Tag.isEmpty() && (!kept->Length || size <= *kept->Length)) {
+            Version = *kept;
+            Size = size;
+            return;
+        }
+    }
+    StartOver();
+}
+
+void PackageDownload::Partial::StartOver()
+{
+    Size = 0;
+    Version.Tag.clear();
+    Version.Length.reset();
+    Hash.Reset();
+    File.resize(0);
+    File.seek(0);
+}
+
+void PackageDownload::Partial::Append(QByteArrayView bytes)
+{
+    if (!WriteWhole(File, bytes))
+        throw CannotWrite(File.errorString());
+    Hash.Add(bytes);
+    Size += bytes.size();
+}
+
+void PackageDownload::Partial::NameVersion(const HttpResponse& response)
+{
+    Version.Tag = ValidatorOf(response);
+    Version.Length = response.ContentLength();
+    if (Resumable && !Version.Tag.isEmpty())
+        WriteValidator(ValidatorFile, Version);
+    else
+        ::unlink(QFile::encodeName(ValidatorFile).constData());
+}
+
+void PackageDownload::Partial::Close()
+{
+    if (Keep && Resumable && !Version.Tag.isEmpty()) {
+        File.flush();
+        File.close();
+        return;
+    }
+    Remove();
+}
+
+void PackageDownload::Partial::Remove()
+{
+    File.close();
+    ::unlink(QFile::encodeName(Path).constData());
+    ::unlink(QFile::encodeName(ValidatorFile).constData());
+}
+
+void PackageDownload::Partial::Commit(const QString& path)
+{
+    // A partial is private to its owner; the package is an ordinary download that the system's installer, which
+    // may run as another user, must be able to read.
+    File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    Platform::LocalFolder::CommitTemporary(File, Path, path);
+    ::unlink(QFile::encodeName(ValidatorFile).constData());
+}
+
+// ---- The download
+
 QCoro::Task<qint64> PackageDownload::DownloadToFileAsync(QString address, QString path)
 {
     if (!_started)
         Start();
     ThrowIfCancelled();
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    auto cannotWrite = [&shown](const QString& why) { return Error(QStringLiteral("Cannot write %1: %2").arg(shown, why)); };
-
+    const QString folder = QFileInfo(path).absolutePath();
     // Only the packages folder keeps partials between runs; elsewhere (a folder the person picked) a failed
     // download leaves nothing behind.
     const bool keepable = QFileInfo(folder).canonicalFilePath()
                           == QFileInfo(Platform::LocalFolder::PackagesPath()).canonicalFilePath();
-    QString partialPath = PartialPath(folder, address);
-    OpenedPartial opened = OpenPartial(partialPath);
-    bool resumable = keepable;
-    if (opened.Fd < 0 && opened.InUse) {
-        // The same address is being downloaded meanwhile: this one takes a private file of its own.
-        QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(PartialPrefix)
-                                                                     + QStringLiteral("XXXXXX")));
-        opened.Fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        partialPath = QFile::decodeName(pattern);
-        resumable = false;
-    }
-    if (opened.Fd < 0)
-        throw cannotWrite(SystemMessage(errno));
-    const QString validatorPath = ValidatorPath(partialPath);
-
-    QFile file;
-    // Unbuffered: each write reaches the file at once, and a failed one says why.
-    if (!file.open(opened.Fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(opened.Fd);
-        throw cannotWrite(file.errorString());
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-
-    // What an earlier run left: continued only when it was of this very address and has a validator to ask with.
-    Validator validator;
-    validator.Address = address;
-    qint64 offset = 0;
-    if (resumable && file.size() > 0) {
-        const std::optional<Validator> kept = ReadValidator(validatorPath);
-        if (kept && kept->Address == address && !kept->Tag.isEmpty()
-            && (!kept->Length || file.size() <= *kept->Length)) {
-            validator = *kept;
-            offset = file.size();
-        }
-    }
-    auto startOver = [&] {
-        offset = 0;
-        validator.Tag.clear();
-        validator.Length.reset();
-        hash.reset();
-        file.resize(0);
-        file.seek(0);
-    };
-    if (offset == 0)
-        startOver();
-
-    // The end of an attempt that failed for good: the partial stays for a later run only when it can be continued.
-    bool keepPartial = false;
-    bool done = false;
-    auto removePartial = [&] {
-        file.close();
-        ::unlink(QFile::encodeName(partialPath).constData());
-        ::unlink(QFile::encodeName(validatorPath).constData());
-    };
-
-    qint64 total = 0;
+    Partial partial(folder, address, keepable, path);
     try {
-        if (offset > 0 && !_expectedSha256.isEmpty()) {
-            // The kept part counts toward the checksum; read a piece at a time, letting the interface breathe.
-            file.seek(0);
-            for (qint64 read = 0; read < offset;) {
-                const QByteArray piece = file.read(std::min<qint64>(1024 * 1024, offset - read));
-                if (piece.isEmpty())
-                    throw cannotWrite(file.errorString());
-                hash.addData(piece);
-                read += piece.size();
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-                ThrowIfCancelled();
-            }
-        }
-        int retries = 0;
-        int restarts = 0;
-        qint64 brought = 0; // bytes received by this job, over every attempt
-        // A kept part the server does not continue: the whole file again, a bounded number of times.
-        auto restart = [&] {
-            if (++restarts > MaxRetries)
-                throw Error(QStringLiteral("The server at %1 did not send the package whole.").arg(address));
-            startOver();
-        };
-        for (;;) {
-            ThrowIfCancelled();
-            keepPartial = false;
-            HttpClient::Headers headers;
-            if (offset > 0) {
-                headers.append({QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=") + QByteArray::number(offset) + '-'});
-                headers.append({QByteArrayLiteral("If-Range"), validator.Tag});
-                SetState(Status::Resuming, offset, validator.Length);
-            }
-            std::optional<HttpError> failure;
-            std::unique_ptr<HttpResponse> response;
-            try {
-                // Each attempt on a client of its own: a connection that broke is let go with the one before, and
-                // nothing of it is sent again.
-                _client = std::make_unique<HttpClient>();
-                response = co_await _client->GetAsync(address, headers);
-            } catch (const HttpError& error) {
-                failure = error;
-            }
-            if (failure) {
-                ThrowIfCancelled();
-                if (failure->Status() == 416 && offset > 0) {
-                    restart(); // the kept part is not a part of what the server has now
-                    continue;
-                }
-                if (!Retryable(*failure))
-                    throw *failure;
-                keepPartial = offset > 0;
-                if (retries >= MaxRetries)
-                    throw *failure;
-                SetState(Status::Resuming, offset, validator.Length);
-                co_await PauseAsync(retries++);
-                continue;
-            }
-
-            if (response->StatusCode() == 206) {
-                const std::optional<ContentRange> range = ParseContentRange(response->Header("Content-Range"));
-                if (offset == 0 || !range || range->First != offset || range->Last + 1 != range->Length
-                    || (validator.Length && *validator.Length != range->Length)) {
-                    response.reset();
-                    restart(); // a range other than the one asked for: the whole file again
-                    continue;
-                }
-                validator.Length = range->Length;
-            } else {
-                // The whole body: the server ignored the range, or the file changed since.
-                if (offset > 0)
-                    startOver();
-                validator.Tag = ValidatorOf(*response);
-                validator.Length = response->ContentLength();
-                if (resumable && !validator.Tag.isEmpty())
-                    WriteValidator(validatorPath, validator);
-                else
-                    ::unlink(QFile::encodeName(validatorPath).constData());
-            }
-
-            if (validator.Length) {
-                const QStorageInfo storage(folder);
-                const qint64 needed = *validator.Length - offset;
-                if (storage.isValid() && storage.bytesAvailable() >= 0 && needed > storage.bytesAvailable())
-                    throw Error(QStringLiteral("The package needs %1 MB, but only %2 MB are free for %3.")
-                                    .arg(QString::number(double(needed) / 1048576.0, 'f', 1),
-                                         QString::number(double(storage.bytesAvailable()) / 1048576.0, 'f', 1), shown));
-            }
-            if (!file.seek(offset))
-                throw cannotWrite(file.errorString());
-            SetState(Status::Downloading, offset, validator.Length);
-
-            qint64 written = offset;
-            QByteArray buffer;
-            std::optional<HttpError> broken;
-            while (!broken) {
-                // Fill a whole buffer before writing it, so that progress moves in steps of the buffer's size.
-                buffer.clear();
-                try {
-                    while (buffer.size() < BufferSize) {
-                        const QByteArray part = co_await response->ReadChunkAsync(BufferSize - buffer.size());
-                        if (part.isEmpty())
-                            break;
-                        if (buffer.isEmpty())
-                            buffer = part; // most reads bring a whole buffer: no copy
-                        else
-                            buffer += part;
-                    }
-                } catch (const HttpError& error) {
-                    broken = error; // what did arrive is still written: the retry asks for what follows it
-                }
-                if (buffer.isEmpty())
-                    break;
-                // The package is the length the server declared (the whole file's, of a range): a body that runs
-                // on past it is not that package, and nothing of it is kept.
-                if (validator.Length && written + buffer.size() > *validator.Length) {
-                    keepPartial = false;
-                    throw Error(QStringLiteral("The server at %1 sent more than the %2 bytes it declared for the "
-                                               "package.")
-                                    .arg(address)
-                                    .arg(*validator.Length));
-                }
-                if (!WriteWhole(file, buffer))
-                    throw cannotWrite(file.errorString());
-                hash.addData(buffer);
-                written += buffer.size();
-                brought += buffer.size();
-                SetState(Status::Downloading, written, validator.Length);
-            }
-            response.reset();
-            ThrowIfCancelled();
-            if (!broken && validator.Length && written < *validator.Length)
-                broken = HttpError(QStringLiteral("The download from %1 ended after %2 of %3 bytes.")
-                                       .arg(address)
-                                       .arg(written)
-                                       .arg(*validator.Length),
-                                   0, true);
-            if (!broken) {
-                total = written;
-                break;
-            }
-            // What arrived is kept: the retry asks for the rest, when the server named a validator to ask with.
-            offset = validator.Tag.isEmpty() ? 0 : written;
-            keepPartial = offset > 0;
-            if (!Retryable(*broken) || retries >= MaxRetries)
-                throw *broken;
-            // The pauses count toward the minimum rate: a server that keeps dropping ends in a clear failure.
-            const qint64 window = HttpClient::RateWindow().count();
-            const qint64 elapsed = _clock.elapsed();
-            if (window > 0 && elapsed >= window && brought * 1000 < HttpClient::MinimumDownloadRate() * elapsed) {
-                throw HttpError(QStringLiteral("The download from %1 was too slow: %2 bytes in %3 seconds, less than "
-                                               "%4 bytes a second.")
-                                    .arg(address)
-                                    .arg(brought)
-                                    .arg(double(elapsed) / 1000.0)
-                                    .arg(HttpClient::MinimumDownloadRate()));
-            }
-            if (offset == 0)
-                startOver();
-            SetState(Status::Resuming, written, validator.Length);
-            co_await PauseAsync(retries++);
-        }
-
+        partial.TakeKeptPart(address);
+        co_await HashKeptPartAsync(partial);
+        co_await TransferAsync(address, partial);
         if (!_expectedSha256.isEmpty()) {
-            SetState(Status::Verifying, total, validator.Length);
-            const QByteArray actual = hash.result().toHex();
+            SetState(Status::Verifying, partial.Size, partial.Version.Length);
+            const QByteArray actual = partial.Hash.Hex();
             if (actual != _expectedSha256) {
-                keepPartial = false;
+                partial.Keep = false;
                 throw Error(QStringLiteral("The package's SHA-256 checksum does not match: expected %1, received %2.")
                                 .arg(QString::fromLatin1(_expectedSha256), QString::fromLatin1(actual)));
             }
         }
-        if (!file.flush() || fsync(file.handle()) != 0)
-            throw cannotWrite(file.errorString());
-        // A partial is private to its owner; the package is an ordinary download that the system's installer,
-        // which may run as another user, must be able to read.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                            | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        file.close();
-        // rename() replaces whatever has the target's name (a link included) instead of writing through it.
-        std::error_code renameError;
-        std::filesystem::rename(QFile::encodeName(partialPath).toStdString(), QFile::encodeName(path).toStdString(),
-                                renameError);
-        if (renameError)
-            throw cannotWrite(QString::fromLocal8Bit(renameError.message()));
-        ::unlink(QFile::encodeName(validatorPath).constData());
-        done = true;
+        partial.Commit(path);
     } catch (const DownloadCancelled&) {
-        removePartial();
+        partial.Remove();
         throw;
     } catch (...) {
-        if (!done) {
-            if (keepPartial && resumable && !validator.Tag.isEmpty()) {
-                file.flush();
-                file.close();
-            } else {
-                removePartial();
-            }
-        }
+        partial.Close();
         throw;
     }
-    co_return total;
+    co_return partial.Size;
+}
+
+QCoro::Task<void> PackageDownload::HashKeptPartAsync(Partial& partial)
+{
+    if (partial.Size == 0 || _expectedSha256.isEmpty())
+        co_return;
+    // The kept part counts toward the checksum; read a piece at a time, letting the interface breathe.
+    partial.File.seek(0);
+    for (qint64 read = 0; read < partial.Size;) {
+        const QByteArray piece = partial.File.read(std::min<qint64>(1024 * 1024, partial.Size - read));
+        if (piece.isEmpty())
+            throw partial.CannotWrite(partial.File.errorString());
+        partial.Hash.Add(piece);
+        read += piece.size();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        ThrowIfCancelled();
+    }
+}
+
+// The attempts of one download: a connection that drops, resets or goes silent, or a 502, 503 or 504, is tried
+// again after a pause, from where the partial ends when the server named a validator; a kept part the server does
+// not continue is fetched whole again, a bounded number of times.
+QCoro::Task<void> PackageDownload::TransferAsync(const QString& address, Partial& partial)
+{
+    int retries = 0;
+    int restarts = 0;
+    qint64 brought = 0; // bytes received by this job, over every attempt
+    auto restart = [&] {
+        if (++restarts > MaxRetries)
+            throw Error(QStringLiteral("The server at %1 did not send the package whole.").arg(address));
+        partial.StartOver();
+    };
+    for (;;) {
+        ThrowIfCancelled();
+        partial.Keep = false;
+        std::optional<HttpError> failure;
+        std::unique_ptr<HttpResponse> response;
+        try {
+            response = co_await RequestAsync(address, partial);
+        } catch (const HttpError& error) {
+            failure = error;
+        }
+        ThrowIfCancelled();
+        if (failure && failure->Status() == 416 && partial.Size > 0) {
+            restart(); // the kept part is not a part of what the server has now
+            continue;
+        }
+        const bool received = response != nullptr;
+        if (response) {
+            if (!AcceptAnswer(*response, partial)) {
+                response.reset();
+                restart(); // a range other than the one asked for: the whole file again
+                continue;
+            }
+            SetState(Status::Downloading, partial.Size, partial.Version.Length);
+            failure = co_await ReceiveAsync(address, std::move(response), partial, brought);
+            if (!failure)
+                co_return;
+            // What arrived is kept: the retry asks for the rest, when the server named a validator to ask with.
+            if (partial.Version.Tag.isEmpty())
+                partial.StartOver();
+            partial.Keep = partial.Size > 0;
+        }
+        if (!Retryable(*failure))
+            throw *failure;
+        partial.Keep = partial.Size > 0;
+        if (retries >= MaxRetries)
+            throw *failure;
+        // The pauses count toward the minimum rate: a server that keeps dropping ends in a clear failure.
+        if (received) {
+            if (std::optional<HttpError> slow =
+                    HttpClient::TooSlow(address, brought, std::chrono::milliseconds(_clock.elapsed())))
+                throw *slow;
+        }
+        SetState(Status::Resuming, partial.Size, partial.Version.Length);
+        co_await PauseAsync(retries++);
+    }
+}
+
+// One request: the whole file, or, when the partial holds a part, the rest of it ("Range") provided the server
+// still has the version the part is of ("If-Range").
+QCoro::Task<std::unique_ptr<HttpResponse>> PackageDownload::RequestAsync(const QString& address, Partial& partial)
+{
+    HttpClient::Headers headers;
+    if (partial.Size > 0) {
+        headers.append({QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=") + QByteArray::number(partial.Size) + '-'});
+        headers.append({QByteArrayLiteral("If-Range"), partial.Version.Tag});
+        SetState(Status::Resuming, partial.Size, partial.Version.Length);
+    }
+    // Each attempt on a client of its own: a connection that broke is let go with the one before, and nothing of it
+    // is sent again.
+    _client = std::make_unique<HttpClient>();
+    std::unique_ptr<HttpResponse> response = co_await _client->GetAsync(address, headers);
+    ThrowIfCancelled();
+    co_return response;
+}
+
+bool PackageDownload::AcceptAnswer(const HttpResponse& response, Partial& partial)
+{
+    if (response.StatusCode() == 206) {
+        const std::optional<ContentRange> range = ParseContentRange(response.Header("Content-Range"));
+        if (partial.Size == 0 || !range || range->First != partial.Size || range->Last + 1 != range->Length
+            || (partial.Version.Length && *partial.Version.Length != range->Length))
+            return false; // a range other than the one asked for
+        partial.Version.Length = range->Length;
+    } else {
+        // The whole body: the server ignored the range, or the file changed since.
+        if (partial.Size > 0)
+            partial.StartOver();
+        partial.NameVersion(response);
+    }
+    if (partial.Version.Length)
+        CheckFreeSpace(partial, *partial.Version.Length - partial.Size);
+    if (!partial.File.seek(partial.Size))
+        throw partial.CannotWrite(partial.File.errorString());
+    return true;
+}
+
+void PackageDownload::CheckFreeSpace(const Partial& partial, qint64 needed)
+{
+    const QStorageInfo storage(QFileInfo(partial.Path).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && needed > storage.bytesAvailable())
+        throw Error(QStringLiteral("The package needs %1 MB, but only %2 MB are free for %3.")
+                        .arg(QString::number(double(needed) / 1048576.0, 'f', 1),
+                             QString::number(double(storage.bytesAvailable()) / 1048576.0, 'f', 1), partial.Shown));
+}
+
+// The body into the partial until it ends; a transfer that breaks gives its failure after what did arrive was
+// written. Each part is written and hashed as it comes, never gathered into a buffer first; a part never crosses the
+// end of a buffer's worth of bytes, and progress is told at each such end, so that it moves in steps of the
+// buffer's size.
+QCoro::Task<std::optional<HttpError>> PackageDownload::ReceiveAsync(QString address,
+                                                                    std::unique_ptr<HttpResponse> response,
+                                                                    Partial& partial, qint64& brought)
+{
+    // The package is the length the server declared (the whole file's, of a range): a body that runs on past it is
+    // not that package, and nothing of it is kept.
+    const std::optional<qint64> length = partial.Version.Length;
+    std::optional<HttpError> broken;
+    for (bool ended = false; !ended && !broken;) {
+        qint64 filled = 0;
+        try {
+            while (filled < BufferSize) {
+                const QByteArray part = co_await response->ReadChunkAsync(BufferSize - filled);
+                if (part.isEmpty()) {
+                    ended = true;
+                    break;
+                }
+                if (length && partial.Size + part.size() > *length)
+                    throw Error(QStringLiteral("The server at %1 sent more than the %2 bytes it declared for the "
+                                               "package.")
+                                    .arg(address)
+                                    .arg(*length));
+                partial.Append(part);
+                filled += part.size();
+            }
+        } catch (const HttpError& error) {
+            broken = error; // what did arrive is written: the retry asks for what follows it
+        }
+        brought += filled;
+        if (filled > 0)
+            SetState(Status::Downloading, partial.Size, length);
+    }
+    response.reset();
+    ThrowIfCancelled();
+    if (!broken && partial.Version.Length && partial.Size < *partial.Version.Length)
+        broken = HttpError(QStringLiteral("The download from %1 ended after %2 of %3 bytes.")
+                               .arg(address)
+                               .arg(partial.Size)
+                               .arg(*partial.Version.Length),
+                           0, true);
+    co_return broken;
 }
 
 } // namespace Velmora

@@ -17,6 +17,8 @@ namespace Velmora {
 
 namespace Platform {
 class HttpClient;
+class HttpError;
+class HttpResponse;
 }
 
 // Where a download stands, for a progress bar: busy (indeterminate), copying the body (a value when the length is
@@ -129,6 +131,17 @@ private:
     void SetState(Status status, qint64 received, std::optional<qint64> total);
     void ThrowIfCancelled() const;
     QCoro::Task<void> PauseAsync(int retry);
+    // The steps of DownloadToFileAsync, on the hidden partial file it writes.
+    struct Partial;
+    QCoro::Task<void> HashKeptPartAsync(Partial& partial);
+    QCoro::Task<void> TransferAsync(const QString& address, Partial& partial);
+    QCoro::Task<std::unique_ptr<Platform::HttpResponse>> RequestAsync(const QString& address, Partial& partial);
+    // Whether the answer continues the partial (or starts it over); false for a range other than the one asked for.
+    bool AcceptAnswer(const Platform::HttpResponse& response, Partial& partial);
+    static void CheckFreeSpace(const Partial& partial, qint64 needed);
+    QCoro::Task<std::optional<Platform::HttpError>> ReceiveAsync(QString address,
+                                                                 std::unique_ptr<Platform::HttpResponse> response,
+                                                                 Partial& partial, qint64& brought);
 
     Status _status = Status::Waiting;
     bool _started = false;
