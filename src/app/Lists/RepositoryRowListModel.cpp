@@ -74,8 +74,7 @@ int RepositoryRowListModel::RowOf(const QString& baseUrl) const
 
 void RepositoryRowListModel::SetRows(QList<RepositoryRow> rows)
 {
-    // A row is the same while its repository's address is; a row whose repository answered meanwhile keeps what
-    // it shows until the page refreshes it.
+    // A row is the same while its repository's address is; what it shows is compared to tell the view of changes.
     const auto same = [](const RepositoryRow& a, const RepositoryRow& b) {
         return a.Repository && b.Repository && a.Repository->Url == b.Repository->Url;
     };

@@ -12,7 +12,7 @@ ItemDelegate {
     required property string name
     required property string glyph
     required property int count
-    readonly property string countText: Strings.get("AppCountFormat").replace("{0}", count)
+    readonly property string countText: count === 1 ? Strings.get("AppCountOne") : Strings.get("AppCountFormat").replace("{0}", count)
 
     width: GridView.view ? GridView.view.cellWidth - 8 : implicitWidth
     height: GridView.view ? GridView.view.cellHeight - 8 : implicitHeight

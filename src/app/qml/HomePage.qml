@@ -135,9 +135,10 @@ Page {
             GridView {
                 id: tiles
                 objectName: "CategoryTilesView"
-                readonly property int columns: column.wide ? Math.max(2, Math.floor(width / 200)) : 1
+                readonly property int columns: column.wide ? Math.max(2, Math.floor(column.width / 200)) : 1
                 visible: count > 0
-                Layout.fillWidth: true
+                // A card leaves 8 pixels after it: the last one of a line ends where the column does.
+                Layout.preferredWidth: column.width + 8
                 Layout.preferredHeight: contentHeight
                 interactive: false
                 cellWidth: width / columns
@@ -170,9 +171,10 @@ Page {
             GridView {
                 id: repositories
                 objectName: "RepositoryRowsView"
-                readonly property int columns: column.wide ? Math.max(2, Math.floor(width / 340)) : 1
+                readonly property int columns: column.wide ? Math.max(2, Math.floor(column.width / 340)) : 1
                 visible: count > 0
-                Layout.fillWidth: true
+                // A card leaves 8 pixels after it: the last one of a line ends where the column does.
+                Layout.preferredWidth: column.width + 8
                 Layout.preferredHeight: contentHeight
                 interactive: false
                 cellWidth: width / columns

@@ -15,6 +15,8 @@ ItemDelegate {
     required property string healthText
     required property int appCount
     required property var preview
+    readonly property string appCountText: appCount === 1 ? Strings.get("AppCountOne")
+                                           : appCount > 1 ? Strings.get("AppCountFormat").replace("{0}", appCount) : ""
     readonly property bool failing: health !== "read" && health !== "saved" && health !== "loading"
 
     width: GridView.view ? GridView.view.cellWidth - 8 : implicitWidth
@@ -23,7 +25,7 @@ ItemDelegate {
     focusPolicy: Qt.NoFocus
     activeFocusOnTab: false
     Accessible.name: name + ", " + healthText
-    Accessible.description: appCount > 0 ? Strings.get("AppCountFormat").replace("{0}", appCount) : ""
+    Accessible.description: appCountText
 
     background: Rectangle {
         color: card.down || card.hovered ? Theme.selection : Theme.surface
@@ -46,7 +48,7 @@ ItemDelegate {
             }
             Label {
                 textFormat: Text.PlainText
-                text: card.appCount > 0 ? Strings.get("AppCountFormat").replace("{0}", card.appCount) : ""
+                text: card.appCountText
                 visible: text !== ""
                 color: Theme.secondaryText
                 font.pixelSize: 13
@@ -98,6 +100,9 @@ ItemDelegate {
             Item {
                 Layout.fillWidth: true
             }
+        }
+        Item {
+            Layout.fillHeight: true
         }
     }
 }

@@ -755,5 +755,9 @@
         <source>Try again</source>
         <translation>Try again</translation>
     </message>
+    <message id="AppCountOne">
+        <source>1 application</source>
+        <translation>1 application</translation>
+    </message>
 </context>
 </TS>

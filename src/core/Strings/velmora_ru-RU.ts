@@ -755,5 +755,9 @@
         <source>Try again</source>
         <translation>Повторить</translation>
     </message>
+    <message id="AppCountOne">
+        <source>1 application</source>
+        <translation>1 приложение</translation>
+    </message>
 </context>
 </TS>
