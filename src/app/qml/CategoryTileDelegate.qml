@@ -14,8 +14,6 @@ ItemDelegate {
     required property int count
     readonly property string countText: count === 1 ? Strings.get("AppCountOne") : Strings.get("AppCountFormat").replace("{0}", count)
 
-    width: GridView.view ? GridView.view.cellWidth - 8 : implicitWidth
-    height: GridView.view ? GridView.view.cellHeight - 8 : implicitHeight
     text: name
     focusPolicy: Qt.NoFocus
     activeFocusOnTab: false

@@ -132,23 +132,31 @@ Page {
                 visible: tiles.count > 0
             }
 
-            GridView {
-                id: tiles
-                objectName: "CategoryTilesView"
-                readonly property int columns: column.wide ? Math.max(2, Math.floor(column.width / 200)) : 1
-                visible: count > 0
-                // A card leaves 8 pixels after it: the last one of a line ends where the column does.
-                Layout.preferredWidth: column.width + 8
-                Layout.preferredHeight: contentHeight
-                interactive: false
-                cellWidth: width / columns
-                cellHeight: column.wide ? 72 : 60
-                activeFocusOnTab: count > 0
-                keyNavigationEnabled: true
-                highlightMoveDuration: 0
-                model: view.page.categoryTiles
-                delegate: CategoryTileDelegate {
-                    onClicked: view.page.openCategory(index)
+            // A card leaves 8 pixels after it: the grid reaches 8 pixels past the column, so that the last card of a
+            // line ends where the column does.
+            Item {
+                visible: tiles.count > 0
+                Layout.fillWidth: true
+                implicitHeight: tiles.contentHeight
+
+                GridView {
+                    id: tiles
+                    objectName: "CategoryTilesView"
+                    readonly property int columns: column.wide ? Math.max(2, Math.floor(parent.width / 200)) : 1
+                    width: parent.width + 8
+                    height: contentHeight
+                    interactive: false
+                    cellWidth: Math.floor(width / columns)
+                    cellHeight: column.wide ? 72 : 60
+                    activeFocusOnTab: count > 0
+                    keyNavigationEnabled: true
+                    highlightMoveDuration: 0
+                    model: view.page.categoryTiles
+                    delegate: CategoryTileDelegate {
+                        width: tiles.cellWidth - 8
+                        height: tiles.cellHeight - 8
+                        onClicked: view.page.openCategory(index)
+                    }
                 }
             }
 
@@ -168,25 +176,33 @@ Page {
                 Layout.fillWidth: true
             }
 
-            GridView {
-                id: repositories
-                objectName: "RepositoryRowsView"
-                readonly property int columns: column.wide ? Math.max(2, Math.floor(column.width / 340)) : 1
-                visible: count > 0
-                // A card leaves 8 pixels after it: the last one of a line ends where the column does.
-                Layout.preferredWidth: column.width + 8
-                Layout.preferredHeight: contentHeight
-                interactive: false
-                cellWidth: width / columns
-                cellHeight: 156
-                activeFocusOnTab: count > 0
-                keyNavigationEnabled: true
-                highlightMoveDuration: 0
-                // Every card is made, so that each one is in the accessibility tree and the page scrolls as one.
-                cacheBuffer: Math.max(0, contentHeight)
-                model: view.page.repositoryRows
-                delegate: RepositoryRowDelegate {
-                    onClicked: view.page.openRepository(index)
+            // A card leaves 8 pixels after it: the grid reaches 8 pixels past the column, so that the last card of a
+            // line ends where the column does.
+            Item {
+                visible: repositories.count > 0
+                Layout.fillWidth: true
+                implicitHeight: repositories.contentHeight
+
+                GridView {
+                    id: repositories
+                    objectName: "RepositoryRowsView"
+                    readonly property int columns: column.wide ? Math.max(2, Math.floor(parent.width / 340)) : 1
+                    width: parent.width + 8
+                    height: contentHeight
+                    interactive: false
+                    cellWidth: Math.floor(width / columns)
+                    cellHeight: 156
+                    activeFocusOnTab: count > 0
+                    keyNavigationEnabled: true
+                    highlightMoveDuration: 0
+                    // Every card is made, so that each one is in the accessibility tree and the page scrolls as one.
+                    cacheBuffer: Math.max(0, contentHeight)
+                    model: view.page.repositoryRows
+                    delegate: RepositoryRowDelegate {
+                        width: repositories.cellWidth - 8
+                        height: repositories.cellHeight - 8
+                        onClicked: view.page.openRepository(index)
+                    }
                 }
             }
 

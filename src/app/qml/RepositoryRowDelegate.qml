@@ -19,8 +19,6 @@ ItemDelegate {
                                            : appCount > 1 ? Strings.get("AppCountFormat").replace("{0}", appCount) : ""
     readonly property bool failing: health !== "read" && health !== "saved" && health !== "loading"
 
-    width: GridView.view ? GridView.view.cellWidth - 8 : implicitWidth
-    height: GridView.view ? GridView.view.cellHeight - 8 : implicitHeight
     text: name
     focusPolicy: Qt.NoFocus
     activeFocusOnTab: false
