@@ -931,6 +931,54 @@ private Q_SLOTS:
         Resize(QSize(400, 720));
     }
 
+    // The category tiles are one stop of the Tab chain at every width: the arrows move as the tiles lie (across
+    // and down a grid, down a list), the page scrolls to the tile, and Enter opens its category.
+    void homeGridKeys_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone 400x800") << QSize(400, 800);
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800);
+    }
+    void homeGridKeys()
+    {
+        QFETCH(QSize, size);
+        Resize(size);
+        _shell->openSystemEntry(0);
+        Settle();
+        QQuickItem* tiles = Items(u"CategoryTilesView"_qs).value(0);
+        QVERIFY(tiles);
+        const int columns = tiles->property("columns").toInt();
+        if (tiles->property("count").toInt() < 2 * columns + 1)
+            QSKIP("too few categories for two lines");
+        tiles->forceActiveFocus(Qt::TabFocusReason);
+        tiles->setProperty("currentIndex", 0);
+        QTest::keyClick(_window, Qt::Key_Down);
+        QCOMPARE(tiles->property("currentIndex").toInt(), columns); // the tile below
+        if (columns > 1) {
+            QTest::keyClick(_window, Qt::Key_Right);
+            QCOMPARE(tiles->property("currentIndex").toInt(), columns + 1);
+            QTest::keyClick(_window, Qt::Key_Left);
+            QCOMPARE(tiles->property("currentIndex").toInt(), columns);
+        }
+        QTest::keyClick(_window, Qt::Key_End);
+        const int last = tiles->property("count").toInt() - 1;
+        QCOMPARE(tiles->property("currentIndex").toInt(), last);
+        // The current tile is on the screen.
+        auto* current = tiles->property("currentItem").value<QQuickItem*>();
+        QVERIFY(current);
+        const QRectF rect = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+        QVERIFY2(rect.bottom() <= _window->height() && rect.top() >= 0, qPrintable(QString::number(rect.top())));
+        const CategoryData expected = *ContentOf<HomePage>(_shell->ContentFrame)->categoryTiles()->At(last);
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(_shell->ContentFrame->SourcePageType(), PageTypes::CategoryPage);
+        QCOMPARE(_shell->ContentFrame->CurrentParameter().value<CategoryData>().Key, expected.Key);
+        QCOMPARE(_shell->titleText(), expected.Name);
+        Resize(QSize(400, 720));
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
     // A first start without a network: the page says so with a way to try again, in every size and theme.
     void homeOffline()
     {
