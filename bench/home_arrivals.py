@@ -26,13 +26,17 @@ def probe(velmora, data, system, times):
     app = subprocess.Popen([velmora, "--data-dir", data, "--system-repo", system, "--lang", "en-US"], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        # A first walk fills pyatspi's cache, so that the readings that count take less time.
+        # A first walk finds the summary line, which is then read first at each time, in one call.
         time.sleep(max(0.0, start + min(times) / 2 - time.monotonic()))
-        read_home(pyatspi, start)
+        line = None
+        while line is None and time.monotonic() < start + min(times):
+            line = find_summary(pyatspi)
         for at in times:
             time.sleep(max(0.0, start + at - time.monotonic()))
             began = time.monotonic() - start
+            first = f"{line.name} (at {time.monotonic() - start:.2f} s)" if line is not None else None
             summary, cards = read_home(pyatspi, start)
+            summary = first or summary
             took = time.monotonic() - start - began
             health = {}
             for name in cards:
@@ -48,6 +52,29 @@ def probe(velmora, data, system, times):
         app.terminate()
         app.wait(10)
         bus.terminate()
+
+
+def find_summary(pyatspi):
+    """The accessible object of the page's summary line; none before the page shows it."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        application = desktop.getChildAtIndex(i)
+        if application is None or "velmora" not in (application.name or "").lower():
+            continue
+        stack = [application]
+        while stack:
+            node = stack.pop()
+            try:
+                if (node.name or "").startswith("Read: "):
+                    return node
+                if node.getRole() == pyatspi.ROLE_LIST_ITEM:
+                    continue  # the summary is no list entry's part
+                # In the order of the page: the summary comes before the repository cards.
+                stack.extend(reversed([node.getChildAtIndex(c) for c in range(node.childCount)]))
+            except Exception:
+                pass
+    time.sleep(0.05)
+    return None
 
 
 def read_home(pyatspi, start):
