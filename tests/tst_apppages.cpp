@@ -40,6 +40,7 @@
 #include <QSignalSpy>
 #include <QLocale>
 #include <QTest>
+#include <QAbstractItemModelTester>
 
 #include <memory>
 
@@ -164,6 +165,27 @@ private:
         _frame->Navigate(type, parameter);
         T* page = ContentOf<T>(_frame.get());
         return WaitIdle(page) ? page : nullptr;
+    }
+
+    // Each repository row as "name health health-text count preview-names", the test server's address left out
+    // of the names (a repository registered by address alone is named by it).
+    QStringList RowTexts(const HomePage* home) const
+    {
+        QStringList rows;
+        const RepositoryRowListModel* model = home->repositoryRows();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex at = model->index(i);
+            QStringList preview;
+            for (const QVariant& app : model->data(at, RepositoryRowListModel::PreviewRole).toList())
+                preview << app.toMap().value(u"name"_qs).toString();
+            rows << QStringList{model->data(at, RepositoryRowListModel::NameRole).toString(),
+                                model->data(at, RepositoryRowListModel::HealthRole).toString(),
+                                model->data(at, RepositoryRowListModel::HealthTextRole).toString(),
+                                model->data(at, RepositoryRowListModel::AppCountRole).toString(), preview.join(u',')}
+                        .join(u' ')
+                        .replace(_server.BaseUrl(), QString());
+        }
+        return rows;
     }
 
     QStringList DialogTitles() const
@@ -320,6 +342,137 @@ private Q_SLOTS:
         home->featuredBannerTapped();
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), featured);
+    }
+
+    // The tiles count the applications of each category that the settings show, over every repository that
+    // answered; each repository has its row with its health and the first few of its applications.
+    void homeTilesAndRows_data()
+    {
+        QTest::addColumn<bool>("hideWinRT");
+        QTest::addColumn<QStringList>("tiles");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("every type shown")
+            << false << QStringList{u"Games 4"_qs, u"Tools 1"_qs}
+            << QStringList{u"/a read Read 4 Chess,Checkers,Sudoku,Notes"_qs, u"/b read Read 1 Chess"_qs};
+        // Beta's only application is a WinRT one: it leaves the count, and its row shows none.
+        QTest::newRow("WinRT hidden")
+            << true << QStringList{u"Games 3"_qs, u"Tools 1"_qs}
+            << QStringList{u"/a read Read 4 Chess,Checkers,Sudoku,Notes"_qs, u"/b read Read 0 "_qs};
+    }
+    void homeTilesAndRows()
+    {
+        QFETCH(bool, hideWinRT);
+        if (hideWinRT)
+            LocalSettings::Set(QString::fromLatin1(Preferences::ShowAppTypeWinRT), false);
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        new QAbstractItemModelTester(home->categoryTiles(), home->categoryTiles());
+        new QAbstractItemModelTester(home->repositoryRows(), home->repositoryRows());
+        QStringList tiles;
+        for (const CategoryTile& tile : home->categoryTiles()->Tiles())
+            tiles << tile.Category.Name + u' ' + QString::number(tile.Count);
+        QTEST(tiles, "tiles");
+        QCOMPARE(home->categoryTiles()->data(home->categoryTiles()->index(0), CategoryTileListModel::CountRole),
+                 QVariant(tiles.isEmpty() ? 0 : home->categoryTiles()->Tiles().at(0).Count));
+        QTEST(RowTexts(home), "rows");
+        QCOMPARE(home->repositoriesSummary(), u"Read: 2 of 2. Could not be read: 0."_qs);
+
+        // A tile opens its category, a row its repository's applications.
+        home->openCategory(1);
+        auto* category = ContentOf<CategoryPage>(_frame.get());
+        QVERIFY(WaitIdle(category));
+        QCOMPARE(ShownNames(category->apps()->Apps()), QStringList{u"Notes"_qs});
+        QVERIFY(_frame->CanGoBack());
+        _frame->GoBack();
+        home = ContentOf<HomePage>(_frame.get());
+        QVERIFY(WaitIdle(home));
+        home->openRepository(1);
+        auto* repository = ContentOf<CategoryPage>(_frame.get());
+        QVERIFY(WaitIdle(repository));
+        QCOMPARE(ShownNames(repository->apps()->Apps()), hideWinRT ? QStringList() : QStringList{u"Chess"_qs});
+    }
+
+    // Each repository's row says how its read went: read, unreachable (with why), not a catalog, shown as saved.
+    void homeRowsSayEachRepositorysHealth()
+    {
+        const QString off = _server.BaseUrl() + u"/off"_qs;
+        _server.RouteSequence(u"/off/index.json"_qs,
+                              {TestServer::Answer(200, J("{'repo_name':'Off','packages':{'x':{'title':'Kept'}}}")),
+                               TestServer::Answer(503, "down")});
+        _server.Route(u"/html/index.json"_qs, TestServer::Answer(200, "<!doctype html><html><body>Sign in</body></html>"));
+        QCOMPARE(WaitFor(UseRegistry({off}).SearchAppsAsync(QString())).size(), 1);
+        // A fresh start: the caches in memory are gone, the saved copies stay.
+        const QString saved = LocalFolder::Path() + u"/saved-indexes"_qs;
+        const QString aside = LocalFolder::Path() + u"/aside"_qs;
+        QVERIFY(QDir().rename(saved, aside));
+        UseRegistry({A(), _server.BaseUrl() + u"/none"_qs, _server.BaseUrl() + u"/html"_qs, off});
+        QVERIFY(QDir().rename(aside, saved));
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        const QStringList rows = RowTexts(home);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0), u"/a read Read 4 Chess,Checkers,Sudoku,Notes"_qs);
+        QVERIFY2(rows.at(1).startsWith(u"/none unreachable Unreachable: "_qs), qPrintable(rows.at(1)));
+        QVERIFY2(rows.at(1).size() > u"/none unreachable Unreachable: 0 "_qs.size(),
+                 qPrintable(rows.at(1))); // the network's reason follows
+        QCOMPARE(rows.at(2), u"/html notACatalog Not a catalog: index.json is a web page, not a catalog 0 "_qs);
+        QCOMPARE(rows.at(3), u"/off saved Offline: shown as saved just now 1 Kept"_qs);
+        QCOMPARE(home->repositoriesSummary(), u"Read: 2 of 4. Could not be read: 2."_qs);
+        QVERIFY(!home->offline()); // one answered, one was saved: not the first start without a network
+    }
+
+    // Every repository is read at once and its row changes when it answers: a slow one holds back only its own row.
+    void homeRowsArriveOneByOne()
+    {
+        TestServer::Response slow = TestServer::Answer(200, J("{'repo_name':'Slow','packages':{'s':{'title':'Snail'}}}"));
+        slow.DelayMs = 1500;
+        _server.Route(u"/slow/index.json"_qs, slow);
+        UseRegistry({_server.BaseUrl() + u"/slow"_qs, A()});
+        _frame->Navigate(PageTypes::HomePage);
+        auto* home = ContentOf<HomePage>(_frame.get());
+        QVERIFY(home);
+        QSignalSpy changes(home->repositoryRows(), &QAbstractItemModel::dataChanged);
+        QTRY_COMPARE(home->repositoryRows()->Rows().at(1).State, RepositoryRow::Health::Read);
+        QCOMPARE(home->repositoryRows()->Rows().at(0).State, RepositoryRow::Health::Loading);
+        QCOMPARE(home->categoryTiles()->Tiles().size(), 2); // Alpha's games and tools already
+        QCOMPARE(home->repositoriesSummary(), u"Read: 1 of 2. Could not be read: 0."_qs);
+        // Only Alpha's row was told to change.
+        for (const QList<QVariant>& change : changes)
+            QCOMPARE(change.at(0).toModelIndex().row(), 1);
+        QVERIFY(WaitIdle(home));
+        QCOMPARE(RowTexts(home).at(0), u"/slow read Read 1 Snail"_qs);
+        QCOMPARE(home->repositoriesSummary(), u"Read: 2 of 2. Could not be read: 0."_qs);
+    }
+
+    // A first start without a network and nothing saved: the page says so with the reason and offers to try again,
+    // which shows the catalog once the server answers.
+    void homeOfflineFirstStartTriesAgain()
+    {
+        const QString late = _server.BaseUrl() + u"/late"_qs;
+        UseRegistry({late});
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QVERIFY(home->offline());
+        QVERIFY2(home->offlineText().startsWith(u"Nothing is saved to show yet."_qs), qPrintable(home->offlineText()));
+        QVERIFY2(home->offlineText().endsWith(u")"_qs) && !home->offlineText().endsWith(u"()"_qs),
+                 qPrintable(home->offlineText())); // with the network's reason
+        QVERIFY(!home->featuredBannerVisible());
+        QCOMPARE(home->repositoryRows()->Rows().at(0).State, RepositoryRow::Health::Unreachable);
+
+        home->tryAgain(); // still nothing
+        QVERIFY(WaitIdle(home));
+        QVERIFY(home->offline());
+
+        _server.RouteJson(u"/late/index.json"_qs, IndexB);
+        QSignalSpy offline(home, &HomePage::offlineChanged);
+        home->tryAgain();
+        QVERIFY(WaitIdle(home));
+        QVERIFY(!home->offline());
+        QCOMPARE(offline.size(), 1);
+        QVERIFY(home->offlineText().isEmpty());
+        QCOMPARE(home->featuredAppName(), u"Chess"_qs);
+        QCOMPARE(RowTexts(home), QStringList{u"/late read Read 1 Chess"_qs});
+        QCOMPARE(home->categoryTiles()->Tiles().size(), 1);
     }
 
     // ---- Category

@@ -135,7 +135,31 @@ private Q_SLOTS:
         QVERIFY(shell);
         QVERIFY(ContentOf<HomePage>(shell->ContentFrame));
         QVERIFY(!shell->loading());
-        QCOMPARE(shell->categoriesNavigation()->rowCount(), 0);
+        // Nothing could be read: the home page says so, and the pane keeps every category of the vocabulary.
+        QVERIFY(ContentOf<HomePage>(shell->ContentFrame)->offline());
+        QCOMPARE(shell->categoriesNavigation()->rowCount(), DataService::CategoryOrder().size() + 1);
+        QCOMPARE(shell->categoriesNavigation()->At(0)->Key, u"games"_qs);
+        shell->openCategory(0);
+        auto* category = ContentOf<CategoryPage>(shell->ContentFrame);
+        QVERIFY(WaitIdle(category));
+        QCOMPARE(shell->titleText(), u"Games"_qs);
+        QCOMPARE(category->apps()->rowCount(), 0);
+    }
+
+    // A repository's row on the home page opens its applications, under the repository's name.
+    void repositoryRowOpensItsApplications()
+    {
+        MainPage* shell = Launch();
+        QVERIFY(shell);
+        auto* home = ContentOf<HomePage>(shell->ContentFrame);
+        QVERIFY(home);
+        QCOMPARE(home->repositoryRows()->rowCount(), 1);
+        home->openRepository(0);
+        auto* repository = ContentOf<CategoryPage>(shell->ContentFrame);
+        QVERIFY(WaitIdle(repository));
+        QCOMPARE(shell->titleText(), Repo());
+        QCOMPARE(repository->apps()->rowCount(), int(WaitFor(DataService::GetInstance().GetAppsFromRepositoryAsync(Repo())).size()));
+        QVERIFY(repository->apps()->rowCount() > 0);
     }
 
     void backGoesThroughTheHistoryOnePageAtATime()

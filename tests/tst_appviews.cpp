@@ -135,7 +135,7 @@ bool IsInteractive(const QQuickItem* item)
 bool ReachedThroughItsList(const QQuickItem* item)
 {
     for (const QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (parent->inherits("QQuickListView"))
+        if (parent->inherits("QQuickListView") || parent->inherits("QQuickGridView"))
             return parent->activeFocusOnTab() && !item->activeFocusOnTab();
     }
     return false;
@@ -899,6 +899,111 @@ private Q_SLOTS:
         for (QQuickItem* paragraph : Items(u"DescriptionParagraph"_qs))
             QVERIFY(paragraph->width() <= 960);
         Resize(QSize(400, 720));
+    }
+
+    // The home page's categories and repositories are lists on a phone and grids of cards on a wide window.
+    void homeGridOrList_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("phone 400x800") << QSize(400, 800) << false;
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800) << true;
+    }
+    void homeGridOrList()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, grid);
+        Resize(size);
+        _shell->openSystemEntry(0);
+        Settle();
+        for (const QString& name : {u"CategoryTilesView"_qs, u"RepositoryRowsView"_qs}) {
+            QQuickItem* view = Items(name).value(0);
+            QVERIFY2(view, qPrintable(name));
+            const int columns = view->property("columns").toInt();
+            QVERIFY2(grid ? columns >= 2 : columns == 1, qPrintable(name + u' ' + QString::number(columns)));
+            auto* first = view->property("contentItem").value<QQuickItem*>()->childItems().value(0);
+            QVERIFY(first);
+            // A list row spans the list; a card shares the width with the others of its line.
+            QVERIFY2(grid ? first->width() < view->width() / 2 + 1 : first->width() > view->width() - 10,
+                     qPrintable(name));
+        }
+        CheckKeyboardAndNames(u"home"_qs);
+        Resize(QSize(400, 720));
+    }
+
+    // The category tiles are one stop of the Tab chain at every width: the arrows move as the tiles lie (across
+    // and down a grid, down a list), the page scrolls to the tile, and Enter opens its category.
+    void homeGridKeys_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone 400x800") << QSize(400, 800);
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800);
+    }
+    void homeGridKeys()
+    {
+        QFETCH(QSize, size);
+        Resize(size);
+        _shell->openSystemEntry(0);
+        Settle();
+        QQuickItem* tiles = Items(u"CategoryTilesView"_qs).value(0);
+        QVERIFY(tiles);
+        const int columns = tiles->property("columns").toInt();
+        if (tiles->property("count").toInt() < 2 * columns + 1)
+            QSKIP("too few categories for two lines");
+        tiles->forceActiveFocus(Qt::TabFocusReason);
+        tiles->setProperty("currentIndex", 0);
+        QTest::keyClick(_window, Qt::Key_Down);
+        QCOMPARE(tiles->property("currentIndex").toInt(), columns); // the tile below
+        if (columns > 1) {
+            QTest::keyClick(_window, Qt::Key_Right);
+            QCOMPARE(tiles->property("currentIndex").toInt(), columns + 1);
+            QTest::keyClick(_window, Qt::Key_Left);
+            QCOMPARE(tiles->property("currentIndex").toInt(), columns);
+        }
+        QTest::keyClick(_window, Qt::Key_End);
+        const int last = tiles->property("count").toInt() - 1;
+        QCOMPARE(tiles->property("currentIndex").toInt(), last);
+        // The current tile is on the screen.
+        auto* current = tiles->property("currentItem").value<QQuickItem*>();
+        QVERIFY(current);
+        const QRectF rect = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+        QVERIFY2(rect.bottom() <= _window->height() && rect.top() >= 0, qPrintable(QString::number(rect.top())));
+        const CategoryData expected = *ContentOf<HomePage>(_shell->ContentFrame)->categoryTiles()->At(last);
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(_shell->ContentFrame->SourcePageType(), PageTypes::CategoryPage);
+        QCOMPARE(_shell->ContentFrame->CurrentParameter().value<CategoryData>().Key, expected.Key);
+        QCOMPARE(_shell->titleText(), expected.Name);
+        Resize(QSize(400, 720));
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
+    // A first start without a network: the page says so with a way to try again, in every size and theme.
+    void homeOffline()
+    {
+        UseRegistry({u"http://127.0.0.1:1/none"_qs});
+        QDir().mkpath(u"screenshots"_qs);
+        for (const QSize size : {QSize(400, 760), QSize(1280, 800)}) {
+            for (const char* theme : {"light", "dark"}) {
+                Resize(size);
+                Theme::Instance().SetChoice(QString::fromLatin1(theme));
+                QVERIFY(_shell->ContentFrame->Navigate(PageTypes::HomePage));
+                Settle();
+                QVERIFY(ContentOf<HomePage>(_shell->ContentFrame)->offline());
+                QVERIFY(!Items(u"OfflineText"_qs).isEmpty());
+                QVERIFY(HasControl(QAccessible::Button, Strings(u"TryAgainButton"_qs)));
+                CheckKeyboardAndNames(u"offline home"_qs);
+                QVERIFY(_window->grabWindow().save(
+                    u"screenshots/home-offline-%1x%2-%3.png"_qs.arg(size.width()).arg(size.height()).arg(
+                        QString::fromLatin1(theme))));
+            }
+        }
+        Theme::Instance().SetChoice(u"system"_qs);
+        UseRegistry({});
+        Resize(QSize(400, 720));
+        _shell->openSystemEntry(0);
+        Settle();
     }
 
     // Tab after Tab to Download: the focused control is scrolled into view each time.

@@ -214,7 +214,8 @@ private Q_SLOTS:
                 QVERIFY(!object.Properties.contains(u"wrapMode"_qs));
             }
         }
-        QCOMPARE(labels, 4);
+        QCOMPARE(labels, 7); // the offline title and reason, the featured name and summary, the repositories'
+                             // summary and the status line, and the featured header
     }
 };
 

@@ -38,6 +38,10 @@ void CategoryPage::OnNavigatedTo(const NavigationEventArgs& e)
 
 QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
 {
+    if (parameter.metaType() == QMetaType::fromType<RepositoryPtr>()) {
+        co_await ShowRepositoryAsync(parameter.value<RepositoryPtr>());
+        co_return;
+    }
     if (parameter.metaType() != QMetaType::fromType<CategoryData>())
         co_return;
     const CategoryData category = parameter.value<CategoryData>();
@@ -59,6 +63,32 @@ QCoro::Task<> CategoryPage::OnNavigatedToAsync(QVariant parameter)
         _apps->SetApps(apps);
     } catch (const std::exception&) {
         // The list keeps what it showed.
+    }
+    if (self)
+        SetLoading(false);
+}
+
+QCoro::Task<> CategoryPage::ShowRepositoryAsync(RepositoryPtr repository)
+{
+    if (!repository)
+        co_return;
+    QPointer<CategoryPage> self(this);
+    _dataService = &DataService::GetInstance();
+    SetLoading(true);
+    try {
+        const QList<AppItemPtr> apps = co_await _dataService->GetAppsFromRepositoryAsync(repository->Url);
+        if (!self)
+            co_return;
+        // The settings may have hidden a package type since the records were read.
+        QList<AppItemPtr> shown;
+        for (const AppItemPtr& app : apps) {
+            if (DataService::ShouldShowApp(app))
+                shown.append(app);
+        }
+        _allApps = std::move(shown);
+        ApplyFilter();
+    } catch (const std::exception&) {
+        // The list stays empty and says so.
     }
     if (self)
         SetLoading(false);

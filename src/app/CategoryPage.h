@@ -2,6 +2,7 @@
 
 #include "Lists/AppListModel.h"
 #include "Models/AppItem.h"
+#include "Models/Repository.h"
 #include "Shell/Page.h"
 
 #include <optional>
@@ -11,7 +12,7 @@ namespace Velmora {
 
 class DataService;
 
-// The applications of one category, narrowed by name as the user types.
+// The applications of one category, or of one repository, narrowed by name as the user types.
 class CategoryPage : public Velmora::Platform::Page
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     bool loading() const noexcept { return _loading; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    // The parameter is the category (CategoryData) or the repository (RepositoryPtr) whose applications are listed.
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
 
     // A row of the list chosen: its details.
@@ -41,6 +43,7 @@ Q_SIGNALS:
     void loadingChanged();
 
 private:
+    QCoro::Task<> ShowRepositoryAsync(RepositoryPtr repository);
     void ApplyFilter();
     void SetLoading(bool loading);
 

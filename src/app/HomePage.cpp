@@ -21,7 +21,24 @@ namespace Velmora {
 using namespace Platform;
 
 
-HomePage::HomePage() : Page(PageTypes::HomePage)
+namespace {
+
+// How many applications of a row are shown in it.
+constexpr qsizetype PreviewCount = 4;
+
+// The category key a record is counted under, as the category page lists it: its category when the vocabulary
+// has it, else "other".
+QString CategoryKeyOf(const AppItem& app)
+{
+    const QString key = app.Category.toLower();
+    return DataService::CategoryOrder().contains(key) ? key : QString::fromLatin1(DataService::OTHER_CATEGORY_KEY);
+}
+
+} // namespace
+
+HomePage::HomePage()
+    : Page(PageTypes::HomePage), _categoryTiles(new CategoryTileListModel(this)),
+      _repositoryRows(new RepositoryRowListModel(this))
 {
 }
 
@@ -41,6 +58,7 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
         co_await dataService.InitializeAsync();
         if (!self)
             co_return;
+        ShowRepositoryRows(dataService);
         _featuredApp.reset();
         // The page is drawn as soon as the first repositories have answered with applications; the slower ones
         // do not hold it.
@@ -66,6 +84,7 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
         for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
             status += QLatin1Char('\n') + refusal;
         SetRepoStatusText(status);
+        ShowOfflineState(allApps, dataService);
     } catch (const std::exception&) {
         if (self)
             SetRepoStatusText(loader.GetString("RepoConnectionError"));
@@ -143,6 +162,210 @@ void HomePage::ShowHomeData(const QList<AppItemPtr>& allApps)
         SetFeaturedBannerVisible(true);
     }
     SetRepoStatusText(RepositoriesStatusText(DataService::GetInstance()));
+}
+
+void HomePage::ShowRepositoryRows(DataService& dataService)
+{
+    const QList<RepositoryPtr> repositories = dataService.Repositories().Items();
+    QList<RepositoryRow> rows;
+    QHash<QString, QHash<QString, int>> counts;
+    for (const RepositoryPtr& repository : repositories) {
+        const int shown = _repositoryRows->RowOf(repository->Url);
+        if (shown >= 0) {
+            rows.append(_repositoryRows->Rows().at(shown));
+            if (const auto known = _categoryCounts.constFind(repository->Url); known != _categoryCounts.constEnd())
+                counts.insert(repository->Url, *known);
+            continue;
+        }
+        RepositoryRow row;
+        row.Repository = repository;
+        row.Name = repository->Name.isEmpty() ? repository->Url : repository->Name;
+        row.HealthText = loader.GetString("RepoHealthLoading");
+        rows.append(std::move(row));
+    }
+    _repositoryRows->SetRows(std::move(rows));
+    _categoryCounts = std::move(counts);
+    ShowCategoryTiles();
+    ShowRepositoriesSummary();
+    // Every repository is read at once; each row changes when its own repository answers.
+    for (const RepositoryPtr& repository : repositories)
+        RefreshRepository(repository->Url);
+}
+
+void HomePage::RefreshRepository(const QString& baseUrl)
+{
+    Run(RefreshRepositoryAsync(baseUrl));
+}
+
+QCoro::Task<> HomePage::RefreshRepositoryAsync(QString baseUrl)
+{
+    QPointer<HomePage> self(this);
+    QList<AppItemPtr> apps;
+    try {
+        // The cached records when there are some; else the read under way, or a new one.
+        apps = co_await DataService::GetInstance().GetAppsFromRepositoryAsync(baseUrl);
+    } catch (const std::exception&) {
+        // Contributes nothing; its status says why.
+    }
+    if (self)
+        ShowRepository(baseUrl, apps);
+}
+
+void HomePage::ShowRepository(const QString& baseUrl, const QList<AppItemPtr>& apps)
+{
+    const int at = _repositoryRows->RowOf(baseUrl);
+    if (at < 0)
+        return;
+    RepositoryRow row = _repositoryRows->Rows().at(at);
+    // The settings may have hidden a package type since the records were read.
+    const DataService::AppTypeFilter filter = DataService::AppTypeFilter::Current();
+    QHash<QString, int> counts;
+    row.Preview.clear();
+    row.AppCount = 0;
+    for (const AppItemPtr& app : apps) {
+        if (!app || !filter.Shows(DataService::ClassifyAppType(app->AppType)))
+            continue;
+        ++row.AppCount;
+        ++counts[CategoryKeyOf(*app)];
+        if (row.Preview.size() < PreviewCount)
+            row.Preview.append(app);
+    }
+
+    using Outcome = DataService::ReadStatus::Outcome;
+    using Health = RepositoryRow::Health;
+    const DataService::ReadStatus status = DataService::GetInstance().RepositoryStatus(baseUrl);
+    switch (status.Result) {
+    case Outcome::NotRead:
+        // Records without a status: held from before the status was forgotten.
+        row.State = apps.isEmpty() ? Health::Loading : Health::Read;
+        row.HealthText = loader.GetString(apps.isEmpty() ? "RepoHealthLoading" : "RepoHealthRead");
+        break;
+    case Outcome::Read:
+        row.State = Health::Read;
+        row.HealthText = loader.GetString("RepoHealthRead");
+        break;
+    case Outcome::Saved:
+        row.State = Health::Saved;
+        row.HealthText = Text::FormatComposite(loader.GetString("RepoHealthSavedFormat"),
+                                               {SavedAgeText(status.SavedAt, QDateTime::currentDateTimeUtc())});
+        break;
+    case Outcome::Refused:
+        row.State = Health::Refused;
+        row.HealthText = loader.GetString("RepoHealthRefused");
+        break;
+    case Outcome::Unreachable:
+        row.State = Health::Unreachable;
+        row.HealthText = Text::FormatComposite(loader.GetString("RepoHealthUnreachableFormat"), {status.Message});
+        break;
+    case Outcome::NotACatalog:
+        row.State = Health::NotACatalog;
+        row.HealthText = Text::FormatComposite(loader.GetString("RepoHealthNotACatalogFormat"), {status.Message});
+        break;
+    case Outcome::TooLarge:
+        row.State = Health::TooLarge;
+        row.HealthText = Text::FormatComposite(loader.GetString("RepoHealthTooLargeFormat"),
+                                               {DataService::ReadStatus::SizeText(status.Limit)});
+        break;
+    }
+    _repositoryRows->SetRow(at, std::move(row));
+    _categoryCounts.insert(baseUrl, std::move(counts));
+    ShowCategoryTiles();
+    ShowRepositoriesSummary();
+}
+
+void HomePage::ShowCategoryTiles()
+{
+    QHash<QString, int> totals;
+    for (const QHash<QString, int>& counts : std::as_const(_categoryCounts)) {
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            totals[it.key()] += it.value();
+    }
+    QList<CategoryTile> tiles;
+    QStringList keys = DataService::CategoryOrder();
+    keys.append(QString::fromLatin1(DataService::OTHER_CATEGORY_KEY));
+    for (const QString& key : std::as_const(keys)) {
+        const int count = totals.value(key);
+        if (count <= 0)
+            continue;
+        CategoryTile tile;
+        tile.Category.Id = QString::number(tiles.size());
+        tile.Category.Key = key;
+        tile.Category.Name = DataService::GetLocalizedCategoryName(key);
+        tile.Category.IconGlyph = DataService::GetCategoryGlyph(key);
+        tile.Count = count;
+        tiles.append(std::move(tile));
+    }
+    std::stable_sort(tiles.begin(), tiles.end(), [](const CategoryTile& a, const CategoryTile& b) {
+        return DataService::GetCategorySortKey(a.Category) < DataService::GetCategorySortKey(b.Category);
+    });
+    _categoryTiles->SetTiles(std::move(tiles));
+}
+
+void HomePage::ShowRepositoriesSummary()
+{
+    using Health = RepositoryRow::Health;
+    int read = 0;
+    int failed = 0;
+    for (const RepositoryRow& row : _repositoryRows->Rows()) {
+        if (row.State == Health::Read || row.State == Health::Saved)
+            ++read;
+        else if (row.State != Health::Loading)
+            ++failed;
+    }
+    Assign(_repositoriesSummary,
+           Text::FormatComposite(loader.GetString("RepoSummaryFormat"),
+                                 {QString::number(read), QString::number(_repositoryRows->count()),
+                                  QString::number(failed)}),
+           &HomePage::repositoriesSummaryChanged);
+}
+
+void HomePage::ShowOfflineState(const QList<AppItemPtr>& allApps, DataService& dataService)
+{
+    // Only when nothing at all could be shown and no repository answered: one that answered wrongly is named on
+    // its row and the status line instead.
+    QStringList reasons;
+    bool unreachable = allApps.isEmpty();
+    const QList<RepositoryPtr> repositories = dataService.Repositories().Items();
+    for (const RepositoryPtr& repository : repositories) {
+        if (!unreachable)
+            break;
+        const DataService::ReadStatus status = dataService.RepositoryStatus(repository->Url);
+        unreachable = status.Result == DataService::ReadStatus::Outcome::Unreachable;
+        if (!status.Message.isEmpty() && !reasons.contains(status.Message))
+            reasons << status.Message;
+    }
+    const bool offline = unreachable && !repositories.isEmpty();
+    const QString text = offline ? Text::FormatComposite(loader.GetString("HomeOfflineReasonFormat"),
+                                                         {reasons.join(QStringLiteral("; "))})
+                                 : QString();
+    if (offline == _offline && text == _offlineText)
+        return;
+    _offline = offline;
+    _offlineText = text;
+    Q_EMIT offlineChanged();
+}
+
+void HomePage::tryAgain()
+{
+    Run(LoadHomeDataAsync());
+}
+
+void HomePage::openCategory(int row)
+{
+    const std::optional<CategoryData> category = _categoryTiles->At(row);
+    if (!category)
+        return;
+    if (Frame* frame = GetFrame())
+        frame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(*category));
+}
+
+void HomePage::openRepository(int row)
+{
+    const RepositoryPtr repository = _repositoryRows->At(row);
+    if (!repository)
+        return;
+    if (Frame* frame = GetFrame())
+        frame->Navigate(PageTypes::CategoryPage, QVariant::fromValue(repository));
 }
 
 void HomePage::featuredBannerTapped()

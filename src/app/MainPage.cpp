@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Velmora {
 
 using namespace Platform;
@@ -105,6 +107,10 @@ QCoro::Task<> MainPage::OnNavigatedToAsync()
     }
     if (!self)
         co_return;
+    // Nothing could be read (no network on a first start): the pane still offers every category of the fixed
+    // vocabulary, each opening its (for now empty) list.
+    if (_categories->rowCount() == 0)
+        ShowCategories(VocabularyCategories());
     ShowHomePage();
     QObject::disconnect(_backRequested);
     _backRequested = connect(&SystemNavigationManager::Instance(), &SystemNavigationManager::BackRequested,
@@ -125,6 +131,20 @@ void MainPage::ShowHomePage()
         ContentFrame->Navigate(PageTypes::HomePage);
         SelectSystemEntry(0);
     }
+}
+
+QList<CategoryData> MainPage::VocabularyCategories()
+{
+    QStringList keys = DataService::CategoryOrder();
+    keys.append(QString::fromLatin1(DataService::OTHER_CATEGORY_KEY));
+    QList<CategoryData> categories;
+    for (const QString& key : std::as_const(keys))
+        categories.append({QString::number(categories.size()), key, DataService::GetLocalizedCategoryName(key),
+                           DataService::GetCategoryGlyph(key)});
+    std::stable_sort(categories.begin(), categories.end(), [](const CategoryData& a, const CategoryData& b) {
+        return DataService::GetCategorySortKey(a) < DataService::GetCategorySortKey(b);
+    });
+    return categories;
 }
 
 void MainPage::ShowCategories(QList<CategoryData> categories)
@@ -217,9 +237,15 @@ void MainPage::ContentFrameNavigated(const NavigationEventArgs& e)
     if (page == PageTypes::HomePage) {
         SetTitleText(loader.GetString("MenuHome"));
     } else if (page == PageTypes::CategoryPage) {
-        SetTitleText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
-                                    ? ShownText::Name(e.Parameter.value<CategoryData>().Name)
-                                    : QStringLiteral("Категория"));
+        const RepositoryPtr repository = e.Parameter.metaType() == QMetaType::fromType<RepositoryPtr>()
+                                             ? e.Parameter.value<RepositoryPtr>()
+                                             : RepositoryPtr();
+        if (repository)
+            SetTitleText(ShownText::Name(repository->Name.isEmpty() ? repository->Url : repository->Name));
+        else
+            SetTitleText(e.Parameter.metaType() == QMetaType::fromType<CategoryData>()
+                             ? ShownText::Name(e.Parameter.value<CategoryData>().Name)
+                             : QStringLiteral("Категория"));
     } else if (page == PageTypes::SearchPage) {
         SetTitleText(loader.GetString("MenuSearch"));
     } else if (page == PageTypes::InstalledAppPage) {

@@ -118,6 +118,8 @@ private:
     void NavigateFromPane(const std::optional<NavigationItem>& entry);
     void SetTitleText(const QString& text) { Assign(_titleText, text, &MainPage::titleTextChanged); }
     void ShowCategories(QList<CategoryData> categories);
+    // Every category of the vocabulary, "other" included, in the categories' order.
+    static QList<CategoryData> VocabularyCategories();
 
     Platform::ViewResourceLoader loader;
     DataService* _dataService = nullptr;

@@ -23,7 +23,7 @@ bool IsButton(const QObject* item)
 QQuickItem* ListOf(QQuickItem* item)
 {
     for (QQuickItem* at = item; at; at = at->parentItem()) {
-        if (at->inherits("QQuickListView"))
+        if (at->inherits("QQuickListView") || at->inherits("QQuickGridView"))
             return at->activeFocusOnTab() ? at : nullptr;
         if (at != item && IsButton(at))
             return nullptr;
@@ -253,6 +253,19 @@ bool KeyboardNavigation::HandleKey(QQuickWindow* window, QKeyEvent* event)
         if (row && IsButton(row) && !event->isAutoRepeat())
             PressSpace(row);
         return row != nullptr;
+    }
+    // A grid of cards moves in the direction of the arrow, by its own rule.
+    if (focus->inherits("QQuickGridView")) {
+        const char* move = key == Qt::Key_Up     ? "moveCurrentIndexUp"
+                           : key == Qt::Key_Down ? "moveCurrentIndexDown"
+                           : key == Qt::Key_Left ? "moveCurrentIndexLeft"
+                           : key == Qt::Key_Right ? "moveCurrentIndexRight"
+                                                  : nullptr;
+        if (move) {
+            QMetaObject::invokeMethod(focus, move);
+            ensureVisible(focusTarget(focus));
+            return true;
+        }
     }
     const bool horizontal = focus->property("orientation").toInt() == 1; // ListView.Horizontal
     const int count = focus->property("count").toInt();

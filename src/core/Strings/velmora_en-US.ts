@@ -699,5 +699,65 @@
         <source>{0} does not serve a catalog: {1}</source>
         <translation>{0} does not serve a catalog: {1}</translation>
     </message>
+    <message id="HomeCategoriesHeader">
+        <source>Categories</source>
+        <translation>Categories</translation>
+    </message>
+    <message id="HomeRepositoriesHeader">
+        <source>Repositories</source>
+        <translation>Repositories</translation>
+    </message>
+    <message id="AppCountFormat">
+        <source>{0} applications</source>
+        <translation>{0} applications</translation>
+    </message>
+    <message id="RepoHealthLoading">
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message id="RepoHealthRead">
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message id="RepoHealthSavedFormat">
+        <source>Offline: shown as saved {0}</source>
+        <translation>Offline: shown as saved {0}</translation>
+    </message>
+    <message id="RepoHealthRefused">
+        <source>Refused: its signature did not verify</source>
+        <translation>Refused: its signature did not verify</translation>
+    </message>
+    <message id="RepoHealthUnreachableFormat">
+        <source>Unreachable: {0}</source>
+        <translation>Unreachable: {0}</translation>
+    </message>
+    <message id="RepoHealthNotACatalogFormat">
+        <source>Not a catalog: {0}</source>
+        <translation>Not a catalog: {0}</translation>
+    </message>
+    <message id="RepoHealthTooLargeFormat">
+        <source>Too large: more than the {0} Velmora reads</source>
+        <translation>Too large: more than the {0} Velmora reads</translation>
+    </message>
+    <message id="RepoSummaryFormat">
+        <source>Read: {0} of {1}. Could not be read: {2}.</source>
+        <translation>Read: {0} of {1}. Could not be read: {2}.</translation>
+    </message>
+    <message id="HomeOfflineTitle">
+        <source>No repository could be reached</source>
+        <translation>No repository could be reached</translation>
+    </message>
+    <message id="HomeOfflineReasonFormat">
+        <source>Nothing is saved to show yet. Check the connection and try again. ({0})</source>
+        <translation>Nothing is saved to show yet. Check the connection and try again. ({0})</translation>
+    </message>
+    <message id="TryAgainButton">
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message id="AppCountOne">
+        <source>1 application</source>
+        <translation>1 application</translation>
+    </message>
 </context>
 </TS>

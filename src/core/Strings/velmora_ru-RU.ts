@@ -699,5 +699,65 @@
         <source>{0} does not serve a catalog: {1}</source>
         <translation>{0} отдаёт не каталог: {1}</translation>
     </message>
+    <message id="HomeCategoriesHeader">
+        <source>Categories</source>
+        <translation>Категории</translation>
+    </message>
+    <message id="HomeRepositoriesHeader">
+        <source>Repositories</source>
+        <translation>Репозитории</translation>
+    </message>
+    <message id="AppCountFormat">
+        <source>{0} applications</source>
+        <translation>Приложений: {0}</translation>
+    </message>
+    <message id="RepoHealthLoading">
+        <source>Loading…</source>
+        <translation>Загрузка…</translation>
+    </message>
+    <message id="RepoHealthRead">
+        <source>Read</source>
+        <translation>Прочитан</translation>
+    </message>
+    <message id="RepoHealthSavedFormat">
+        <source>Offline: shown as saved {0}</source>
+        <translation>Нет связи: показан сохранённый каталог ({0})</translation>
+    </message>
+    <message id="RepoHealthRefused">
+        <source>Refused: its signature did not verify</source>
+        <translation>Отклонён: подпись не прошла проверку</translation>
+    </message>
+    <message id="RepoHealthUnreachableFormat">
+        <source>Unreachable: {0}</source>
+        <translation>Недоступен: {0}</translation>
+    </message>
+    <message id="RepoHealthNotACatalogFormat">
+        <source>Not a catalog: {0}</source>
+        <translation>Не каталог: {0}</translation>
+    </message>
+    <message id="RepoHealthTooLargeFormat">
+        <source>Too large: more than the {0} Velmora reads</source>
+        <translation>Слишком большой: больше {0}</translation>
+    </message>
+    <message id="RepoSummaryFormat">
+        <source>Read: {0} of {1}. Could not be read: {2}.</source>
+        <translation>Прочитано: {0} из {1}. Не удалось прочитать: {2}.</translation>
+    </message>
+    <message id="HomeOfflineTitle">
+        <source>No repository could be reached</source>
+        <translation>Не удалось подключиться ни к одному репозиторию</translation>
+    </message>
+    <message id="HomeOfflineReasonFormat">
+        <source>Nothing is saved to show yet. Check the connection and try again. ({0})</source>
+        <translation>Сохранённого каталога пока нет. Проверьте подключение и попробуйте снова. ({0})</translation>
+    </message>
+    <message id="TryAgainButton">
+        <source>Try again</source>
+        <translation>Повторить</translation>
+    </message>
+    <message id="AppCountOne">
+        <source>1 application</source>
+        <translation>1 приложение</translation>
+    </message>
 </context>
 </TS>
