@@ -1083,18 +1083,19 @@ private Q_SLOTS:
     void offlineStates_data()
     {
         QTest::addColumn<int>("entry");             // 0: the server is down, else the status it answers
-        QTest::addColumn<bool>("packageElsewhere"); // the package on a server that is up
+        QTest::addColumn<int>("package"); // 0 on the entry's server, 1 on a server that is up, 2 no address known
         QTest::addColumn<bool>("entryText");
         QTest::addColumn<bool>("downloadText");
-        QTest::newRow("server down") << 0 << false << true << true;
-        QTest::newRow("server down, package elsewhere") << 0 << true << true << false;
-        QTest::newRow("server error") << 503 << false << true << true;
-        QTest::newRow("not found") << 404 << false << false << false;
+        QTest::newRow("server down") << 0 << 0 << true << true;
+        QTest::newRow("server down, package elsewhere") << 0 << 1 << true << false;
+        QTest::newRow("server down, no package address") << 0 << 2 << true << true;
+        QTest::newRow("server error") << 503 << 0 << true << true;
+        QTest::newRow("not found") << 404 << 0 << false << false;
     }
     void offlineStates()
     {
         QFETCH(int, entry);
-        QFETCH(bool, packageElsewhere);
+        QFETCH(int, package);
         QFETCH(bool, entryText);
         QFETCH(bool, downloadText);
         // A port that nobody listens on: every connection is refused.
@@ -1107,7 +1108,8 @@ private Q_SLOTS:
             _server.Route(u"/a/apps/x/entry.json"_qs, TestServer::Answer(entry, "{}"));
         }
         auto app = CatalogApp(base, u"x"_qs);
-        app->DownloadUrl = (packageElsewhere ? _server.BaseUrl() + u"/a/apps/x/"_qs : app->AppUrl) + u"x.appx"_qs;
+        if (package < 2)
+            app->DownloadUrl = (package == 1 ? _server.BaseUrl() + u"/a/apps/x/"_qs : app->AppUrl) + u"x.appx"_qs;
         DataService::GetInstance().SetCurrentApp(app);
         auto* page = Open<AppPage>(PageTypes::AppPage);
         QVERIFY(page);

@@ -163,17 +163,19 @@ void AppPage::ShowUnreachable(const QString& reason)
         const QUrl entryUrl(_currentApp->EntryJsonUrl);
         const QString host = ShownText::Name(entryUrl.host());
         entry = Text::FormatComposite(loader.GetString("EntryUnreachableFormat"), {host, ShownText::Summary(reason)});
-        // The package on the same server cannot be fetched either; one elsewhere may well be.
+        // The package on the same server cannot be fetched either, nor one whose address only the entry would have
+        // given; one elsewhere may well be.
         QString package;
         try {
             package = PackageInstaller::DownloadAddress(_currentApp.get(), _selectedVersion);
         } catch (const PackageError&) {
-            // no address: the button says so when tapped
+            // no address: the entry.json would have given it
         }
         const QUrl packageUrl(package);
-        if (!package.isEmpty() && packageUrl.host().compare(entryUrl.host(), Qt::CaseInsensitive) == 0 &&
-            packageUrl.port(packageUrl.scheme() == u"https" ? 443 : 80) ==
-                entryUrl.port(entryUrl.scheme() == u"https" ? 443 : 80))
+        if (package.isEmpty() ||
+            (packageUrl.host().compare(entryUrl.host(), Qt::CaseInsensitive) == 0 &&
+             packageUrl.port(packageUrl.scheme() == u"https" ? 443 : 80) ==
+                 entryUrl.port(entryUrl.scheme() == u"https" ? 443 : 80)))
             download = Text::FormatComposite(loader.GetString("DownloadUnreachableFormat"), {host});
     }
     Assign(_entryUnreachableText, entry, &AppPage::entryUnreachableTextChanged);

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Velmora.Native
 
 // The screenshots over the whole window, one at a time and whole: previous and next (the buttons, or Left and
-// Right), "2 of 5", and Close (or Escape). Drawn light on dark in either theme, as pictures are best looked at.
+// Right), "2 of 5", and Close (or Escape). Drawn light on dark in either theme, as pictures are best looked at; the
+// picture takes the whole width, with previous and next over its sides.
 Popup {
     id: viewer
     objectName: "ScreenshotViewer"
@@ -56,8 +57,6 @@ Popup {
             anchors.fill: parent
             anchors.topMargin: topBar.height
             anchors.bottomMargin: 12
-            anchors.leftMargin: previousButton.width + 8
-            anchors.rightMargin: nextButton.width + 8
             source: viewer.page.screenshotSource
             name: viewer.page.screenshotPositionText
             fillMode: Image.PreserveAspectFit
@@ -103,11 +102,15 @@ Popup {
             text: Strings.get("PreviousScreenshotName")
             Accessible.name: text
             enabled: viewer.page.screenshotIndex > 0
-            opacity: enabled ? 1 : 0.35
+            visible: enabled
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             width: 56
             height: 96
+            background: Rectangle {
+                radius: 28
+                color: "#80000000"
+            }
             onClicked: viewer.page.previousScreenshot()
             // At the first screenshot the button goes out of use: the keyboard stays in the viewer.
             onEnabledChanged: if (!enabled && activeFocus) closeButton.forceActiveFocus()
@@ -123,11 +126,15 @@ Popup {
             text: Strings.get("NextScreenshotName")
             Accessible.name: text
             enabled: viewer.page.screenshotIndex >= 0 && viewer.page.screenshotIndex < viewer.count - 1
-            opacity: enabled ? 1 : 0.35
+            visible: enabled
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 56
             height: 96
+            background: Rectangle {
+                radius: 28
+                color: "#80000000"
+            }
             onClicked: viewer.page.nextScreenshot()
             onEnabledChanged: if (!enabled && activeFocus) closeButton.forceActiveFocus()
             contentItem: IconGlyph {
