@@ -15,6 +15,7 @@
 #include "Platform/Launcher.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
+#include "Platform/ShownText.h"
 #include "Shell/PackageVersion.h"
 #include "Shell/ViewResourceLoader.h"
 #include "RepoPropsPage.h"
@@ -35,7 +36,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QLocale>
@@ -1144,16 +1147,137 @@ private Q_SLOTS:
         QCOMPARE(page->descriptionPlainText(), u"Short text"_qs);
         QCOMPARE(page->descriptionMaxLines(), 5);
 
-        // A tap on a screenshot shows it enlarged, with the close button.
-        page->showScreenshot(app->AppUrl + u"s1.png"_qs);
+        // A tap on a screenshot opens the viewer on it; previous and next stop at the ends; no dialog.
+        QCOMPARE(page->screenshotIndex(), -1);
+        page->nextScreenshot(); // the viewer is closed: nothing moves
+        QCOMPARE(page->screenshotIndex(), -1);
+        page->showScreenshot(0);
+        QCOMPARE(page->screenshotSource(), app->AppUrl + u"s1.png"_qs);
+        QCOMPARE(page->screenshotPositionText(), u"1 of 2"_qs);
+        page->previousScreenshot();
+        QCOMPARE(page->screenshotIndex(), 0);
+        page->nextScreenshot();
+        page->nextScreenshot();
+        QCOMPARE(page->screenshotSource(), u"http://other/s2.png"_qs);
+        QCOMPARE(page->screenshotPositionText(), u"2 of 2"_qs);
+        page->closeScreenshot();
+        QCOMPARE(page->screenshotIndex(), -1);
+        QVERIFY(page->screenshotSource().isEmpty());
+        page->showScreenshot(2); // no such screenshot
+        QCOMPARE(page->screenshotIndex(), -1);
+        QVERIFY(_dialogs->Shown.isEmpty());
+    }
+
+    // Capability identifiers are shown in words, in the view's language; one the table does not know (or that is
+    // already a word) as it is.
+    void capabilityWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("English") << u"en-US"_qs
+                                 << QStringList{u"Internet and network access"_qs, u"Your location"_qs, u"Camera"_qs,
+                                                u"ID_CAP_TELEPORT"_qs, u"Internet"_qs};
+        QTest::newRow("Russian") << u"ru-RU"_qs
+                                 << QStringList{u"Доступ к интернету и сети"_qs, u"Ваше местоположение"_qs,
+                                                u"Камера"_qs, u"ID_CAP_TELEPORT"_qs, u"Internet"_qs};
+    }
+    void capabilityWords()
+    {
+        QFETCH(QString, language);
+        ViewResourceLoader::SetViewTable(language);
+        const auto restore = qScopeGuard([] { ViewResourceLoader::SetViewTable(u"en-US"_qs); });
+        _server.RouteJson(u"/a/apps/x/entry.json"_qs,
+                          J("{'capabilities':['ID_CAP_NETWORKING','ID_CAP_LOCATION','webcam','ID_CAP_TELEPORT',"
+                            "'Internet']}"));
+        DataService::GetInstance().SetCurrentApp(CatalogApp(_server.BaseUrl(), u"x"_qs));
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QVERIFY(page->capabilitiesVisible());
+        QTEST(page->capabilities()->Texts(), "shown");
+    }
+
+    // On arrival the page shows the catalog's record at once and says that the rest is loading; the entry.json
+    // then completes it.
+    void loadingThenLoaded()
+    {
+        TestServer::Response slow = TestServer::Answer(
+            200, J("{'title':'Entry name','description':'From the entry','capabilities':['ID_CAP_NETWORKING']}"));
+        slow.DelayMs = 400;
+        _server.Route(u"/a/apps/x/entry.json"_qs, slow);
+        DataService::GetInstance().SetCurrentApp(CatalogApp(_server.BaseUrl(), u"x"_qs));
+        _frame->Navigate(PageTypes::AppPage);
+        auto* page = ContentOf<AppPage>(_frame.get());
+        QVERIFY(page);
+        QVERIFY(page->loading());
+        QCOMPARE(page->appName(), u"Catalog x"_qs);
+        QCOMPARE(page->summary(), u"From the index"_qs);
+        QCOMPARE(page->appVersionText(), u"Version: 0.9"_qs);
+        QVERIFY(page->descriptionPlainText().isEmpty());
+        QVERIFY(!page->capabilitiesVisible());
         QVERIFY(WaitIdle(page));
-        QCOMPARE(_dialogs->Shown.size(), 1);
-        QCOMPARE(_dialogs->Shown.at(0).Title, u""_qs);
-        QCOMPARE(_dialogs->Shown.at(0).Image, app->AppUrl + u"s1.png"_qs);
-        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"Close"_qs);
-        page->showScreenshot(u"not/an/address"_qs);
-        QVERIFY(WaitIdle(page));
-        QCOMPARE(_dialogs->Shown.size(), 1);
+        QVERIFY(!page->loading());
+        QCOMPARE(page->appName(), u"Entry name"_qs);
+        QCOMPARE(page->descriptionPlainText(), u"From the entry"_qs);
+        QVERIFY(page->capabilitiesVisible());
+        QVERIFY(page->entryUnreachableText().isEmpty());
+        QVERIFY(page->downloadUnreachableText().isEmpty());
+
+        // A record without an entry.json has nothing to wait for.
+        auto bare = CatalogApp(_server.BaseUrl(), u"y"_qs);
+        bare->EntryJsonUrl.clear();
+        DataService::GetInstance().SetCurrentApp(bare);
+        _frame->Navigate(PageTypes::AppPage);
+        QVERIFY(!ContentOf<AppPage>(_frame.get())->loading());
+    }
+
+    // When the entry.json's server cannot be reached the page says that the description cannot be loaded and why,
+    // and, when the package is on that server too, that Download would fail; a server that answers "not found"
+    // has simply nothing more to say.
+    void offlineStates_data()
+    {
+        QTest::addColumn<int>("entry");             // 0: the server is down, else the status it answers
+        QTest::addColumn<int>("package"); // 0 on the entry's server, 1 on a server that is up, 2 no address known
+        QTest::addColumn<bool>("entryText");
+        QTest::addColumn<bool>("downloadText");
+        QTest::newRow("server down") << 0 << 0 << true << true;
+        QTest::newRow("server down, package elsewhere") << 0 << 1 << true << false;
+        QTest::newRow("server down, no package address") << 0 << 2 << true << true;
+        QTest::newRow("server error") << 503 << 0 << true << true;
+        QTest::newRow("not found") << 404 << 0 << false << false;
+    }
+    void offlineStates()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, package);
+        QFETCH(bool, entryText);
+        QFETCH(bool, downloadText);
+        // A port that nobody listens on: every connection is refused.
+        QString base = _server.BaseUrl();
+        if (entry == 0) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            base = u"http://127.0.0.1:"_qs + QString::number(closed.serverPort());
+        } else {
+            _server.Route(u"/a/apps/x/entry.json"_qs, TestServer::Answer(entry, "{}"));
+        }
+        auto app = CatalogApp(base, u"x"_qs);
+        if (package < 2)
+            app->DownloadUrl = (package == 1 ? _server.BaseUrl() + u"/a/apps/x/"_qs : app->AppUrl) + u"x.appx"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QVERIFY(!page->loading());
+        QCOMPARE(page->appName(), u"Catalog x"_qs);
+        QCOMPARE(page->summary(), u"From the index"_qs);
+        QCOMPARE(!page->entryUnreachableText().isEmpty(), entryText);
+        if (entryText)
+            QVERIFY2(page->entryUnreachableText().startsWith(
+                         u"The full description cannot be loaded: 127.0.0.1 cannot be reached ("_qs),
+                     qPrintable(page->entryUnreachableText()));
+        QCOMPARE(page->downloadUnreachableText(),
+                 downloadText ? u"Download needs 127.0.0.1, which cannot be reached now."_qs : QString());
+        QVERIFY(page->downloadButtonEnabled()); // the connection may be back by the time it is tapped
+        QVERIFY(_dialogs->Shown.isEmpty());
     }
 
     // A pinned repository's refused documents are said where they would have shown: the home page's status and
@@ -1322,6 +1446,41 @@ private Q_SLOTS:
         page->toggleDescription();
         QCOMPARE(page->toggleDescriptionButtonText(), u"Show more"_qs);
         QCOMPARE(page->descriptionMaxLines(), 5);
+    }
+
+    // Text is cut at a character boundary: never between the two halves of a character outside the basic plane.
+    void cutKeepsCharactersWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("prefix");
+        const QString smile = u"\U0001F600"_qs;
+        QTest::newRow("before the pair") << u"ab"_qs + smile << 2 << u"ab"_qs;
+        QTest::newRow("inside the pair") << u"ab"_qs + smile << 3 << u"ab"_qs;
+        QTest::newRow("after the pair") << u"ab"_qs + smile + u"c"_qs << 4 << u"ab"_qs + smile;
+        QTest::newRow("whole") << u"ab"_qs << 5 << u"ab"_qs;
+        QTest::newRow("a lone high half") << u"a"_qs + QChar(0xD83D) + u"bc"_qs << 2 << u"a"_qs + QChar(0xD83D);
+    }
+    void cutKeepsCharactersWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QTEST(ShownText::Prefix(text, length), "prefix");
+    }
+
+    // A description past the rendered bound is cut there without splitting a character.
+    void hugeDescriptionIsCutBetweenCharacters()
+    {
+        auto app = std::make_shared<AppItem>();
+        app->Description = QString(AppPage::MaxRenderedDescription - 1, u'x') + u"\U0001F600 and more"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
+        auto* page = Open<AppPage>(PageTypes::AppPage);
+        QVERIFY(page);
+        QVERIFY(page->descriptionCutTextVisible());
+        const QString shown = page->descriptionPlainText();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.back().isSurrogate(), qPrintable(QString::number(shown.back().unicode(), 16)));
+        QCOMPARE(shown, QString(AppPage::MaxRenderedDescription - 1, u'x'));
     }
 
     void hugeDescriptionIsCut()
@@ -1609,6 +1768,55 @@ private Q_SLOTS:
         QCOMPARE(launches, 1);
         QCOMPARE(_server.RequestCount(u"/pkg/Big.appx"_qs), 1);
         QVERIFY(_dialogs->Shown.isEmpty());
+        Launcher::SetHandler({});
+    }
+
+    // A download says how far it is and how much there is: in one unit, in the view's language.
+    void downloadSaysPercentAndSize_data()
+    {
+        QTest::addColumn<bool>("length");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("pattern"); // of every text shown while the package arrives
+        QTest::addColumn<QString>("last");
+        QTest::newRow("declared length") << true << u"en-US"_qs << uR"(^\d{1,3}% · \d\.\d of 7\.4 MiB$)"_qs
+                                         << u"100% · 7.4 of 7.4 MiB"_qs;
+        QTest::newRow("in Russian") << true << u"ru-RU"_qs << uR"(^\d{1,3}% · \d,\d из 7,4 MiB$)"_qs
+                                    << u"100% · 7,4 из 7,4 MiB"_qs;
+        QTest::newRow("no length") << false << u"en-US"_qs << uR"(^\d+(\.\d)? (bytes|KiB|MiB) received$)"_qs
+                                   << u"7.4 MiB received"_qs;
+    }
+    void downloadSaysPercentAndSize()
+    {
+        QFETCH(bool, length);
+        QFETCH(QString, language);
+        QFETCH(QString, pattern);
+        ViewResourceLoader::SetViewTable(language);
+        const auto restore = qScopeGuard([] { ViewResourceLoader::SetViewTable(u"en-US"_qs); });
+        // 7.4 MiB, in parts, so that the page sees it arrive.
+        QByteArray body(qint64(7.4 * 1024 * 1024), 'z');
+        body.replace(0, 4, QByteArray("PK\x03\x04", 4));
+        TestServer::Response response = TestServer::Answer(200, body);
+        response.OmitLength = !length;
+        response.ChunkSize = 512 * 1024;
+        response.ChunkDelayMs = 5;
+        int launches = 0;
+        ProgressLog log;
+        auto* page = OpenPackagePage(response, launches, log);
+        QVERIFY(page);
+        QStringList texts;
+        connect(page, &AppPage::downloadProgressTextChanged, page, [&texts, page] {
+            if (!page->downloadProgressText().isEmpty())
+                texts << page->downloadProgressText();
+        });
+        page->downloadApp();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(launches, 1);
+        QVERIFY(texts.size() >= 3);
+        const QRegularExpression shape(pattern);
+        for (const QString& text : std::as_const(texts))
+            QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
+        QTEST(texts.constLast(), "last");
+        QVERIFY(page->downloadProgressText().isEmpty()); // gone with the bar
         Launcher::SetHandler({});
     }
 

@@ -177,7 +177,7 @@ private Q_SLOTS:
 
         category->openApp(0);
         QVERIFY(ContentOf<AppPage>(content));
-        QCOMPARE(shell->titleText(), QStringLiteral("Games")); // the details page keeps the title
+        QCOMPARE(shell->titleText(), QStringLiteral("Chess")); // the details page names its application
 
         QVERIFY(Navigation().requestBack());
         QVERIFY(ContentOf<CategoryPage>(content));
@@ -323,7 +323,7 @@ private Q_SLOTS:
             << PageTypes::RepoPropsPage << repository(QString()) << u"Репозиторий"_qs;
         QTest::newRow("settings") << PageTypes::SettingsPage << QVariant() << u"Settings"_qs;
         QTest::newRow("installed") << PageTypes::InstalledAppPage << QVariant() << u"Installed"_qs;
-        QTest::newRow("details keep the title") << PageTypes::AppPage << QVariant() << u"Home"_qs;
+        QTest::newRow("details name the application") << PageTypes::AppPage << QVariant() << u"Radio"_qs;
     }
 
     void titles()
@@ -332,6 +332,9 @@ private Q_SLOTS:
         QFETCH(QVariant, parameter);
         MainPage* shell = Launch();
         QVERIFY(shell);
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Radio"_qs;
+        DataService::GetInstance().SetCurrentApp(app);
         QVERIFY(shell->ContentFrame->Navigate(page, parameter));
         QTEST(shell->titleText(), "title");
         WaitIdle(shell->ContentFrame->Content());

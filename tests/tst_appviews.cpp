@@ -40,6 +40,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -466,7 +467,12 @@ private Q_SLOTS:
         QVERIFY(HasNode(QAccessible::StaticText, plain));
         QVERIFY(HasNode(QAccessible::StaticText, u"┃ Quoted"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"• One"_qs));
-        QVERIFY(HasNode(QAccessible::StaticText, u"1. Two"_qs));
+        // The fifth paragraph is read only when the lines before it leave it one of the five (the paragraph of
+        // plain text may wrap): what the cut hides is not read.
+        int linesBefore = 0;
+        for (int i = 0; i < 4; ++i)
+            linesBefore += std::max(1, collapsed.at(i)->property("lineCount").toInt());
+        QCOMPARE(HasNode(QAccessible::StaticText, u"1. Two"_qs), linesBefore < 5);
         QQuickItem* text = nullptr;
         for (QQuickItem* paragraph : collapsed) {
             if (paragraph->property("text").toString().contains(u"example.org"_qs))
@@ -504,6 +510,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.at(1)->height(), 1.0);
         QVERIFY(HasNode(QAccessible::StaticText, u"line one\n  line two"_qs));
         QVERIFY(HasNode(QAccessible::StaticText, u"Last words."_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"1. Two"_qs));
         QVERIFY(description->height() > collapsedHeight);
         QCOMPARE(description->height(), description->property("fullHeight").toReal());
         QVERIFY(HasControl(QAccessible::Button, u"Show less"_qs));
@@ -541,19 +548,122 @@ private Q_SLOTS:
         _window->grabWindow().save(u"screenshots/AppPage.png"_qs);
         QVERIFY(_window->grabWindow().save(u"screenshots/AppPage-sample.png"_qs));
 
-        // A tap on a screenshot shows it enlarged in a dialog with the close button.
-        auto* shot = Items(u"ScreenshotsListView"_qs).value(0);
-        QVERIFY(shot);
-        page->showScreenshot(page->screenshots()->Texts().at(0));
+        // The title bar names the application.
+        QCOMPARE(_shell->titleText(), u"Pocket Notes"_qs);
+
+        // A tap on a screenshot shows it over the whole window, with the close button.
+        auto* first = Items(u"ScreenshotsListView"_qs).value(0);
+        QVERIFY(first);
+        KeyboardNavigation::ensureVisible(first);
         Settle();
-        QVERIFY(_dialogs->IsOpen());
-        QCOMPARE(_dialogs->Image(), page->screenshots()->Texts().at(0));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
+                          first->mapToScene(QPointF(16 + 75, 100)).toPoint());
+        Settle();
+        QCOMPARE(page->screenshotIndex(), 0);
+        QVERIFY(!_dialogs->IsOpen());
         QVERIFY(HasControl(QAccessible::Button, u"Close"_qs));
-        QTRY_COMPARE(Items(u"DialogImage"_qs).value(0)->property("status").toInt(), 1);
-        QCOMPARE(Items(u"DialogImage"_qs).value(0)->size(), QSizeF(300, 400));
+        QQuickItem* image = Items(u"ScreenshotViewerImage"_qs).value(0);
+        QVERIFY(image);
+        QTRY_COMPARE(image->property("status").toInt(), 1);
         _window->grabWindow().save(u"screenshots/AppPage-screenshot.png"_qs);
-        _dialogs->close(1);
+        page->closeScreenshot();
         Settle();
+        QVERIFY(Items(u"ScreenshotViewerImage"_qs).isEmpty());
+    }
+
+    // The screenshot viewer fills the window and says where it is; Left and Right go through the screenshots (not
+    // past the ends), Escape closes it and leaves the page where it was.
+    void screenshotViewerByKeys()
+    {
+        const auto apps = WaitFor(DataService::GetInstance().SearchAppsAsync(u"Pocket Notes"_qs));
+        if (apps.isEmpty())
+            QSKIP("the sample repository is not bundled");
+        auto app = std::make_shared<AppItem>(*apps.constFirst());
+        app->EntryJsonUrl.clear();
+        const QString shot = _server.BaseUrl() + u"/apps/notes/screen-%1.png"_qs;
+        app->Screenshots = {shot.arg(1), shot.arg(2), shot.arg(1), shot.arg(2), shot.arg(1)};
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        auto* page = ContentOf<AppPage>(_shell->ContentFrame);
+        QVERIFY(page);
+        page->showScreenshot(0);
+        Settle();
+        QQuickItem* viewer = Items(u"ScreenshotViewerImage"_qs).value(0);
+        QVERIFY(viewer);
+        const QRectF area = viewer->mapRectToScene(QRectF(0, 0, viewer->width(), viewer->height()));
+        QVERIFY2(area.width() >= _window->width() - 140 && area.height() >= _window->height() - 80,
+                 qPrintable(u"%1x%2"_qs.arg(area.width()).arg(area.height())));
+        QVERIFY(HasNode(QAccessible::StaticText, u"1 of 5"_qs));
+        QTest::keyClick(_window, Qt::Key_Right);
+        QCOMPARE(page->screenshotPositionText(), u"2 of 5"_qs);
+        Settle();
+        QVERIFY(HasNode(QAccessible::StaticText, u"2 of 5"_qs));
+        CheckKeyboardAndNames(u"screenshot viewer"_qs);
+        QVERIFY(HasControl(QAccessible::Button, u"Previous screenshot"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Next screenshot"_qs));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(_window, Qt::Key_Right);
+        QCOMPARE(page->screenshotPositionText(), u"5 of 5"_qs);
+        QTest::keyClick(_window, Qt::Key_Left);
+        QCOMPARE(page->screenshotPositionText(), u"4 of 5"_qs);
+        Settle();
+        _window->grabWindow().save(u"screenshots/AppPage-viewer.png"_qs);
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+        QCOMPARE(page->screenshotIndex(), -1);
+        QCOMPARE(ContentOf<AppPage>(_shell->ContentFrame), page); // Escape closed the viewer, not the page
+        QVERIFY(Items(u"ScreenshotViewerImage"_qs).isEmpty());
+    }
+
+    // "Show more" shows exactly when the description has lines the limit hides at this width, and those lines are
+    // hidden from assistive technology until it is pressed.
+    void showMoreOnlyWhenThereIsMore_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("more");
+        const QString sentence = u"A sentence of a description that is eighty characters long, give or take a few."_qs;
+        const QString fiveOf80 = QStringList(5, sentence).join(u"\n\n"_qs);
+        const QString long401 = QStringList(5, sentence).join(u' ') + u" End."_qs;
+        QTest::newRow("three short paragraphs") << u"One.\n\nTwo.\n\nThree."_qs << 400 << false;
+        QTest::newRow("six short paragraphs") << u"One.\n\nTwo.\n\nThree.\n\nFour.\n\nFive.\n\nSix."_qs << 1280
+                                              << true;
+        QTest::newRow("five of 80, phone") << fiveOf80 << 400 << true;
+        QTest::newRow("five of 80, desktop") << fiveOf80 << 1280 << false;
+        QTest::newRow("one of 401, phone") << long401 << 400 << true;
+        QTest::newRow("one of 401, desktop") << long401 << 1280 << false;
+    }
+    void showMoreOnlyWhenThereIsMore()
+    {
+        QFETCH(QString, description);
+        QFETCH(int, width);
+        QFETCH(bool, more);
+        Resize(QSize(width, 760));
+        const auto restore = qScopeGuard([this] { Resize(QSize(400, 720)); });
+        auto app = std::make_shared<AppItem>();
+        app->Name = u"Reader"_qs;
+        app->Summary = u"Short"_qs;
+        const QString last = u"The very last words."_qs;
+        app->Description = description + u"\n\n"_qs + last;
+        if (!more)
+            app->Description = description; // what fits has no hidden end
+        DataService::GetInstance().SetCurrentApp(app);
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));
+        Settle();
+        auto* page = ContentOf<AppPage>(_shell->ContentFrame);
+        QVERIFY(page);
+        QCOMPARE(!Items(u"ToggleDescriptionButton"_qs).isEmpty(), more);
+        QCOMPARE(HasControl(QAccessible::Button, u"Show more"_qs), more);
+        if (!more)
+            return;
+        QVERIFY(!HasNode(QAccessible::StaticText, last));
+        for (const Control& node : Nodes())
+            QVERIFY2(!node.Name.contains(u"End."_qs), qPrintable(node.Name)); // a paragraph is read as far as shown
+        page->toggleDescription();
+        Settle();
+        QVERIFY(HasNode(QAccessible::StaticText, last));
+        QVERIFY(HasControl(QAccessible::Button, u"Show less"_qs));
     }
 
     void failedImagesShowAPlaceholder()
@@ -1019,7 +1129,8 @@ private Q_SLOTS:
         auto app = std::make_shared<AppItem>();
         app->Name = u"Far below"_qs;
         app->Summary = QString(u"A long summary that takes many lines. "_qs).repeated(40);
-        app->Description = QString(u"A line of the description.\n"_qs).repeated(12);
+        // Long enough to be cut at either width, so that "Show more" is offered.
+        app->Description = QString(u"A line of the description.\n"_qs).repeated(40);
         Resize(size);
         DataService::GetInstance().SetCurrentApp(app);
         QVERIFY(_shell->ContentFrame->Navigate(PageTypes::AppPage));

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(apps.size(), indexRefused ? 0 : 1);
         if (!indexRefused) {
             QCOMPARE(apps.first()->Name, QStringLiteral("Notes"));
-            const QString said = WaitFor(EntryDetails::LoadEntryJsonAsync(apps.first()));
+            const QString said = WaitFor(EntryDetails::LoadEntryJsonAsync(apps.first())).Refusal;
             if (refusal.isEmpty()) {
                 QCOMPARE(said, QString());
                 QCOMPARE(apps.first()->Description, QStringLiteral("Signed notes."));

@@ -14,6 +14,7 @@
 #include "Services/Versions/VersionComparer.h"
 
 #include <QDesktopServices>
+#include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
@@ -54,9 +55,17 @@ QCoro::Task<> AppPage::OnNavigatedToAsync()
     _currentApp = _dataService->CurrentApp();
     if (!_currentApp)
         co_return;
-    co_await LoadEntryJsonAsync(_currentApp);
+    // What the catalog's record knows is shown at once; the entry.json completes it when it comes.
+    UpdateAppInfo();
+    Assign(_loading, !_currentApp->EntryJsonUrl.isEmpty(), &AppPage::loadingChanged);
+    QCoro::Task<> load = LoadEntryJsonAsync(_currentApp); // under way from here (tasks start at once)
+    co_await ShowInstalledAsync();
     if (!self)
         co_return;
+    co_await std::move(load);
+    if (!self)
+        co_return;
+    Assign(_loading, false, &AppPage::loadingChanged);
     UpdateAppInfo();
     co_await ShowInstalledAsync();
 }
@@ -139,9 +148,45 @@ QCoro::Task<> AppPage::LoadEntryJsonAsync(AppItemPtr app)
     // The merge is the catalog's own (shared with the command line); it never fails, and the arrival shows the
     // record afterwards whether it was completed or not.
     QPointer<AppPage> self(this);
-    const QString refusal = co_await EntryDetails::LoadEntryJsonAsync(std::move(app));
-    if (self)
-        Assign(_signatureRefusalText, refusal, &AppPage::signatureRefusalTextChanged);
+    const EntryDetails::EntryLoad load = co_await EntryDetails::LoadEntryJsonAsync(std::move(app));
+    if (!self)
+        co_return;
+    Assign(_signatureRefusalText, load.Refusal, &AppPage::signatureRefusalTextChanged);
+    ShowUnreachable(load.Unreachable);
+}
+
+void AppPage::ShowUnreachable(const QString& reason)
+{
+    QString entry;
+    QString download;
+    if (!reason.isEmpty() && _currentApp) {
+        const QUrl entryUrl(_currentApp->EntryJsonUrl);
+        const QString host = ShownText::Name(entryUrl.host());
+        entry = Text::FormatComposite(loader.GetString("EntryUnreachableFormat"), {host, ShownText::Summary(reason)});
+        // The package on the same server cannot be fetched either, nor one whose address only the entry would have
+        // given; one elsewhere may well be.
+        QString package;
+        try {
+            package = PackageInstaller::DownloadAddress(_currentApp.get(), _selectedVersion);
+        } catch (const PackageError&) {
+            // no address: the entry.json would have given it
+        }
+        const QUrl packageUrl(package);
+        if (package.isEmpty() ||
+            (packageUrl.host().compare(entryUrl.host(), Qt::CaseInsensitive) == 0 &&
+             packageUrl.port(packageUrl.scheme() == u"https" ? 443 : 80) ==
+                 entryUrl.port(entryUrl.scheme() == u"https" ? 443 : 80)))
+            download = Text::FormatComposite(loader.GetString("DownloadUnreachableFormat"), {host});
+    }
+    Assign(_entryUnreachableText, entry, &AppPage::entryUnreachableTextChanged);
+    Assign(_downloadUnreachableText, download, &AppPage::downloadUnreachableTextChanged);
+}
+
+QString AppPage::CapabilityWords(const QString& identifier)
+{
+    // The table is the interface texts' "Capability_" entries, one per identifier known.
+    const QString words = ViewResourceLoader().GetString(QStringLiteral("Capability_") + identifier);
+    return words.isEmpty() ? identifier : words;
 }
 
 QString AppPage::ImageAddress(const QString& text)
@@ -169,12 +214,13 @@ void AppPage::UpdateAppInfo()
     if (!_currentApp)
         return;
     const AppItem& app = *_currentApp;
-    _isDescriptionExpanded = false;
+    SetDescriptionExpanded(false);
     Assign(_appName, ShownText::Name(app.Name), &AppPage::appNameChanged);
     // A summary made of a huge description is shown only as far as the description is rendered, and a summary
     // only to a readable length.
     Assign(_summary,
-           ShownText::Summary((app.Summary.isEmpty() ? app.Description : app.Summary).left(MaxRenderedDescription)),
+           ShownText::Summary(ShownText::Prefix(app.Summary.isEmpty() ? app.Description : app.Summary,
+                                               MaxRenderedDescription)),
            &AppPage::summaryChanged);
     if (!app.Description.isEmpty())
         UpdateDescriptionText(app.Description);
@@ -187,9 +233,15 @@ void AppPage::UpdateAppInfo()
     UpdateAppTypeDisplay();
     if (app.Screenshots.isEmpty()) {
         Assign(_screenshotsVisible, false, &AppPage::screenshotsVisibleChanged);
+        _screenshots->SetTexts({});
+        closeScreenshot();
     } else {
         Assign(_screenshotsVisible, true, &AppPage::screenshotsVisibleChanged);
         _screenshots->SetTexts(app.Screenshots);
+        if (_screenshotIndex >= _screenshots->rowCount())
+            closeScreenshot();
+        else if (_screenshotIndex >= 0)
+            Q_EMIT screenshotChanged();
     }
 }
 
@@ -234,7 +286,10 @@ void AppPage::UpdateCertificateAndMinVersionDisplay()
         return;
     }
     Assign(_capabilitiesVisible, true, &AppPage::capabilitiesVisibleChanged);
-    _capabilities->SetTexts(_currentApp->Capabilities);
+    QStringList words;
+    for (const QString& capability : _currentApp->Capabilities)
+        words << CapabilityWords(capability);
+    _capabilities->SetTexts(words);
 }
 
 void AppPage::UpdateAppTypeDisplay()
@@ -263,7 +318,7 @@ void AppPage::UpdateDescriptionText(const QString& text)
         const bool cut = text.size() > MaxRenderedDescription;
         if (cut) {
             const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), MaxRenderedDescription);
-            shown = text.left(lineEnd > MaxRenderedDescription / 2 ? lineEnd : MaxRenderedDescription);
+            shown = ShownText::Prefix(text, lineEnd > MaxRenderedDescription / 2 ? lineEnd : MaxRenderedDescription);
         }
         _description = RichText::RichTextDocument();
         MarkdownRenderer::Render(_description, shown);
@@ -313,22 +368,51 @@ bool AppPage::HasLongDescription(const QString& text)
     }
 }
 
+void AppPage::SetDescriptionExpanded(bool expanded)
+{
+    Assign(_isDescriptionExpanded, expanded, &AppPage::descriptionExpandedChanged);
+}
+
 void AppPage::toggleDescription()
 {
-    _isDescriptionExpanded = !_isDescriptionExpanded;
+    SetDescriptionExpanded(!_isDescriptionExpanded);
     Assign(_toggleDescriptionButtonText, loader.GetString(_isDescriptionExpanded ? "CollapseText" : "ExpandText"),
            &AppPage::toggleDescriptionButtonTextChanged);
     Assign(_descriptionMaxLines, _isDescriptionExpanded ? Unlimited : CollapsedLines,
            &AppPage::descriptionMaxLinesChanged);
 }
 
-QCoro::Task<> AppPage::ShowScreenshotAsync(QString source)
+void AppPage::showScreenshot(int index)
 {
-    const QUrl url(source, QUrl::StrictMode);
-    if (source.isEmpty() || !url.isValid() || url.isRelative())
-        co_return;
-    ContentDialog dialog{QStringLiteral(""), QString(), loader.GetString("CloseButton"), QString(), url.toString()};
-    co_await DialogHost::Current().ShowAsync(std::move(dialog));
+    if (index >= 0 && index < _screenshots->rowCount())
+        SetScreenshotIndex(index);
+}
+
+void AppPage::ShowScreenshotAt(int index)
+{
+    // Previous and next move an open viewer, and stop at the ends.
+    if (_screenshotIndex >= 0)
+        SetScreenshotIndex(std::clamp(index, 0, int(_screenshots->rowCount()) - 1));
+}
+
+void AppPage::SetScreenshotIndex(int index)
+{
+    if (index < -1 || index >= _screenshots->rowCount())
+        index = -1;
+    Assign(_screenshotIndex, index, &AppPage::screenshotChanged);
+}
+
+QString AppPage::screenshotSource() const
+{
+    return _screenshotIndex >= 0 ? _screenshots->Texts().value(_screenshotIndex) : QString();
+}
+
+QString AppPage::screenshotPositionText() const
+{
+    if (_screenshotIndex < 0)
+        return QString();
+    return Text::FormatComposite(loader.GetString("ScreenshotPositionFormat"),
+                                 {QString::number(_screenshotIndex + 1), QString::number(_screenshots->rowCount())});
 }
 
 void AppPage::openLink(const QString& target)
@@ -350,6 +434,7 @@ void AppPage::UpdateSystemStatus()
 
 void AppPage::HideSystemStatus()
 {
+    Assign(_downloadProgressText, QString(), &AppPage::downloadProgressTextChanged);
     Assign(_downloadProgressVisible, false, &AppPage::downloadProgressVisibleChanged);
     Assign(_downloadProgressIndeterminate, false, &AppPage::downloadProgressIndeterminateChanged);
     Assign(_downloadProgressValue, 0.0, &AppPage::downloadProgressValueChanged);
@@ -368,8 +453,23 @@ void AppPage::ShowProgress(const DownloadProgress& progress)
         Assign(_downloadProgressVisible, true, &AppPage::downloadProgressVisibleChanged);
         Assign(_downloadProgressIndeterminate, !progress.Total.has_value(), &AppPage::downloadProgressIndeterminateChanged);
         Assign(_downloadProgressValue, double(progress.Percent()), &AppPage::downloadProgressValueChanged);
-        break;
+        Assign(_downloadProgressText, ProgressText(progress), &AppPage::downloadProgressTextChanged);
+        return;
     }
+    Assign(_downloadProgressText, QString(), &AppPage::downloadProgressTextChanged);
+}
+
+QString AppPage::ProgressText(const DownloadProgress& progress) const
+{
+    const QLocale locale(ViewResourceLoader::ViewTable());
+    if (!progress.Total || *progress.Total <= 0)
+        return Text::FormatComposite(loader.GetString("DownloadReceivedFormat"),
+                                     {ShownText::Size(progress.Copied, locale)});
+    // Whole percents, rounded down: 100 % only once every byte is there.
+    const qint64 percent = std::clamp<qint64>(progress.Copied * 100 / *progress.Total, 0, 100);
+    return Text::FormatComposite(loader.GetString("DownloadProgressFormat"),
+                                 {locale.toString(percent), ShownText::SizeNumber(progress.Copied, *progress.Total, locale),
+                                  ShownText::Size(*progress.Total, locale)});
 }
 
 QCoro::Task<> AppPage::ShowNoticeAsync(Notice notice)

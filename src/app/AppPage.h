@@ -33,6 +33,15 @@ class AppPage : public Velmora::Platform::Page
     Q_PROPERTY(QString descriptionPlainText READ descriptionPlainText NOTIFY descriptionChanged)
     Q_PROPERTY(int descriptionMaxLines READ descriptionMaxLines NOTIFY descriptionMaxLinesChanged)
     Q_PROPERTY(bool descriptionCutTextVisible READ descriptionCutTextVisible NOTIFY descriptionCutTextVisibleChanged)
+    // Whether the whole description shows; the view offers "Show more" only when lines are hidden, and "Show less"
+    // while expanded.
+    Q_PROPERTY(bool descriptionExpanded READ IsDescriptionExpanded NOTIFY descriptionExpandedChanged)
+    // While the application's entry.json is on its way: the page shows the catalog's record meanwhile.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // When the entry.json's server could not be reached: that the full description cannot be loaded and why, and,
+    // when the package is on that server too, that Download would fail (empty otherwise).
+    Q_PROPERTY(QString entryUnreachableText READ entryUnreachableText NOTIFY entryUnreachableTextChanged)
+    Q_PROPERTY(QString downloadUnreachableText READ downloadUnreachableText NOTIFY downloadUnreachableTextChanged)
     Q_PROPERTY(QString toggleDescriptionButtonText READ toggleDescriptionButtonText
                    NOTIFY toggleDescriptionButtonTextChanged)
     Q_PROPERTY(bool toggleDescriptionButtonVisible READ toggleDescriptionButtonVisible
@@ -54,6 +63,13 @@ class AppPage : public Velmora::Platform::Page
     Q_PROPERTY(bool downloadProgressIndeterminate READ downloadProgressIndeterminate
                    NOTIFY downloadProgressIndeterminateChanged)
     Q_PROPERTY(double downloadProgressValue READ downloadProgressValue NOTIFY downloadProgressValueChanged)
+    // "42% · 3.1 of 7.4 MiB" while a package arrives ("3.1 MiB received" without a declared length), else empty.
+    Q_PROPERTY(QString downloadProgressText READ downloadProgressText NOTIFY downloadProgressTextChanged)
+    // The screenshot viewer: the screenshot shown (-1: closed), its address and "2 of 5".
+    Q_PROPERTY(int screenshotIndex READ screenshotIndex NOTIFY screenshotChanged)
+    Q_PROPERTY(QString screenshotSource READ screenshotSource NOTIFY screenshotChanged)
+    Q_PROPERTY(QString screenshotPositionText READ screenshotPositionText NOTIFY screenshotChanged)
+    Q_PROPERTY(int screenshotCount READ screenshotCount NOTIFY screenshotChanged)
     // Why the application's entry.json was refused (a signed repository's document that did not verify), or empty.
     Q_PROPERTY(QString signatureRefusalText READ signatureRefusalText NOTIFY signatureRefusalTextChanged)
     // "Installed: 1.2" when the installed list has the application (empty otherwise), "Update to 1.3" when the catalog
@@ -82,6 +98,14 @@ public:
     const QString& descriptionPlainText() const noexcept { return _descriptionPlainText; }
     int descriptionMaxLines() const noexcept { return _descriptionMaxLines; }
     bool descriptionCutTextVisible() const noexcept { return _descriptionCutTextVisible; }
+    bool loading() const noexcept { return _loading; }
+    const QString& entryUnreachableText() const noexcept { return _entryUnreachableText; }
+    const QString& downloadUnreachableText() const noexcept { return _downloadUnreachableText; }
+    const QString& downloadProgressText() const noexcept { return _downloadProgressText; }
+    int screenshotIndex() const noexcept { return _screenshotIndex; }
+    QString screenshotSource() const;
+    QString screenshotPositionText() const;
+    int screenshotCount() const { return _screenshots->rowCount(); }
     const QString& toggleDescriptionButtonText() const noexcept { return _toggleDescriptionButtonText; }
     bool toggleDescriptionButtonVisible() const noexcept { return _toggleDescriptionButtonVisible; }
     const QString& appVersionText() const noexcept { return _appVersionText; }
@@ -135,8 +159,16 @@ public:
     Q_INVOKABLE void cancelDownload();
     // Shows the whole description, or its first lines again.
     Q_INVOKABLE void toggleDescription();
-    // A tap on a screenshot showing the picture at `source`: the picture in a dialog.
-    Q_INVOKABLE void showScreenshot(const QString& source) { Run(ShowScreenshotAsync(source)); }
+    // A tap on a screenshot: the viewer shows it over the whole window; previous and next go through the others
+    // (not past either end), close hides the viewer. An index of no screenshot shows nothing.
+    Q_INVOKABLE void showScreenshot(int index);
+    Q_INVOKABLE void previousScreenshot() { ShowScreenshotAt(_screenshotIndex - 1); }
+    Q_INVOKABLE void nextScreenshot() { ShowScreenshotAt(_screenshotIndex + 1); }
+    Q_INVOKABLE void closeScreenshot() { SetScreenshotIndex(-1); }
+
+    // A capability identifier in words a person understands ("ID_CAP_NETWORKING": "Internet and network access"),
+    // in the view's language; an identifier the table does not know is given as it is.
+    static QString CapabilityWords(const QString& identifier);
     // A tap on a link of the description: opens its target in the desktop's browser (a link without one opens nothing).
     Q_INVOKABLE void openLink(const QString& target);
 
@@ -151,6 +183,12 @@ Q_SIGNALS:
     void descriptionChanged();
     void descriptionMaxLinesChanged();
     void descriptionCutTextVisibleChanged();
+    void descriptionExpandedChanged();
+    void loadingChanged();
+    void entryUnreachableTextChanged();
+    void downloadUnreachableTextChanged();
+    void downloadProgressTextChanged();
+    void screenshotChanged();
     void toggleDescriptionButtonTextChanged();
     void toggleDescriptionButtonVisibleChanged();
     void appVersionTextChanged();
@@ -176,6 +214,7 @@ private:
     void UpdateSystemStatus();
     void HideSystemStatus();
     void ShowProgress(const DownloadProgress& progress);
+    QString ProgressText(const DownloadProgress& progress) const;
     // A new job for the progress row, which follows it from now on.
     DownloadJob NewDownload();
     QCoro::Task<> SaveXapFileAsync(QString address, QString fileName, QString sha256);
@@ -185,7 +224,11 @@ private:
     // Reads the installed list and shows what it says of the application.
     QCoro::Task<> ShowInstalledAsync();
     void SetDownloading(bool downloading);
-    QCoro::Task<> ShowScreenshotAsync(QString source);
+    void ShowScreenshotAt(int index);
+    void SetScreenshotIndex(int index);
+    void SetDescriptionExpanded(bool expanded);
+    // Says that the entry.json's server could not be reached, and whether Download needs that server too.
+    void ShowUnreachable(const QString& reason);
     // Shows an image text's address in `field` (nothing for a text that makes no address).
     void ShowImage(QString& field, void (AppPage::*changed)(), const QString& text);
     void SetDownloadProgress(bool visible, bool indeterminate, double value);
@@ -231,6 +274,11 @@ private:
     bool _downloadProgressIndeterminate = false;
     double _downloadProgressValue = 0;
     QString _signatureRefusalText;
+    bool _loading = false;
+    QString _entryUnreachableText;
+    QString _downloadUnreachableText;
+    QString _downloadProgressText;
+    int _screenshotIndex = -1;
 };
 
 } // namespace Velmora

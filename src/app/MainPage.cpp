@@ -1,5 +1,6 @@
 #include "MainPage.h"
 
+#include "AppPage.h"
 #include "NavigationItem.h"
 #include "PageTypes.h"
 #include "Services/Updates/UpdateChecker.h"
@@ -258,6 +259,13 @@ void MainPage::ContentFrameNavigated(const NavigationEventArgs& e)
                                              : RepositoryPtr();
         SetTitleText(repository && !repository->Name.isEmpty() ? ShownText::Name(repository->Name)
                                                                           : QStringLiteral("Репозиторий"));
+    } else if (auto* details = qobject_cast<AppPage*>(ContentFrame->Content())) {
+        // The details page names its application, as soon as it knows the name and whenever the name changes.
+        SetTitleText(details->appName());
+        connect(details, &AppPage::appNameChanged, this, [this, details] {
+            if (ContentFrame->Content() == details)
+                SetTitleText(details->appName());
+        });
     }
 }
 

@@ -310,7 +310,7 @@ QCoro::Task<AppItemPtr> Commands::FindAppAsync(QString id)
             if (app->Id == id) {
                 service.SetCurrentApp(app);
                 // A signed repository's entry.json that was refused: the details are the index's, and why is said.
-                const QString refusal = co_await EntryDetails::LoadEntryJsonAsync(app);
+                const QString refusal = (co_await EntryDetails::LoadEntryJsonAsync(app)).Refusal;
                 if (!refusal.isEmpty())
                     Err(QStringLiteral("velmora-cli: %1\n").arg(refusal));
                 co_return app;

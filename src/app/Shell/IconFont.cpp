@@ -20,6 +20,9 @@ constexpr std::pair<char16_t, char16_t> Mappings[] = {
     {IconFont::Delete, 0xE872},    // delete
     {IconFont::Add, 0xE145},       // add
     {IconFont::Picture, 0xE3F4},   // image
+    {IconFont::Previous, 0xE5CB},  // chevron_left
+    {IconFont::Next, 0xE5CC},      // chevron_right
+    {IconFont::Close, 0xE5CD},     // close
     // categories
     {0xE7FC, 0xE338}, // games: videogame_asset
     {0xE719, 0xE8D1}, // store

@@ -23,6 +23,9 @@ public:
     static constexpr char16_t Add = 0xE710;
     static constexpr char16_t Other = 0xEA86;
     static constexpr char16_t Picture = 0xEB9F; // stands in for an image that is missing or cannot be loaded
+    static constexpr char16_t Previous = 0xE76B; // the screenshot viewer's buttons
+    static constexpr char16_t Next = 0xE76C;
+    static constexpr char16_t Close = 0xE711;
 
     explicit IconFont(QObject* parent = nullptr);
 

@@ -217,6 +217,13 @@ Page {
                     Accessible.name: Strings.get("DownloadProgressName")
                     Layout.fillWidth: true
                 }
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "DownloadProgressText"
+                    text: view.page.downloadProgressText
+                    visible: view.page.downloadProgressVisible && text !== ""
+                    font.pixelSize: 14
+                }
                 Button {
                     objectName: "CancelDownloadButton"
                     text: Strings.get("CancelButton")
@@ -225,6 +232,19 @@ Page {
                     Accessible.name: text
                     onClicked: view.page.cancelDownload()
                 }
+            }
+
+            Label {
+                textFormat: Text.PlainText
+                objectName: "DownloadUnreachableText"
+                text: view.page.downloadUnreachableText
+                visible: text !== ""
+                font.pixelSize: 14
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
             }
 
             Label {
@@ -250,6 +270,29 @@ Page {
                 wrapMode: Text.Wrap
                 maximumLineCount: 20
                 elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+
+            // Where the description comes while the application's entry.json is on its way.
+            LoadingRing {
+                objectName: "DescriptionLoading"
+                running: view.page.loading
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.leftMargin: 16
+            }
+
+            Label {
+                textFormat: Text.PlainText
+                objectName: "EntryUnreachableText"
+                text: view.page.entryUnreachableText
+                visible: text !== ""
+                font.pixelSize: 14
+                font.italic: true
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -285,7 +328,8 @@ Page {
             Button {
                 objectName: "ToggleDescriptionButton"
                 text: view.page.toggleDescriptionButtonText
-                visible: view.page.toggleDescriptionButtonVisible
+                // Only when the limit hides lines (at this width), and to fold again what was unfolded.
+                visible: view.page.descriptionExpanded || descriptionText.cut
                 Accessible.name: text
                 onClicked: view.page.toggleDescription()
                 Layout.leftMargin: 16
@@ -321,10 +365,7 @@ Page {
                         sourceSize: Qt.size(300, 400)
                     }
                     background: Item {}
-                    onClicked: {
-                        if ((contentItem as AppImage).status === Image.Ready)
-                            view.page.showScreenshot(shot.image);
-                    }
+                    onClicked: view.page.showScreenshot(shot.index)
                 }
             }
 
@@ -355,5 +396,9 @@ Page {
 
             Item { Layout.preferredHeight: 16 }
         }
+    }
+
+    ScreenshotViewer {
+        page: view.page
     }
 }

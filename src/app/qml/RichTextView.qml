@@ -4,7 +4,8 @@ import Velmora.Native
 
 // Draws rich text: its paragraphs with their margins, fonts, sizes, weights and colours, code boxes and rules, and
 // links that open their target. While it shows a limited number of lines, the text is cut
-// after that many lines, and paragraphs past them are not even made (each paragraph takes at least one line).
+// after that many lines, and paragraphs past them are not even made (each paragraph takes at least one line). What
+// the cut hides is hidden from assistive technology and from the keyboard too.
 Item {
     id: root
 
@@ -18,6 +19,31 @@ Item {
     readonly property var shownParagraphs: maxLines >= paragraphs.length ? paragraphs : paragraphs.slice(0, maxLines)
     readonly property real fullHeight: column.height
     readonly property var installedFonts: Qt.fontFamilies()
+
+    // Whether the limit hides anything: paragraphs not made, or lines of those made past it.
+    readonly property bool cut: paragraphs.length > shownParagraphs.length
+                                || (column.height >= 0 && repeater.count >= 0 && linesMade() > maxLines)
+
+    function linesMade() {
+        let lines = 0;
+        for (let i = 0; i < repeater.count; ++i) {
+            const item = repeater.itemAt(i);
+            if (item)
+                lines += item.lines;
+        }
+        return lines;
+    }
+
+    // How many of the limit's lines are left for the paragraph at `index` (those before it take theirs first).
+    function linesLeftAt(index) {
+        let remaining = root.maxLines;
+        for (let i = 0; i < index && remaining > 0; ++i) {
+            const item = repeater.itemAt(i);
+            if (item)
+                remaining -= item.lines;
+        }
+        return Math.max(0, remaining);
+    }
 
     // The height of the first maxLines lines.
     function limitedHeight() {
@@ -38,10 +64,9 @@ Item {
         return height;
     }
 
-    // Without a limit that can cut (every paragraph made), the whole column; the walk over the paragraphs is only
-    // needed for the few paragraphs a limit leaves.
-    implicitHeight: maxLines >= paragraphs.length ? column.height
-                    : column.height >= 0 && repeater.count >= 0 ? limitedHeight() : 0
+    // While the limit cuts, the height of its lines (a walk over the few paragraphs made); else the whole column.
+    // (A paragraph may take several lines: every paragraph made does not mean every line shown.)
+    implicitHeight: cut ? (column.height >= 0 && repeater.count >= 0 ? limitedHeight() : 0) : column.height
     clip: true
 
     Column {
@@ -59,6 +84,13 @@ Item {
                 readonly property var margin: modelData.margin
                 readonly property bool isBox: modelData.kind === "box"
                 readonly property int lines: isBox ? 1 : Math.max(1, text.lineCount)
+                // How many of its lines show: all of them without a limit that cuts, none past the cut.
+                readonly property int shownLines: !root.cut ? lines
+                    : column.height >= 0 && repeater.count >= 0 ? Math.min(lines, root.linesLeftAt(index)) : lines
+                required property int index
+                // Where its text stops being shown: the whole of it, or the end of its last line shown.
+                readonly property int shownEnd: isBox || shownLines >= lines ? (isBox ? 0 : text.length)
+                    : text.positionAt(text.width, heightOfLines(shownLines) - margin[1] - 1)
 
                 function heightOfLines(count) {
                     if (isBox || text.lineCount <= count)
@@ -93,7 +125,10 @@ Item {
                     readonly property var linkRanges: !paragraph.isBox && paragraph.modelData.linkRanges
                                                       ? paragraph.modelData.linkRanges : []
                     property int linkIndex: 0
-                    activeFocusOnTab: links.length > 0
+                    // Only the links of lines shown: the others are hidden like their text.
+                    readonly property int shownLinks: paragraph.shownLines >= paragraph.lines ? links.length
+                        : linkRanges.filter((range) => range[0] < paragraph.shownEnd).length
+                    activeFocusOnTab: shownLinks > 0 && paragraph.shownLines > 0
                     function markLink() {
                         if (activeFocus && linkIndex < linkRanges.length)
                             select(linkRanges[linkIndex][0], linkRanges[linkIndex][1]);
@@ -107,7 +142,7 @@ Item {
                     }
                     onLinkIndexChanged: markLink()
                     Keys.onTabPressed: (event) => {
-                        event.accepted = linkIndex < links.length - 1;
+                        event.accepted = linkIndex < shownLinks - 1;
                         if (event.accepted)
                             ++linkIndex;
                     }
@@ -122,7 +157,10 @@ Item {
                     font.pixelSize: root.fontSize
                     onLinkActivated: (link) => root.linkActivated(link)
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: paragraph.modelData.plain
+                    // Read as far as it is shown: a paragraph the cut hides is not read at all.
+                    Accessible.name: paragraph.shownLines >= paragraph.lines ? paragraph.modelData.plain
+                                     : paragraph.modelData.plain.substring(0, paragraph.shownEnd) + "…"
+                    Accessible.ignored: paragraph.shownLines === 0
 
                     HoverHandler {
                         cursorShape: text.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -148,7 +186,7 @@ Item {
                     radius: paragraph.isBox ? paragraph.modelData.radius : 0
                     Accessible.role: Accessible.StaticText
                     Accessible.name: paragraph.isBox ? paragraph.modelData.plain : ""
-                    Accessible.ignored: !paragraph.isBox || paragraph.modelData.plain === ""
+                    Accessible.ignored: !paragraph.isBox || paragraph.modelData.plain === "" || paragraph.shownLines === 0
 
                     Text {
                         id: code

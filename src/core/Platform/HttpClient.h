@@ -31,6 +31,9 @@ public:
     int Status() const noexcept { return _status; } // 0 when no HTTP status was received
     // True when the connection dropped, was reset or went silent past the timeout: a later attempt may succeed.
     bool Dropped() const noexcept { return _dropped; }
+    // True when the server could not be reached (refused, unknown name, timed out: no status) or failed itself (a
+    // 5xx), rather than answering no.
+    bool Unreachable() const noexcept { return _status == 0 || _status >= 500; }
 private:
     int _status;
     bool _dropped;

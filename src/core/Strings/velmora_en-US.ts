@@ -619,6 +619,258 @@
         <source>Screenshot {0}</source>
         <translation>Screenshot {0}</translation>
     </message>
+    <message id="ScreenshotPositionFormat">
+        <source>{0} of {1}</source>
+        <translation>{0} of {1}</translation>
+    </message>
+    <message id="PreviousScreenshotName">
+        <source>Previous screenshot</source>
+        <translation>Previous screenshot</translation>
+    </message>
+    <message id="NextScreenshotName">
+        <source>Next screenshot</source>
+        <translation>Next screenshot</translation>
+    </message>
+    <message id="DownloadProgressFormat">
+        <source>{0}% · {1} of {2}</source>
+        <translation>{0}% · {1} of {2}</translation>
+    </message>
+    <message id="DownloadReceivedFormat">
+        <source>{0} received</source>
+        <translation>{0} received</translation>
+    </message>
+    <message id="EntryUnreachableFormat">
+        <source>The full description cannot be loaded: {0} cannot be reached ({1}).</source>
+        <translation>The full description cannot be loaded: {0} cannot be reached ({1}).</translation>
+    </message>
+    <message id="DownloadUnreachableFormat">
+        <source>Download needs {0}, which cannot be reached now.</source>
+        <translation>Download needs {0}, which cannot be reached now.</translation>
+    </message>
+    <message id="Capability_ID_CAP_NETWORKING">
+        <source>Internet and network access</source>
+        <translation>Internet and network access</translation>
+    </message>
+    <message id="Capability_ID_CAP_LOCATION">
+        <source>Your location</source>
+        <translation>Your location</translation>
+    </message>
+    <message id="Capability_ID_CAP_MAP">
+        <source>Maps</source>
+        <translation>Maps</translation>
+    </message>
+    <message id="Capability_ID_CAP_CONTACTS">
+        <source>Your contacts</source>
+        <translation>Your contacts</translation>
+    </message>
+    <message id="Capability_ID_CAP_APPOINTMENTS">
+        <source>Your calendar</source>
+        <translation>Your calendar</translation>
+    </message>
+    <message id="Capability_ID_CAP_ISV_CAMERA">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="Capability_ID_CAP_MICROPHONE">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB">
+        <source>Your music, pictures and videos</source>
+        <translation>Your music, pictures and videos</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_AUDIO">
+        <source>Your music</source>
+        <translation>Your music</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_PHOTO">
+        <source>Your pictures</source>
+        <translation>Your pictures</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_PLAYBACK">
+        <source>Playing music and videos</source>
+        <translation>Playing music and videos</translation>
+    </message>
+    <message id="Capability_ID_CAP_IDENTITY_DEVICE">
+        <source>Your phone&apos;s identity</source>
+        <translation>Your phone&apos;s identity</translation>
+    </message>
+    <message id="Capability_ID_CAP_IDENTITY_USER">
+        <source>Your account&apos;s identity</source>
+        <translation>Your account&apos;s identity</translation>
+    </message>
+    <message id="Capability_ID_CAP_PHONEDIALER">
+        <source>Making phone calls</source>
+        <translation>Making phone calls</translation>
+    </message>
+    <message id="Capability_ID_CAP_PUSH_NOTIFICATION">
+        <source>Push notifications</source>
+        <translation>Push notifications</translation>
+    </message>
+    <message id="Capability_ID_CAP_SENSORS">
+        <source>Motion and other sensors</source>
+        <translation>Motion and other sensors</translation>
+    </message>
+    <message id="Capability_ID_CAP_PROXIMITY">
+        <source>Near field communication (NFC)</source>
+        <translation>Near field communication (NFC)</translation>
+    </message>
+    <message id="Capability_ID_CAP_REMOVABLE_STORAGE">
+        <source>The memory card</source>
+        <translation>The memory card</translation>
+    </message>
+    <message id="Capability_ID_CAP_SPEECH_RECOGNITION">
+        <source>Speech recognition</source>
+        <translation>Speech recognition</translation>
+    </message>
+    <message id="Capability_ID_CAP_VOIP">
+        <source>Internet calls</source>
+        <translation>Internet calls</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET">
+        <source>The wallet</source>
+        <translation>The wallet</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET_PAYMENTINSTRUMENTS">
+        <source>Payment cards in the wallet</source>
+        <translation>Payment cards in the wallet</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET_SECUREELEMENT">
+        <source>The secure element of the wallet</source>
+        <translation>The secure element of the wallet</translation>
+    </message>
+    <message id="Capability_ID_CAP_WEBBROWSERCOMPONENT">
+        <source>Showing web pages</source>
+        <translation>Showing web pages</translation>
+    </message>
+    <message id="Capability_ID_CAP_GAMERSERVICES">
+        <source>Xbox game services</source>
+        <translation>Xbox game services</translation>
+    </message>
+    <message id="Capability_ID_CAP_RINGTONE_ADD">
+        <source>Adding ringtones</source>
+        <translation>Adding ringtones</translation>
+    </message>
+    <message id="Capability_ID_CAP_ZUNE">
+        <source>Music and video services</source>
+        <translation>Music and video services</translation>
+    </message>
+    <message id="Capability_ID_CAP_HEALTHKIT">
+        <source>Health data</source>
+        <translation>Health data</translation>
+    </message>
+    <message id="Capability_ID_REQ_FRONTCAMERA">
+        <source>Needs a front camera</source>
+        <translation>Needs a front camera</translation>
+    </message>
+    <message id="Capability_ID_REQ_REARCAMERA">
+        <source>Needs a rear camera</source>
+        <translation>Needs a rear camera</translation>
+    </message>
+    <message id="Capability_ID_REQ_NFC">
+        <source>Needs NFC</source>
+        <translation>Needs NFC</translation>
+    </message>
+    <message id="Capability_ID_REQ_MAGNETOMETER">
+        <source>Needs a compass</source>
+        <translation>Needs a compass</translation>
+    </message>
+    <message id="Capability_ID_REQ_GYROSCOPE">
+        <source>Needs a gyroscope</source>
+        <translation>Needs a gyroscope</translation>
+    </message>
+    <message id="Capability_ID_REQ_MEMORY_300">
+        <source>Needs more than 300 MB of memory</source>
+        <translation>Needs more than 300 MB of memory</translation>
+    </message>
+    <message id="Capability_internetClient">
+        <source>Internet access</source>
+        <translation>Internet access</translation>
+    </message>
+    <message id="Capability_internetClientServer">
+        <source>Internet access, also as a server</source>
+        <translation>Internet access, also as a server</translation>
+    </message>
+    <message id="Capability_privateNetworkClientServer">
+        <source>Your home and work networks</source>
+        <translation>Your home and work networks</translation>
+    </message>
+    <message id="Capability_location">
+        <source>Your location</source>
+        <translation>Your location</translation>
+    </message>
+    <message id="Capability_webcam">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="Capability_microphone">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="Capability_picturesLibrary">
+        <source>Your pictures</source>
+        <translation>Your pictures</translation>
+    </message>
+    <message id="Capability_videosLibrary">
+        <source>Your videos</source>
+        <translation>Your videos</translation>
+    </message>
+    <message id="Capability_musicLibrary">
+        <source>Your music</source>
+        <translation>Your music</translation>
+    </message>
+    <message id="Capability_documentsLibrary">
+        <source>Your documents</source>
+        <translation>Your documents</translation>
+    </message>
+    <message id="Capability_removableStorage">
+        <source>The memory card</source>
+        <translation>The memory card</translation>
+    </message>
+    <message id="Capability_contacts">
+        <source>Your contacts</source>
+        <translation>Your contacts</translation>
+    </message>
+    <message id="Capability_appointments">
+        <source>Your calendar</source>
+        <translation>Your calendar</translation>
+    </message>
+    <message id="Capability_phoneCall">
+        <source>Making phone calls</source>
+        <translation>Making phone calls</translation>
+    </message>
+    <message id="Capability_chat">
+        <source>Your text messages</source>
+        <translation>Your text messages</translation>
+    </message>
+    <message id="Capability_bluetooth">
+        <source>Bluetooth devices</source>
+        <translation>Bluetooth devices</translation>
+    </message>
+    <message id="Capability_proximity">
+        <source>Near field communication (NFC)</source>
+        <translation>Near field communication (NFC)</translation>
+    </message>
+    <message id="Capability_voipCall">
+        <source>Internet calls</source>
+        <translation>Internet calls</translation>
+    </message>
+    <message id="Capability_userAccountInformation">
+        <source>Your name and account picture</source>
+        <translation>Your name and account picture</translation>
+    </message>
+    <message id="Capability_enterpriseAuthentication">
+        <source>Your work sign-in</source>
+        <translation>Your work sign-in</translation>
+    </message>
+    <message id="Capability_sharedUserCertificates">
+        <source>Your certificates</source>
+        <translation>Your certificates</translation>
+    </message>
+    <message id="Capability_backgroundMediaPlayback">
+        <source>Playing media in the background</source>
+        <translation>Playing media in the background</translation>
+    </message>
     <message id="AppIconName">
         <source>Application icon</source>
         <translation>Application icon</translation>

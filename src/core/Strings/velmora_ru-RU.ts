@@ -619,6 +619,258 @@
         <source>Screenshot {0}</source>
         <translation>Снимок экрана {0}</translation>
     </message>
+    <message id="ScreenshotPositionFormat">
+        <source>{0} of {1}</source>
+        <translation>{0} из {1}</translation>
+    </message>
+    <message id="PreviousScreenshotName">
+        <source>Previous screenshot</source>
+        <translation>Предыдущий снимок экрана</translation>
+    </message>
+    <message id="NextScreenshotName">
+        <source>Next screenshot</source>
+        <translation>Следующий снимок экрана</translation>
+    </message>
+    <message id="DownloadProgressFormat">
+        <source>{0}% · {1} of {2}</source>
+        <translation>{0}% · {1} из {2}</translation>
+    </message>
+    <message id="DownloadReceivedFormat">
+        <source>{0} received</source>
+        <translation>Получено {0}</translation>
+    </message>
+    <message id="EntryUnreachableFormat">
+        <source>The full description cannot be loaded: {0} cannot be reached ({1}).</source>
+        <translation>Полное описание не загружается: {0} недоступен ({1}).</translation>
+    </message>
+    <message id="DownloadUnreachableFormat">
+        <source>Download needs {0}, which cannot be reached now.</source>
+        <translation>Для загрузки нужен {0}, а он сейчас недоступен.</translation>
+    </message>
+    <message id="Capability_ID_CAP_NETWORKING">
+        <source>Internet and network access</source>
+        <translation>Доступ к интернету и сети</translation>
+    </message>
+    <message id="Capability_ID_CAP_LOCATION">
+        <source>Your location</source>
+        <translation>Ваше местоположение</translation>
+    </message>
+    <message id="Capability_ID_CAP_MAP">
+        <source>Maps</source>
+        <translation>Карты</translation>
+    </message>
+    <message id="Capability_ID_CAP_CONTACTS">
+        <source>Your contacts</source>
+        <translation>Ваши контакты</translation>
+    </message>
+    <message id="Capability_ID_CAP_APPOINTMENTS">
+        <source>Your calendar</source>
+        <translation>Ваш календарь</translation>
+    </message>
+    <message id="Capability_ID_CAP_ISV_CAMERA">
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message id="Capability_ID_CAP_MICROPHONE">
+        <source>Microphone</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB">
+        <source>Your music, pictures and videos</source>
+        <translation>Ваша музыка, фотографии и видео</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_AUDIO">
+        <source>Your music</source>
+        <translation>Ваша музыка</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_PHOTO">
+        <source>Your pictures</source>
+        <translation>Ваши фотографии</translation>
+    </message>
+    <message id="Capability_ID_CAP_MEDIALIB_PLAYBACK">
+        <source>Playing music and videos</source>
+        <translation>Воспроизведение музыки и видео</translation>
+    </message>
+    <message id="Capability_ID_CAP_IDENTITY_DEVICE">
+        <source>Your phone&apos;s identity</source>
+        <translation>Идентификатор телефона</translation>
+    </message>
+    <message id="Capability_ID_CAP_IDENTITY_USER">
+        <source>Your account&apos;s identity</source>
+        <translation>Идентификатор вашей учётной записи</translation>
+    </message>
+    <message id="Capability_ID_CAP_PHONEDIALER">
+        <source>Making phone calls</source>
+        <translation>Телефонные звонки</translation>
+    </message>
+    <message id="Capability_ID_CAP_PUSH_NOTIFICATION">
+        <source>Push notifications</source>
+        <translation>Push-уведомления</translation>
+    </message>
+    <message id="Capability_ID_CAP_SENSORS">
+        <source>Motion and other sensors</source>
+        <translation>Датчики движения и другие датчики</translation>
+    </message>
+    <message id="Capability_ID_CAP_PROXIMITY">
+        <source>Near field communication (NFC)</source>
+        <translation>Связь ближнего действия (NFC)</translation>
+    </message>
+    <message id="Capability_ID_CAP_REMOVABLE_STORAGE">
+        <source>The memory card</source>
+        <translation>Карта памяти</translation>
+    </message>
+    <message id="Capability_ID_CAP_SPEECH_RECOGNITION">
+        <source>Speech recognition</source>
+        <translation>Распознавание речи</translation>
+    </message>
+    <message id="Capability_ID_CAP_VOIP">
+        <source>Internet calls</source>
+        <translation>Интернет-звонки</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET">
+        <source>The wallet</source>
+        <translation>Кошелёк</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET_PAYMENTINSTRUMENTS">
+        <source>Payment cards in the wallet</source>
+        <translation>Платёжные карты в кошельке</translation>
+    </message>
+    <message id="Capability_ID_CAP_WALLET_SECUREELEMENT">
+        <source>The secure element of the wallet</source>
+        <translation>Защищённый элемент кошелька</translation>
+    </message>
+    <message id="Capability_ID_CAP_WEBBROWSERCOMPONENT">
+        <source>Showing web pages</source>
+        <translation>Показ веб-страниц</translation>
+    </message>
+    <message id="Capability_ID_CAP_GAMERSERVICES">
+        <source>Xbox game services</source>
+        <translation>Игровые службы Xbox</translation>
+    </message>
+    <message id="Capability_ID_CAP_RINGTONE_ADD">
+        <source>Adding ringtones</source>
+        <translation>Добавление мелодий звонка</translation>
+    </message>
+    <message id="Capability_ID_CAP_ZUNE">
+        <source>Music and video services</source>
+        <translation>Службы музыки и видео</translation>
+    </message>
+    <message id="Capability_ID_CAP_HEALTHKIT">
+        <source>Health data</source>
+        <translation>Данные о здоровье</translation>
+    </message>
+    <message id="Capability_ID_REQ_FRONTCAMERA">
+        <source>Needs a front camera</source>
+        <translation>Нужна фронтальная камера</translation>
+    </message>
+    <message id="Capability_ID_REQ_REARCAMERA">
+        <source>Needs a rear camera</source>
+        <translation>Нужна основная камера</translation>
+    </message>
+    <message id="Capability_ID_REQ_NFC">
+        <source>Needs NFC</source>
+        <translation>Нужен NFC</translation>
+    </message>
+    <message id="Capability_ID_REQ_MAGNETOMETER">
+        <source>Needs a compass</source>
+        <translation>Нужен компас</translation>
+    </message>
+    <message id="Capability_ID_REQ_GYROSCOPE">
+        <source>Needs a gyroscope</source>
+        <translation>Нужен гироскоп</translation>
+    </message>
+    <message id="Capability_ID_REQ_MEMORY_300">
+        <source>Needs more than 300 MB of memory</source>
+        <translation>Нужно больше 300 МБ памяти</translation>
+    </message>
+    <message id="Capability_internetClient">
+        <source>Internet access</source>
+        <translation>Доступ к интернету</translation>
+    </message>
+    <message id="Capability_internetClientServer">
+        <source>Internet access, also as a server</source>
+        <translation>Доступ к интернету, в том числе как сервер</translation>
+    </message>
+    <message id="Capability_privateNetworkClientServer">
+        <source>Your home and work networks</source>
+        <translation>Домашние и рабочие сети</translation>
+    </message>
+    <message id="Capability_location">
+        <source>Your location</source>
+        <translation>Ваше местоположение</translation>
+    </message>
+    <message id="Capability_webcam">
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message id="Capability_microphone">
+        <source>Microphone</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message id="Capability_picturesLibrary">
+        <source>Your pictures</source>
+        <translation>Ваши фотографии</translation>
+    </message>
+    <message id="Capability_videosLibrary">
+        <source>Your videos</source>
+        <translation>Ваши видео</translation>
+    </message>
+    <message id="Capability_musicLibrary">
+        <source>Your music</source>
+        <translation>Ваша музыка</translation>
+    </message>
+    <message id="Capability_documentsLibrary">
+        <source>Your documents</source>
+        <translation>Ваши документы</translation>
+    </message>
+    <message id="Capability_removableStorage">
+        <source>The memory card</source>
+        <translation>Карта памяти</translation>
+    </message>
+    <message id="Capability_contacts">
+        <source>Your contacts</source>
+        <translation>Ваши контакты</translation>
+    </message>
+    <message id="Capability_appointments">
+        <source>Your calendar</source>
+        <translation>Ваш календарь</translation>
+    </message>
+    <message id="Capability_phoneCall">
+        <source>Making phone calls</source>
+        <translation>Телефонные звонки</translation>
+    </message>
+    <message id="Capability_chat">
+        <source>Your text messages</source>
+        <translation>Ваши SMS-сообщения</translation>
+    </message>
+    <message id="Capability_bluetooth">
+        <source>Bluetooth devices</source>
+        <translation>Устройства Bluetooth</translation>
+    </message>
+    <message id="Capability_proximity">
+        <source>Near field communication (NFC)</source>
+        <translation>Связь ближнего действия (NFC)</translation>
+    </message>
+    <message id="Capability_voipCall">
+        <source>Internet calls</source>
+        <translation>Интернет-звонки</translation>
+    </message>
+    <message id="Capability_userAccountInformation">
+        <source>Your name and account picture</source>
+        <translation>Ваше имя и аватар</translation>
+    </message>
+    <message id="Capability_enterpriseAuthentication">
+        <source>Your work sign-in</source>
+        <translation>Вход в рабочую сеть</translation>
+    </message>
+    <message id="Capability_sharedUserCertificates">
+        <source>Your certificates</source>
+        <translation>Ваши сертификаты</translation>
+    </message>
+    <message id="Capability_backgroundMediaPlayback">
+        <source>Playing media in the background</source>
+        <translation>Воспроизведение в фоне</translation>
+    </message>
     <message id="AppIconName">
         <source>Application icon</source>
         <translation>Значок приложения</translation>

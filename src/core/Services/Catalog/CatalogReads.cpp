@@ -138,7 +138,7 @@ struct SavedRead
 bool IsUnreachable(const Error& error)
 {
     const auto* http = dynamic_cast<const Platform::HttpError*>(&error);
-    return http && (http->Status() == 0 || http->Status() >= 500);
+    return http && http->Unreachable();
 }
 
 // Builds the search text of a read's records on the reader thread, before anyone else holds them, so that the first

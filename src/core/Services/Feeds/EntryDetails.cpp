@@ -208,10 +208,10 @@ std::optional<QString> EntryDetails::ChecksumNamed(const AppItem& record, const 
     return found;
 }
 
-QCoro::Task<QString> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
+QCoro::Task<EntryDetails::EntryLoad> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
 {
     if (!app || app->EntryJsonUrl.isEmpty())
-        co_return QString();
+        co_return EntryLoad{};
     try {
         Platform::HttpClient client;
         const BoundEntry entry = co_await GetBoundEntryAsync(client, app->BaseUrl, app->EntryJsonUrl,
@@ -223,11 +223,15 @@ QCoro::Task<QString> EntryDetails::LoadEntryJsonAsync(AppItemPtr app)
         if (pinned)
             HoldNamedChecksums(*app, indexed);
     } catch (const Feed::RefusedDocument& refusal) {
-        co_return refusal.Message();
+        co_return EntryLoad{refusal.Message(), QString()};
+    } catch (const Platform::HttpError& failure) {
+        // the page shows what the catalog gave, and says why no more came when the server was not there
+        if (failure.Unreachable())
+            co_return EntryLoad{QString(), failure.Message()};
     } catch (const Error&) {
         // the page shows what the catalog gave
     }
-    co_return QString();
+    co_return EntryLoad{};
 }
 
 } // namespace Velmora

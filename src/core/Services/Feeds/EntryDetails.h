@@ -55,12 +55,18 @@ public:
     // text when it names the address without one, nothing when it does not name the address.
     static std::optional<QString> ChecksumNamed(const AppItem& record, const QString& address);
 
+    // How the details page's fetch of an entry.json went.
+    struct EntryLoad
+    {
+        QString Refusal;     // the entry of a signed repository did not verify: why (else empty)
+        QString Unreachable; // its server could not be reached or failed itself: the network's words (else empty)
+    };
     // The details page's arrival: fetches the record's EntryJsonUrl (when it has one) and merges the document into
     // the record, as far as GetBoundEntryAsync trusts it; a checksum the signed index gives for an address then
     // holds wherever the address is named. Never fails: a failed fetch or a document that is not an object leaves
     // the record as it was. The entry of a signed repository that does not verify is refused and leaves the record
-    // as it was too; the result is then the refusal, for the page to say (else it is empty).
-    static QCoro::Task<QString> LoadEntryJsonAsync(AppItemPtr app);
+    // as it was too. The result says a refusal, or that the server could not be reached, for the page to say.
+    static QCoro::Task<EntryLoad> LoadEntryJsonAsync(AppItemPtr app);
 };
 
 } // namespace Velmora
