@@ -503,8 +503,7 @@ qsizetype CatalogSearchIndex::WordListBytes() const noexcept
     return bytes;
 }
 
-void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
-                                      RankedMatches& out)
+void CatalogSearchIndex::MakeWordsCurrent()
 {
     // Every record's text must be current before its words are listed, and once an amendment was noted.
     const std::uint64_t amendments = RecordAmendments().load(std::memory_order_relaxed);
@@ -517,16 +516,13 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
     }
     if (!_wordsCurrent)
         BuildWords();
+}
 
-    // For each word that may slip: each record's best near match (its weight, and the word it was taken for).
-    struct NearMatches
-    {
-        std::vector<std::int16_t> Weight; // -1: none
-        std::vector<std::uint32_t> Word;
-    };
+std::vector<CatalogSearchIndex::NearMatches> CatalogSearchIndex::FindNearMatches(const SearchRanking::Query& query,
+                                                                                 std::vector<std::uint32_t>& nearRecords) const
+{
     const qsizetype wordCount = query.Words.size();
     std::vector<NearMatches> near(static_cast<std::size_t>(wordCount));
-    std::vector<std::uint32_t> nearRecords; // every record some word was found near
     for (qsizetype w = 0; w < wordCount; ++w) {
         const SearchRanking::Word& word = query.Words.at(w);
         if (word.Slips == 0)
@@ -557,83 +553,108 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
             }
         }
     }
+    return near;
+}
 
-    constexpr int MostScore = int(NearKey) - 1;
+struct CatalogSearchIndex::RankedPass
+{
+    const SearchRanking::Query& Query;
+    const DataService::AppTypeFilter& Filter;
+    RankedMatches& Out;
+    const std::vector<NearMatches>& Near;
+    qsizetype WordCount = 0;
+    // Of a previous exact match: how many words the previous query had, and whether its last word is typed alike.
+    qsizetype PreviousWords = 0;
+    bool LastWordSame = false;
+    std::vector<Place> FoundAt = {}; // where each word of the record being scored was found as typed
     // What this query finds every word of as typed in, for the next one: the records, each one's places of the
     // words, and where its last word was found in the description.
-    std::vector<std::uint32_t> exact = std::move(_spareRankedExact);
-    exact.clear();
-    std::vector<std::uint8_t> places;
-    std::vector<std::uint32_t> lastAt;
+    std::vector<std::uint32_t> Exact = {};
+    std::vector<std::uint8_t> Places = {};
+    std::vector<std::uint32_t> LastAt = {};
+};
+
+void CatalogSearchIndex::Evaluate(RankedPass& pass, qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt)
+{
+    constexpr int MostScore = int(NearKey) - 1;
+    int score = 0;
+    int covered = 0;
+    bool isNear = false;
+    std::uint32_t at = 0;
+    for (qsizetype w = 0; w < pass.WordCount; ++w) {
+        const SearchRanking::Word& word = pass.Query.Words.at(w);
+        Found exactly{Place::None, 0};
+        if (before && w < pass.PreviousWords - 1) {
+            exactly.Where = Place(before[w]);
+        } else if (before && w == pass.PreviousWords - 1) {
+            const Place was = Place(before[w]);
+            if (pass.LastWordSame)
+                exactly = {was, beforeAt};
+            else
+                exactly = ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
+                                     was == Place::Description ? beforeAt : 0);
+        } else {
+            exactly = ExactPlace(i, word, Place::NameStart, 0);
+        }
+        pass.FoundAt[std::size_t(w)] = exactly.Where;
+        if (exactly.Where != Place::None) {
+            at = exactly.At;
+            score += SearchRanking::Weight(exactly.Where);
+            if (exactly.Where <= Place::NameInside)
+                covered += int(word.Wide.size());
+            continue;
+        }
+        const NearMatches& matches = pass.Near[std::size_t(w)];
+        if (matches.Weight.empty() || matches.Weight[std::size_t(i)] < 0)
+            return;
+        isNear = true;
+        score += matches.Weight[std::size_t(i)];
+        // A near match in the name weighs more than any in the summary or publisher.
+        if (matches.Weight[std::size_t(i)] > SearchRanking::Weight(Place::Summary))
+            covered += int(_words[matches.Word[std::size_t(i)]].size());
+    }
+    if (!isNear) {
+        pass.Exact.push_back(std::uint32_t(i));
+        for (const Place place : pass.FoundAt)
+            pass.Places.push_back(std::uint8_t(place));
+        pass.LastAt.push_back(at);
+    }
+    if (!pass.Filter.Shows(_marks[std::size_t(i)].Type))
+        return;
+    if (pass.WordCount > 0)
+        score += NameBonus(i, pass.Query, covered);
+    const std::uint32_t key = (isNear ? NearKey : 0) + std::uint32_t(MostScore - std::min(score, MostScore));
+    pass.Out.Hits.push_back({key, std::uint32_t(i)});
+    if (isNear) {
+        QStringList words;
+        for (qsizetype w = 0; w < pass.WordCount; ++w) {
+            words.append(pass.FoundAt[std::size_t(w)] != Place::None ? pass.Query.Words.at(w).Wide
+                                                                     : _words[pass.Near[std::size_t(w)].Word[std::size_t(i)]]);
+        }
+        pass.Out.Corrections.insert(std::uint32_t(i), words.join(u' '));
+    }
+}
+
+void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const DataService::AppTypeFilter& filter,
+                                      RankedMatches& out)
+{
+    MakeWordsCurrent();
+    std::vector<std::uint32_t> nearRecords; // every record some word was found near
+    const std::vector<NearMatches> near = FindNearMatches(query, nearRecords);
+
+    const qsizetype wordCount = query.Words.size();
     // A query that extends the previous one (a word lengthened, or words added) finds every word of the previous
     // one wherever it finds its own as typed: its exact matches are among the previous exact matches, and its near
     // matches are among the records its near words were found in. Only those are looked at. Of a previous exact
     // match, the words typed before are where they were, and a lengthened word is found no earlier than the word
     // it lengthens: no better a text, and no earlier in the description.
     const bool narrowing = _hasRankedLast && query.Joined.startsWith(_rankedLastQuery);
-    const qsizetype previousWords = narrowing ? _rankedWordCount : 0;
     const bool lastWordSame = narrowing
         && (query.Joined.size() == _rankedLastQuery.size() || query.Joined.at(_rankedLastQuery.size()) == u' ');
-    std::vector<Place> found(static_cast<std::size_t>(wordCount));
-    const auto evaluate = [&](qsizetype i, const std::uint8_t* before, std::uint32_t beforeAt) {
-        int score = 0;
-        int covered = 0;
-        bool isNear = false;
-        std::uint32_t at = 0;
-        for (qsizetype w = 0; w < wordCount; ++w) {
-            const SearchRanking::Word& word = query.Words.at(w);
-            Found exactly{Place::None, 0};
-            if (before && w < previousWords - 1) {
-                exactly.Where = Place(before[w]);
-            } else if (before && w == previousWords - 1) {
-                const Place was = Place(before[w]);
-                if (lastWordSame)
-                    exactly = {was, beforeAt};
-                else
-                    exactly = ExactPlace(i, word, was <= Place::NameInside ? Place::NameStart : was,
-                                         was == Place::Description ? beforeAt : 0);
-            } else {
-                exactly = ExactPlace(i, word, Place::NameStart, 0);
-            }
-            found[std::size_t(w)] = exactly.Where;
-            if (exactly.Where != Place::None) {
-                at = exactly.At;
-                score += SearchRanking::Weight(exactly.Where);
-                if (exactly.Where <= Place::NameInside)
-                    covered += int(word.Wide.size());
-                continue;
-            }
-            const NearMatches& matches = near[std::size_t(w)];
-            if (matches.Weight.empty() || matches.Weight[std::size_t(i)] < 0)
-                return;
-            isNear = true;
-            score += matches.Weight[std::size_t(i)];
-            // A near match in the name weighs more than any in the summary or publisher.
-            if (matches.Weight[std::size_t(i)] > SearchRanking::Weight(Place::Summary))
-                covered += int(_words[matches.Word[std::size_t(i)]].size());
-        }
-        if (!isNear) {
-            exact.push_back(std::uint32_t(i));
-            for (const Place place : found)
-                places.push_back(std::uint8_t(place));
-            lastAt.push_back(at);
-        }
-        if (!filter.Shows(_marks[std::size_t(i)].Type))
-            return;
-        if (wordCount > 0)
-            score += NameBonus(i, query, covered);
-        const std::uint32_t key = (isNear ? NearKey : 0) + std::uint32_t(MostScore - std::min(score, MostScore));
-        out.Hits.push_back({key, std::uint32_t(i)});
-        if (isNear) {
-            QStringList words;
-            for (qsizetype w = 0; w < wordCount; ++w) {
-                words.append(found[std::size_t(w)] != Place::None
-                                 ? query.Words.at(w).Wide
-                                 : _words[near[std::size_t(w)].Word[std::size_t(i)]]);
-            }
-            out.Corrections.insert(std::uint32_t(i), words.join(u' '));
-        }
-    };
+    RankedPass pass{query, filter, out, near, wordCount, narrowing ? _rankedWordCount : 0, lastWordSame,
+                    std::vector<Place>(static_cast<std::size_t>(wordCount))};
+    pass.Exact = std::move(_spareRankedExact);
+    pass.Exact.clear();
     if (narrowing) {
         std::sort(nearRecords.begin(), nearRecords.end());
         nearRecords.erase(std::unique(nearRecords.begin(), nearRecords.end()), nearRecords.end());
@@ -643,29 +664,30 @@ void CatalogSearchIndex::AppendRanked(const SearchRanking::Query& query, const D
             if (k + PrefetchDistance < _rankedExact.size())
                 PrefetchText(_rankedExact[k + PrefetchDistance]);
             for (; nextNear != nearRecords.cend() && *nextNear < i; ++nextNear)
-                evaluate(qsizetype(*nextNear), nullptr, 0);
+                Evaluate(pass, qsizetype(*nextNear), nullptr, 0);
             if (nextNear != nearRecords.cend() && *nextNear == i)
                 ++nextNear;
-            evaluate(qsizetype(i), previousWords > 0 ? &_rankedPlaces[k * std::size_t(previousWords)] : nullptr,
+            Evaluate(pass, qsizetype(i),
+                     pass.PreviousWords > 0 ? &_rankedPlaces[k * std::size_t(pass.PreviousWords)] : nullptr,
                      _rankedLastAt[k]);
         }
         for (; nextNear != nearRecords.cend(); ++nextNear)
-            evaluate(qsizetype(*nextNear), nullptr, 0);
+            Evaluate(pass, qsizetype(*nextNear), nullptr, 0);
     } else {
         out.Hits.reserve(out.Hits.size() + std::size_t(_apps.size()));
         for (qsizetype i = 0; i < _apps.size(); ++i) {
             if (i + PrefetchDistance < _apps.size())
                 PrefetchText(std::uint32_t(i + PrefetchDistance));
             if (_apps.at(i))
-                evaluate(i, nullptr, 0);
+                Evaluate(pass, i, nullptr, 0);
         }
     }
-    _rankedPlaces = std::move(places);
-    _rankedLastAt = std::move(lastAt);
+    _rankedPlaces = std::move(pass.Places);
+    _rankedLastAt = std::move(pass.LastAt);
     _rankedWordCount = wordCount;
     _rankedLastQuery = query.Joined;
     _spareRankedExact = std::move(_rankedExact);
-    _rankedExact = std::move(exact);
+    _rankedExact = std::move(pass.Exact);
     _hasRankedLast = true;
 }
 

@@ -137,6 +137,24 @@ private:
     // The record's name is exactly / starts with `joined`.
     int NameBonus(qsizetype index, const SearchRanking::Query& query, int coveredLetters) const;
 
+    // For a word that may slip: each record's best near match (its weight, -1 for none, and the word it was taken
+    // for), or nothing at all when the word was found near nowhere.
+    struct NearMatches
+    {
+        std::vector<std::int16_t> Weight;
+        std::vector<std::uint32_t> Word;
+    };
+    // Every record's text, and the word list, current: after an amendment too.
+    void MakeWordsCurrent();
+    // The near matches of each of the query's words; `nearRecords` gets every record some word was found near.
+    std::vector<NearMatches> FindNearMatches(const SearchRanking::Query& query,
+                                             std::vector<std::uint32_t>& nearRecords) const;
+    // One ranked search: what it asks, and what it finds and keeps for the next query.
+    struct RankedPass;
+    // One record scored into the pass: its words found as typed (where `before` says the previous query found
+    // them, when given), else near; a record with a word found nowhere is left out.
+    void Evaluate(RankedPass& pass, qsizetype index, const std::uint8_t* before, std::uint32_t beforeAt);
+
     QList<AppItemPtr> _apps;
     std::vector<Mark> _marks;
     std::vector<Detail> _details;
