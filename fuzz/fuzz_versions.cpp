@@ -1,6 +1,7 @@
 // Compares two version texts split from the input (at the first NUL byte), and sorts the input's lines as versions.
 
 #include "FuzzSupport.h"
+#include "Services/Versions/VersionSort.h"
 
 #include "Services/Catalog/DataService.h"
 #include "Services/Versions/VersionComparer.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString all = VelmoraFuzz::Text(data, size);
     for (const QString& line : all.split(u'\n'))
         versions.append({line, QString()});
-    const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
+    const QList<AppVersionInfo> sorted = Velmora::SortVersionsNewestFirst(versions);
     if (sorted.size() != versions.size())
         __builtin_trap();
     return 0;

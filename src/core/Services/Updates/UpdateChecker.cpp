@@ -153,7 +153,7 @@ QCoro::Task<> AwaitArrivalAsync(QCoro::Task<UpdateChecker::UpdateList> check, st
     arrivals->Progress(arrivals->SoFar());
 }
 
-QString TextOr(const Json::Object& entry, std::string_view key, const char* fallback)
+QString TextOr(Json::Ref entry, std::string_view key, const char* fallback)
 {
     const auto value = entry.TryGet(key);
     return value ? value->GetString() : QString::fromLatin1(fallback);
@@ -251,27 +251,29 @@ void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>
     const auto root = Json::TryParse(std::move(indexUtf8));
     if (!root || !root->IsObject())
         return;
-    const auto packagesValue = root->GetObject().TryGet(Feed::IndexKey::Packages);
-    if (!packagesValue) {
-        if (root->GetObject().TryGet(Feed::IndexKey::Apps))
-            CollectAppsUpdates(*root, group, result);
+    const std::optional<Feed::IndexList> list = Feed::FindIndexList(root->GetObject(), Feed::UpdateCheckLists);
+    if (!list)
+        return;
+    if (!list->Keyed()) {
+        CollectAppsUpdates(*root, group, result);
         return;
     }
-    const Json::Object packages = packagesValue->GetObject();
 
     // One pass over the packages finds the entry of every identifier in the group (the first member of that
     // name), rather than one scan of the whole object per record.
     const IdentifierTable table(group);
-    std::vector<std::optional<Json::Value>> found(table.SlotCount());
+    std::vector<std::optional<Json::Ref>> found(table.SlotCount());
     std::size_t missing = table.Distinct();
-    for (auto it = packages.begin(), end = packages.end(); missing > 0 && it != end; ++it) {
-        const Json::Object::Member member = *it;
-        const auto slot = table.Find(member.Key);
+    list->Walk([&](std::optional<std::string_view> name, Json::Ref entry) {
+        if (missing == 0)
+            return false;
+        const auto slot = table.Find(*name);
         if (slot && !found[*slot]) {
-            found[*slot] = member.Val;
+            found[*slot] = entry;
             --missing;
         }
-    }
+        return missing > 0;
+    });
 
     for (qsizetype i = 0; i < group.size(); ++i) {
         const TrackedApp& app = group[i];
@@ -282,7 +284,9 @@ void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>
             continue;
         // All three members are read before the comparison: one of the wrong kind is a damaged entry that ends
         // this repository's part of the check, whether or not the entry offers a newer version.
-        const Json::Object entry = value->GetObject();
+        if (!value->IsObject())
+            throw Json::JsonError(QStringLiteral("a package is not an object"));
+        const Json::Ref entry = *value;
         QString latest = TextOr(entry, Feed::EntryKey::LatestVersion, Feed::MissingLatestVersion);
         const QString appUrl = TextOr(entry, Feed::EntryKey::AppUrl, "");
         const QString icon = TextOr(entry, Feed::EntryKey::Icon, Feed::MissingIcon);
