@@ -153,6 +153,20 @@ QCoro::Task<> AwaitArrivalAsync(QCoro::Task<UpdateChecker::UpdateList> check, st
     arrivals->Progress(arrivals->SoFar());
 }
 
+// The update of an installed application to what its repository offers now.
+UpdateableApp UpdateOf(const TrackedApp& app, QString newVersion, QString appUrl, QString icon)
+{
+    UpdateableApp update;
+    update.Id = app.Id;
+    update.Name = app.Name;
+    update.InstalledVersion = app.InstalledVersion;
+    update.RepositoryUrl = app.RepositoryUrl;
+    update.NewVersion = std::move(newVersion);
+    update.AppUrl = std::move(appUrl);
+    update.Icon = std::move(icon);
+    return update;
+}
+
 QString TextOr(Json::Ref entry, std::string_view key, const char* fallback)
 {
     const auto value = entry.TryGet(key);
@@ -292,15 +306,7 @@ void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>
         const QString icon = TextOr(entry, Feed::EntryKey::Icon, Feed::MissingIcon);
         if (!IsNewerVersion(app.InstalledVersion, latest))
             continue;
-        UpdateableApp update;
-        update.Id = app.Id;
-        update.Name = app.Name;
-        update.InstalledVersion = app.InstalledVersion;
-        update.RepositoryUrl = app.RepositoryUrl;
-        update.NewVersion = std::move(latest);
-        update.AppUrl = appUrl;
-        update.Icon = Feed::UpdateIconUrl(appUrl, icon);
-        result.append(std::move(update));
+        result.append(UpdateOf(app, std::move(latest), appUrl, Feed::UpdateIconUrl(appUrl, icon)));
     }
 }
 
@@ -325,22 +331,15 @@ void UpdateChecker::CollectAppsUpdates(const Json::Value& index, const QList<Tra
         const AppItemPtr record = byId.value(app.Id);
         if (!record || !IsNewerVersion(app.InstalledVersion, record->Version))
             continue;
-        UpdateableApp update;
-        update.Id = app.Id;
-        update.Name = app.Name;
-        update.InstalledVersion = app.InstalledVersion;
-        update.RepositoryUrl = app.RepositoryUrl;
-        update.NewVersion = record->Version;
         // The update is installed from the folder's entry.json, so the folder must be a whole address: the one
         // the entry's address was resolved to, not the raw "app_url" that may be relative to the repository.
-        update.AppUrl = record->EntryJsonUrl.isEmpty() ? record->AppUrl : Feed::AppFolder(record->EntryJsonUrl);
+        const QString folder = record->EntryJsonUrl.isEmpty() ? record->AppUrl : Feed::AppFolder(record->EntryJsonUrl);
         // An entry without an icon names none; the folder's usual icon stands for it, as in the "packages" shape.
         const QString missingIcon = QString::fromLatin1(Feed::MissingIcon);
-        if (!record->Icon.isEmpty())
-            update.Icon = record->Icon;
-        else
-            update.Icon = update.AppUrl.isEmpty() ? missingIcon : Feed::CombineUrls(update.AppUrl, missingIcon);
-        result.append(std::move(update));
+        const QString icon = !record->Icon.isEmpty() ? record->Icon
+                             : folder.isEmpty()      ? missingIcon
+                                                     : Feed::CombineUrls(folder, missingIcon);
+        result.append(UpdateOf(app, record->Version, folder, icon));
     }
 }
 
