@@ -1,10 +1,9 @@
 // Compares two version texts split from the input (at the first NUL byte), and sorts the input's lines as versions.
 
 #include "FuzzSupport.h"
-#include "Services/Versions/VersionSort.h"
 
-#include "Services/Catalog/DataService.h"
 #include "Services/Versions/VersionComparer.h"
+#include "Services/Versions/VersionSort.h"
 
 VELMORA_FUZZ_INITIALIZE
 

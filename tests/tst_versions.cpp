@@ -1,6 +1,5 @@
-#include "Services/Catalog/DataService.h"
-#include "Services/Versions/VersionSort.h"
 #include "Services/Versions/VersionComparer.h"
+#include "Services/Versions/VersionSort.h"
 
 #include <QTest>
 
