@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Services/Catalog/DataService.h"
 #include "Services/Versions/VersionComparer.h"
+#include "Services/Versions/VersionSort.h"
 
 VELMORA_FUZZ_INITIALIZE
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString all = VelmoraFuzz::Text(data, size);
     for (const QString& line : all.split(u'\n'))
         versions.append({line, QString()});
-    const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
+    const QList<AppVersionInfo> sorted = Velmora::SortVersionsNewestFirst(versions);
     if (sorted.size() != versions.size())
         __builtin_trap();
     return 0;

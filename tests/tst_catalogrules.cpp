@@ -1,4 +1,5 @@
 #include "Platform/ApplicationLanguages.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
 #include "Platform/LocalSettings.h"
@@ -134,34 +135,106 @@ private Q_SLOTS:
         QCOMPARE((CategoryData{QStringLiteral("1"), QStringLiteral("photo"), QStringLiteral("Photo"), {}}.ToString()), QStringLiteral("Photo"));
     }
 
+    // One joining rule for the catalog, the details merge, the update check and the repository checker. The
+    // catalog once took a scheme only in small letters and joined "HTTPS://cdn/x.png" onto the base as a path,
+    // while the details merge and the checker took it as absolute: every reader now takes it as absolute.
     void combineUrls_data()
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("relative");
-        QTest::addColumn<QString>("catalog");
-        QTest::addColumn<QString>("details");
-        QTest::newRow("absolute") << B << QStringLiteral("https://cdn/x.png") << QStringLiteral("https://cdn/x.png") << QStringLiteral("https://cdn/x.png");
-        QTest::newRow("absolute capitals") << B << QStringLiteral("HTTPS://cdn/x.png") << B + QStringLiteral("/HTTPS://cdn/x.png") << QStringLiteral("HTTPS://cdn/x.png");
-        QTest::newRow("protocol relative") << B << QStringLiteral("//cdn/x") << QStringLiteral("//cdn/x") << QStringLiteral("//cdn/x");
-        QTest::newRow("slash joined once") << B + QStringLiteral("/") << QStringLiteral("/a//b/../c?q=1") << B + QStringLiteral("/a//b/../c?q=1") << B + QStringLiteral("/a//b/../c?q=1");
-        QTest::newRow("empty relative") << B << QString() << B << B;
-        QTest::newRow("empty base") << QString() << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("a");
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute") << B << QStringLiteral("https://cdn/x.png") << QStringLiteral("https://cdn/x.png") << true;
+        QTest::newRow("absolute capitals") << B << QStringLiteral("HTTPS://cdn/x.png") << QStringLiteral("HTTPS://cdn/x.png") << true;
+        QTest::newRow("absolute mixed letters") << B << QStringLiteral("Http://cdn/x.png") << QStringLiteral("Http://cdn/x.png") << true;
+        QTest::newRow("protocol relative") << B << QStringLiteral("//cdn/x") << QStringLiteral("//cdn/x") << true;
+        QTest::newRow("scheme without its slashes") << B << QStringLiteral("http:/x") << B + QStringLiteral("/http:/x") << false;
+        QTest::newRow("another scheme") << B << QStringLiteral("ftp://cdn/x") << B + QStringLiteral("/ftp://cdn/x") << false;
+        QTest::newRow("slash joined once") << B + QStringLiteral("/") << QStringLiteral("/a//b/../c?q=1") << B + QStringLiteral("/a//b/../c?q=1") << false;
+        QTest::newRow("empty relative") << B << QString() << B << false;
+        QTest::newRow("empty base") << QString() << QStringLiteral("a") << QStringLiteral("a") << false;
+        QTest::newRow("empty base, absolute capitals") << QString() << QStringLiteral("HTTP://h/a") << QStringLiteral("HTTP://h/a") << true;
     }
     void combineUrls()
     {
         QFETCH(QString, base);
         QFETCH(QString, relative);
+        QFETCH(QString, joined);
+        QFETCH(bool, absolute);
+        QCOMPARE(Feed::CombineUrls(base, relative), joined);
+        QCOMPARE(Feed::IsAbsoluteAddress(relative), absolute);
+    }
+
+    // The entry.json of an installed application's folder, where the installed page and the update read it. The
+    // page once added "entry.json" after one "/" of the folder's own, so a folder ending in "//" gave "a//entry.json";
+    // it now takes the update's rule.
+    void entryUrlInFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("folder") << B + QStringLiteral("/apps/a") << B + QStringLiteral("/apps/a/entry.json");
+        QTest::newRow("folder with a slash") << B + QStringLiteral("/apps/a/") << B + QStringLiteral("/apps/a/entry.json");
+        QTest::newRow("folder with two slashes") << B + QStringLiteral("/apps/a//") << B + QStringLiteral("/apps/a/entry.json");
+    }
+    void entryUrlInFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, entry);
+        QCOMPARE(Feed::EntryUrlInFolder(folder), entry);
+    }
+
+    // One walker of an index's lists. The catalog (and the repository checker) read "apps" when the index has it,
+    // else "packages"; the update check looks installed applications up in "packages" first, and reads "apps"
+    // only from an index without "packages".
+    void indexLists_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<QString>("catalog"); // the list found and its entries' names ("-" for an element of "apps")
+        QTest::addColumn<QString>("update");
+        QTest::newRow("apps") << J("{'apps':[{'id':'a'},{'id':'b'}]}") << QStringLiteral("apps: -,-") << QStringLiteral("apps: -,-");
+        QTest::newRow("packages") << J("{'packages':{'a':{},'b':{}}}") << QStringLiteral("packages: a,b") << QStringLiteral("packages: a,b");
+        QTest::newRow("both, apps first") << J("{'apps':[{}],'packages':{'p':{}}}") << QStringLiteral("apps: -") << QStringLiteral("packages: p");
+        QTest::newRow("both, packages first") << J("{'packages':{'p':{}},'apps':[{}]}") << QStringLiteral("apps: -") << QStringLiteral("packages: p");
+        QTest::newRow("neither") << J("{'repo_name':'r'}") << QStringLiteral("none") << QStringLiteral("none");
+        QTest::newRow("apps of the wrong kind") << J("{'apps':{},'packages':{'p':{}}}") << QStringLiteral("apps: wrong kind") << QStringLiteral("packages: p");
+        QTest::newRow("packages of the wrong kind") << J("{'packages':[{}]}") << QStringLiteral("packages: wrong kind") << QStringLiteral("packages: wrong kind");
+        QTest::newRow("null apps still counts") << J("{'apps':null,'packages':{'p':{}}}") << QStringLiteral("apps: wrong kind") << QStringLiteral("packages: p");
+    }
+    void indexLists()
+    {
+        QFETCH(QByteArray, index);
         QFETCH(QString, catalog);
-        QFETCH(QString, details);
-        QCOMPARE(DataService::CombineUrls(base, relative), catalog);
-        QCOMPARE(EntryDetails::CombineUrls(base, relative), details);
+        QFETCH(QString, update);
+        const Json::Value document = Json::Parse(index);
+        const auto describe = [&document](std::span<const Json::EntriesMember> order) {
+            const std::optional<Feed::IndexList> list = Feed::FindIndexList(document.GetObject(), order);
+            if (!list)
+                return QStringLiteral("none");
+            QStringList names;
+            try {
+                list->Walk([&names](std::optional<std::string_view> name, Json::Ref) {
+                    names << (name ? QString::fromUtf8(name->data(), qsizetype(name->size())) : QStringLiteral("-"));
+                    return true;
+                });
+            } catch (const Json::JsonError&) {
+                return QString::fromUtf8(list->Key.data(), qsizetype(list->Key.size())) + QStringLiteral(": wrong kind");
+            }
+            return QString::fromUtf8(list->Key.data(), qsizetype(list->Key.size())) + QStringLiteral(": ") + names.join(u',');
+        };
+        QCOMPARE(describe(Feed::CatalogLists), catalog);
+        QCOMPARE(describe(Feed::UpdateCheckLists), update);
+        // The catalog's reading takes the list the walker finds.
+        if (catalog.endsWith(QLatin1String("wrong kind")))
+            QVERIFY_THROWS_EXCEPTION(Json::JsonError, DataService::ReadIndexApps(document, B));
+        else if (catalog != QLatin1String("none"))
+            QCOMPARE(DataService::ReadIndexApps(document, B).size(), catalog.section(u' ', 1).split(u',').size());
     }
 
     void indexUrl()
     {
-        QCOMPARE(DataService::GetIndexUrl(B), B + QStringLiteral("/index.json"));
-        QCOMPARE(DataService::GetIndexUrl(B + QStringLiteral("/")), B + QStringLiteral("/index.json"));
-        QVERIFY(DataService::GetIndexUrl(QString()).isEmpty());
+        QCOMPARE(Feed::IndexUrl(B), B + QStringLiteral("/index.json"));
+        QCOMPARE(Feed::IndexUrl(B + QStringLiteral("/")), B + QStringLiteral("/index.json"));
+        QVERIFY(Feed::IndexUrl(QString()).isEmpty());
     }
 
     void languageCode_data()
@@ -182,7 +255,7 @@ private Q_SLOTS:
         TestEnvironment env;
         Platform::ApplicationLanguages::SetPlatformLanguages({platform});
         Platform::ApplicationLanguages::SetSessionOverride(overrideTag);
-        QCOMPARE(DataService::GetCurrentLanguageCode(), code);
+        QCOMPARE(Feed::LanguageCode(), code);
         Platform::ApplicationLanguages::SetSessionOverride(QString());
     }
 
@@ -201,8 +274,8 @@ private Q_SLOTS:
         Platform::ApplicationLanguages::SetSessionOverride(QStringLiteral("fr-FR"));
         QCOMPARE(DataService::GetJsonLocalizedString(o, "map"), QStringLiteral("F"));
         Platform::ApplicationLanguages::SetSessionOverride(QString());
-        QVERIFY(!DataService::GetJsonString(o, "num").isNull());
-        QVERIFY(DataService::GetJsonString(o, "num").isEmpty());
+        QVERIFY(!Feed::TextOf(o, "num").isNull());
+        QVERIFY(Feed::TextOf(o, "num").isEmpty());
     }
 
     void parseAppItem_data()
@@ -226,9 +299,9 @@ private Q_SLOTS:
                            "Icon=http://repo.test/r/apps/foo/icon.png"};
         QTest::newRow("absolute icon") << J("{'app_url':'a','icon':'https://cdn/i.png'}") << QString()
                                        << QStringList{"Icon=https://cdn/i.png"};
-        QTest::newRow("icon scheme in capitals is relative to the catalog")
+        QTest::newRow("icon scheme in capitals stands, as in entry.json")
             << J("{'app_url':'a','icon':'HTTPS://cdn/i.png'}") << QString()
-            << QStringList{"Icon=http://repo.test/r/a/HTTPS://cdn/i.png"};
+            << QStringList{"Icon=HTTPS://cdn/i.png"};
         QTest::newRow("protocol relative icon") << J("{'icon':'//cdn/i.png'}") << QString()
                                                 << QStringList{"Icon=//cdn/i.png", "EntryJsonUrl="};
         QTest::newRow("number size") << J("{'size':12,'version':1.5}") << QString() << QStringList{"Size=", "Version="};
@@ -354,8 +427,8 @@ private Q_SLOTS:
 
         // The decoded texts, and the plain rule on them, written out here: a value with "http://", "https://" or
         // "//" stands; an empty side gives the other; else the base, one "/", the value without one leading "/".
-        const QString folderText = DataService::GetJsonString(entry, "app_url");
-        const QString valueText = DataService::GetJsonString(entry, "icon");
+        const QString folderText = Feed::TextOf(entry, "app_url");
+        const QString valueText = Feed::TextOf(entry, "icon");
         auto combine = [](const QString& left, const QString& right) -> QString {
             if (right.startsWith(QLatin1String("http://")) || right.startsWith(QLatin1String("https://"))
                 || right.startsWith(QLatin1String("//")))
@@ -724,7 +797,7 @@ private Q_SLOTS:
         server.SetRoot(QStringLiteral(VELMORA_FIXTURES "/repo-basic"));
         const QString base = server.BaseUrl();
         Platform::HttpClient client;
-        const QByteArray text = Platform::WaitFor(client.GetUtf8Async(DataService::GetIndexUrl(base)));
+        const QByteArray text = Platform::WaitFor(client.GetUtf8Async(Feed::IndexUrl(base)));
         const QList<AppItemPtr> apps = DataService::ReadIndexApps(Json::Parse(text), base);
         QCOMPARE(apps.size(), 3);
         QCOMPARE(apps[0]->Id, QStringLiteral("com.example.notes"));

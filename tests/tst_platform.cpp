@@ -5,6 +5,7 @@
 #include "Platform/LocalFolder.h"
 #include "Platform/LocalSettings.h"
 #include "Platform/ResourceLoader.h"
+#include "Platform/Text.h"
 
 #include "TestEnvironment.h"
 #include "TestServer.h"
@@ -148,6 +149,27 @@ private Q_SLOTS:
             QVERIFY2(e.Message().contains(QStringLiteral("more than the 97 KiB Velmora reads")), qPrintable(e.Message()));
         }
         HttpClient::SetMaxTextBytes(HttpClient::DefaultMaxTextBytes);
+    }
+
+    // Every size a message gives, in whole binary units rounded down and named as such: the state files' limit
+    // was once given as "64 MB" for 64 MiB.
+    void sizeTexts_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << QStringLiteral("0 bytes");
+        QTest::newRow("below a KiB") << qint64(1023) << QStringLiteral("1023 bytes");
+        QTest::newRow("a KiB") << qint64(1024) << QStringLiteral("1 KiB");
+        QTest::newRow("rounded down") << qint64(1024 * 1024 - 1) << QStringLiteral("1023 KiB");
+        QTest::newRow("a MiB") << qint64(1024 * 1024) << QStringLiteral("1 MiB");
+        QTest::newRow("the state files' limit") << LocalFolder::MaxStateFileBytes << QStringLiteral("64 MiB");
+        QTest::newRow("past a GiB") << qint64(3) * 1024 * 1024 * 1024 << QStringLiteral("3072 MiB");
+    }
+    void sizeTexts()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Text::SizeText(bytes), text);
     }
 
     // A document whose declared length is past the limit is refused as soon as its headers are in; one that

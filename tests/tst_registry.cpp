@@ -1,4 +1,5 @@
 #include "Platform/Async.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Services/Catalog/DataService.h"
@@ -239,7 +240,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, entered);
         QFETCH(QString, stored);
-        QCOMPARE(DataService::NormalizeRepositoryRootUrl(entered), stored);
+        QCOMPARE(Feed::RepositoryRoot(entered), stored);
     }
 
     void addAppendsSavesAndAnnounces()

@@ -273,34 +273,93 @@ private Q_SLOTS:
         QVERIFY(!WaitFor(Launcher::LaunchFileAsync(file)));
     }
 
+    // Two rules of one host text: "local" (this machine or a private network: where a public repository may not
+    // redirect to) and "loopback" (this machine alone: where the repository checker reads its folder instead).
     void localHosts_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("local");
-        QTest::newRow("loopback") << "127.0.0.1" << true;
-        QTest::newRow("loopback range") << "127.8.9.10" << true;
-        QTest::newRow("localhost") << "localhost" << true;
-        QTest::newRow("localhost dotted") << "LocalHost." << true;
-        QTest::newRow("sub localhost") << "a.localhost" << true;
-        QTest::newRow("IPv6 loopback") << "[::1]" << true;
-        QTest::newRow("mapped loopback") << "::ffff:127.0.0.1" << true;
-        QTest::newRow("link-local metadata") << "169.254.169.254" << true;
-        QTest::newRow("IPv6 link-local") << "fe80::1" << true;
-        QTest::newRow("private 10") << "10.1.2.3" << true;
-        QTest::newRow("private 172") << "172.20.0.1" << true;
-        QTest::newRow("private 192") << "192.168.1.1" << true;
-        QTest::newRow("unique local") << "fd00::1" << true;
-        QTest::newRow("any") << "0.0.0.0" << true;
-        QTest::newRow("public") << "93.184.216.34" << false;
-        QTest::newRow("next to private") << "172.32.0.1" << false;
-        QTest::newRow("public IPv6") << "2001:db8::1" << false;
-        QTest::newRow("name") << "repo.example.org" << false;
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("loopback") << "127.0.0.1" << true << true;
+        QTest::newRow("loopback range") << "127.8.9.10" << true << true;
+        QTest::newRow("localhost") << "localhost" << true << true;
+        QTest::newRow("localhost dotted") << "LocalHost." << true << true;
+        QTest::newRow("sub localhost") << "a.localhost" << true << true;
+        QTest::newRow("IPv6 loopback") << "[::1]" << true << true;
+        QTest::newRow("IPv6 loopback as QUrl gives it") << "::1" << true << true;
+        QTest::newRow("mapped loopback") << "::ffff:127.0.0.1" << true << true;
+        QTest::newRow("link-local metadata") << "169.254.169.254" << true << false;
+        QTest::newRow("IPv6 link-local") << "fe80::1" << true << false;
+        QTest::newRow("private 10") << "10.1.2.3" << true << false;
+        QTest::newRow("private 172") << "172.20.0.1" << true << false;
+        QTest::newRow("private 192") << "192.168.1.1" << true << false;
+        QTest::newRow("unique local") << "fd00::1" << true << false;
+        QTest::newRow("any") << "0.0.0.0" << true << false;
+        QTest::newRow("no host") << "" << true << false;
+        QTest::newRow("public") << "93.184.216.34" << false << false;
+        QTest::newRow("next to private") << "172.32.0.1" << false << false;
+        QTest::newRow("public IPv6") << "2001:db8::1" << false << false;
+        QTest::newRow("name") << "repo.example.org" << false << false;
+        QTest::newRow("name ending in localhost") << "notlocalhost" << false << false;
     }
     void localHosts()
     {
         QFETCH(QString, host);
         QFETCH(bool, local);
+        QFETCH(bool, loopback);
         QCOMPARE(HttpClient::IsLocalHost(host), local);
+        QCOMPARE(HttpClient::IsLoopbackHost(host), loopback);
+    }
+
+    // Reading a file whose place the outside may have filled with anything: only a regular file is read, a link
+    // only when asked, and never past the limit (8 bytes here).
+    void guardedReads_data()
+    {
+        QTest::addColumn<QString>("what"); // what stands at the path
+        QTest::addColumn<bool>("followLinks");
+        QTest::addColumn<int>("outcome"); // LocalFolder::GuardedRead::Outcome
+        QTest::addColumn<QByteArray>("bytes");
+        using Outcome = LocalFolder::GuardedRead::Outcome;
+        QTest::newRow("file") << "file:abc" << false << int(Outcome::Read) << QByteArray("abc");
+        QTest::newRow("empty file") << "file:" << false << int(Outcome::Read) << QByteArray("");
+        QTest::newRow("file at the limit") << "file:12345678" << false << int(Outcome::Read) << QByteArray("12345678");
+        QTest::newRow("file past the limit") << "file:123456789" << false << int(Outcome::TooLarge) << QByteArray();
+        QTest::newRow("nothing") << "none" << false << int(Outcome::Missing) << QByteArray();
+        QTest::newRow("folder") << "folder" << false << int(Outcome::NotRegular) << QByteArray();
+        QTest::newRow("pipe") << "pipe" << true << int(Outcome::NotRegular) << QByteArray();
+        QTest::newRow("link refused") << "link" << false << int(Outcome::Link) << QByteArray();
+        QTest::newRow("link followed") << "link" << true << int(Outcome::Read) << QByteArray("target");
+        QTest::newRow("dangling link refused") << "dangling" << false << int(Outcome::Link) << QByteArray();
+        QTest::newRow("dangling link followed") << "dangling" << true << int(Outcome::Missing) << QByteArray();
+    }
+    void guardedReads()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, followLinks);
+        QFETCH(int, outcome);
+        QFETCH(QByteArray, bytes);
+        const QString path = _env->FilePath(QStringLiteral("guarded"));
+        const QString target = _env->FilePath(QStringLiteral("target"));
+        const auto write = [](const QString& file, const QByteArray& content) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+        };
+        if (what.startsWith(u"file:"))
+            QVERIFY(write(path, what.mid(5).toUtf8()));
+        else if (what == u"folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (what == u"pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (what == u"link") {
+            QVERIFY(write(target, "target"));
+            QVERIFY(QFile::link(target, path));
+        } else if (what == u"dangling")
+            QVERIFY(QFile::link(target, path));
+        const LocalFolder::Links links = followLinks ? LocalFolder::Links::Followed : LocalFolder::Links::Refused;
+        const LocalFolder::GuardedRead read = LocalFolder::ReadGuarded(path, 8, links);
+        QCOMPARE(int(read.Result), outcome);
+        QCOMPARE(read.Bytes, bytes);
+        QCOMPARE(read.Ok(), outcome == int(LocalFolder::GuardedRead::Outcome::Read));
     }
 
     // A repository on a public address cannot redirect the client to this machine or its network. The test

@@ -298,6 +298,23 @@ private Q_SLOTS:
         QCOMPARE(Brief(Check(apps)), expected);
     }
 
+    // An index with both lists: the update check looks installed applications up in "packages", whatever
+    // "apps" (which the catalog shows) offers and in whichever order the two stand.
+    void indexWithBothListsIsCheckedInPackages_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::newRow("apps first") << J("{'apps':[{'id':'x','version':'5'}],'packages':{'x':{'latest_version':'2'}}}");
+        QTest::newRow("packages first") << J("{'packages':{'x':{'latest_version':'2'}},'apps':[{'id':'x','version':'5'}]}");
+    }
+    void indexWithBothListsIsCheckedInPackages()
+    {
+        QFETCH(QByteArray, index);
+        TestServer server;
+        server.RouteJson(QStringLiteral("/r/index.json"), index);
+        const QString repository = server.BaseUrl() + QStringLiteral("/r");
+        QCOMPARE(Brief(Check({Tracked(QStringLiteral("x"), QStringLiteral("1"), repository)})), QStringList{QStringLiteral("x 2")});
+    }
+
     // An application from an "apps" repository is offered its entry's version, read as the catalog reads it.
     void appsRepositoryOffersTheEntryVersion_data()
     {

@@ -1,5 +1,5 @@
-#include "Services/Catalog/DataService.h"
 #include "Services/Versions/VersionComparer.h"
+#include "Services/Versions/VersionSort.h"
 
 #include <QTest>
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
             for (int i = 0; i < texts.size(); ++i)
                 versions.append({texts[i], QStringLiteral("u%1-%2").arg(round).arg(i)});
         }
-        const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
+        const QList<AppVersionInfo> sorted = SortVersionsNewestFirst(versions);
         QCOMPARE(sorted.size(), versions.size());
         QCOMPARE(sorted.first().Version, QStringLiteral("2.0"));
         QCOMPARE(sorted.first().DownloadUrl, QStringLiteral("u0-3"));

@@ -5,6 +5,7 @@
 #include "Shell/DialogHost.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Feeds/FeedFormat.h"
 #include "Services/Packages/PackageInstaller.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Updates/LocalAppsManager.h"
@@ -158,9 +159,8 @@ void InstalledAppPage::viewAppDetails(int row)
     if (!shown)
         return;
     const TrackedApp& tracked = *shown;
-    QString entry = tracked.AppUrl;
-    if (!entry.isEmpty())
-        entry += entry.endsWith(QLatin1Char('/')) ? QStringLiteral("entry.json") : QStringLiteral("/entry.json");
+    // The entry.json the update reads too.
+    const QString entry = tracked.AppUrl.isEmpty() ? QString() : Feed::EntryUrlInFolder(tracked.AppUrl);
     auto app = std::make_shared<AppItem>();
     app->Id = tracked.Id;
     app->Name = tracked.Name;

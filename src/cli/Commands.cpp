@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "Services/Versions/VersionSort.h"
+#include "Services/Feeds/FeedFormat.h"
 
 #include "CancelOnSignal.h"
 #include "Output.h"
@@ -194,7 +196,7 @@ int Commands::PrintRegistry() const
 QString Commands::RegisteredUrl(const QString& url) const
 {
     const QList<RepositoryPtr> repositories = DataService::GetInstance().Repositories().Items();
-    for (const QString& candidate : {url, DataService::NormalizeRepositoryRootUrl(url)}) {
+    for (const QString& candidate : {url, Feed::RepositoryRoot(url)}) {
         for (const RepositoryPtr& repository : repositories) {
             if (repository->Url == candidate)
                 return repository->Url;
@@ -357,7 +359,7 @@ QCoro::Task<int> Commands::Install()
     const QString wanted = _line.Option(QStringLiteral("version"));
     const bool chooser = app->Versions.size() >= 2;
     if (chooser) {
-        for (const AppVersionInfo& version : DataService::SortVersionsNewestFirst(app->Versions)) {
+        for (const AppVersionInfo& version : Velmora::SortVersionsNewestFirst(app->Versions)) {
             if (wanted.isEmpty() || version.Version == wanted) {
                 selected = version;
                 break;

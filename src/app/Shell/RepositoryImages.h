@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Feeds/FeedFormat.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -22,7 +24,7 @@ class RepositoryImages : public QObject
     QML_SINGLETON
 public:
     // A picture's body larger than this is refused: by its declared length before it is read, else by counting.
-    static constexpr qint64 MaxImageBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 MaxImageBytes = Feed::MaxPictureBytes;
     // A picture whose header declares more pixels than this is not decoded (4096 by 4096).
     static constexpr qint64 MaxImagePixels = 4096LL * 4096;
     // What Qt's decoders may allocate for one picture, in megabytes.

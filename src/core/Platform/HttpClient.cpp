@@ -506,21 +506,10 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
 DocumentTooLargeError::DocumentTooLargeError(const QString& url, qint64 declaredLength, qint64 limit)
     : HttpError(declaredLength >= 0
                     ? QStringLiteral("%1 is %2, more than the %3 Velmora reads")
-                          .arg(url, SizeText(declaredLength), SizeText(limit))
-                    : QStringLiteral("%1 is more than the %2 Velmora reads").arg(url, SizeText(limit))),
+                          .arg(url, Text::SizeText(declaredLength), Text::SizeText(limit))
+                    : QStringLiteral("%1 is more than the %2 Velmora reads").arg(url, Text::SizeText(limit))),
       _declared(declaredLength), _limit(limit)
 {
-}
-
-QString DocumentTooLargeError::SizeText(qint64 bytes)
-{
-    constexpr qint64 KiB = 1024;
-    constexpr qint64 MiB = 1024 * KiB;
-    if (bytes >= MiB)
-        return QStringLiteral("%1 MiB").arg(bytes / MiB);
-    if (bytes >= KiB)
-        return QStringLiteral("%1 KiB").arg(bytes / KiB);
-    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 namespace {
@@ -633,22 +622,58 @@ std::optional<HttpError> HttpClient::TooSlow(const QString& url, qint64 bytes, s
                          .arg(minimum));
 }
 
-bool HttpClient::IsLocalHost(const QString& host)
+namespace {
+
+// A host as an address is compared: lower case, without the brackets of an IPv6 literal or the dots at the end.
+QString PlainHost(const QString& host)
 {
     QString name = host.toLower();
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
         name = name.mid(1, name.size() - 2);
     while (name.endsWith(QLatin1Char('.')))
         name.chop(1);
-    if (name.isEmpty() || name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
-        return true;
+    return name;
+}
+
+bool NamesThisMachine(const QString& name)
+{
+    return name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost"));
+}
+
+// The address a plain host is written as (an IPv4 address mapped into IPv6 as that IPv4 address); nothing for a
+// name.
+std::optional<QHostAddress> LiteralAddress(const QString& name)
+{
     QHostAddress address;
     if (!address.setAddress(name))
-        return false; // a name: where it leads is up to the resolver
+        return std::nullopt;
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
     if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
         address = QHostAddress(v4); // ::ffff:a.b.c.d is the IPv4 address
+    return address;
+}
+
+} // namespace
+
+bool HttpClient::IsLoopbackHost(const QString& host)
+{
+    const QString name = PlainHost(host);
+    if (NamesThisMachine(name))
+        return true;
+    const std::optional<QHostAddress> address = LiteralAddress(name);
+    return address && address->isLoopback();
+}
+
+bool HttpClient::IsLocalHost(const QString& host)
+{
+    const QString name = PlainHost(host);
+    if (name.isEmpty() || NamesThisMachine(name))
+        return true;
+    const std::optional<QHostAddress> literal = LiteralAddress(name);
+    if (!literal)
+        return false; // a name: where it leads is up to the resolver
+    const QHostAddress& address = *literal;
     if (address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast()
         || address.isMulticast() || address.isBroadcast())
         return true;

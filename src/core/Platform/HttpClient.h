@@ -47,8 +47,6 @@ public:
     DocumentTooLargeError(const QString& url, qint64 declaredLength, qint64 limit);
     qint64 DeclaredLength() const noexcept { return _declared; } // -1 when the server declared none
     qint64 Limit() const noexcept { return _limit; }
-    // "300 MiB", "12 KiB", "800 bytes": a size as the messages give it.
-    static QString SizeText(qint64 bytes);
 
 private:
     qint64 _declared;
@@ -119,6 +117,9 @@ public:
     // True for an address of this machine, of a private network or of a link (and names that stand for this
     // machine, such as "localhost").
     static bool IsLocalHost(const QString& host);
+    // True for a host of this machine alone: "localhost" and names under it, a loopback address (127.0.0.0/8, ::1,
+    // either in brackets or mapped into IPv6), in any letter case and with dots at the end.
+    static bool IsLoopbackHost(const QString& host);
     // How host names are turned into addresses before a redirect to a name is followed. Empty: the system's
     // resolver (QHostInfo). Tests set a table of their own, so that no name has to lead anywhere real.
     using HostResolver = std::function<QList<QHostAddress>(const QString& host)>;

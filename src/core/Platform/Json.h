@@ -257,6 +257,15 @@ using EntryVisitor = std::function<void(std::optional<std::string_view> name, Re
 // the root object has; false when it has none of them. Throws JsonError exactly when ParseReceived would, or when
 // the root is not an object, or the member is not of the kind it should hold, as GetObject and GetArray do.
 bool ReadEntries(QByteArray bytes, std::span<const EntriesMember> members, const EntryVisitor& visit);
+// A text member of a record that a file keeps: its key and the record's field. A table of them is the one place
+// a file's keys are named, for its reading and its writing alike.
+template <typename Record>
+struct TextField
+{
+    std::string_view Key;
+    QString Record::*Member;
+};
+
 // Writes compact JSON. Members are written in the order they are added; texts are escaped as JSON requires
 // (quotation mark, reverse solidus and every control character), other characters written as UTF-8.
 class Writer

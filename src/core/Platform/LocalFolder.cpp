@@ -249,35 +249,68 @@ QString LocalFolder::PackagesPath()
     return path;
 }
 
+LocalFolder::GuardedRead LocalFolder::OpenGuarded(QFile& file, const QString& path, Links links, QIODevice::OpenMode mode)
+{
+    GuardedRead read;
+    const QFileInfo info(path);
+    using Outcome = GuardedRead::Outcome;
+    if (info.isSymLink() && links == Links::Refused)
+        read.Result = Outcome::Link;
+    else if (!info.exists())
+        read.Result = Outcome::Missing;
+    else if (!info.isFile())
+        read.Result = Outcome::NotRegular;
+    else {
+        read.Size = info.size();
+        file.setFileName(path);
+        read.Result = file.open(mode) ? Outcome::Read : Outcome::Unreadable;
+        read.Reason = read.Ok() ? QString() : file.errorString();
+    }
+    return read;
+}
+
+LocalFolder::GuardedRead LocalFolder::ReadGuarded(const QString& path, qint64 maxBytes, Links links)
+{
+    using Outcome = GuardedRead::Outcome;
+    QFile file;
+    GuardedRead read = OpenGuarded(file, path, links);
+    if (!read.Ok())
+        return read;
+    if (read.Size > maxBytes) {
+        read.Result = Outcome::TooLarge;
+        return read;
+    }
+    // Read as much as the file holds (asking for the whole limit at once would reserve all of it for every read),
+    // and never more than the limit.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(read.Size));
+    char chunk[65536];
+    for (qint64 got; bytes.size() <= maxBytes && (got = file.read(chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, qsizetype(got));
+    if (bytes.size() > maxBytes)
+        read.Result = Outcome::TooLarge;
+    else if (file.error() != QFileDevice::NoError) {
+        read.Result = Outcome::Unreadable;
+        read.Reason = file.errorString();
+    } else
+        read.Bytes = std::move(bytes);
+    return read;
+}
+
 std::optional<QByteArray> LocalFolder::ReadStateFile(const QString& name)
 {
-    const QString path = PathInFolder(Path(), name);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt;
-    // Only a regular file is opened: a pipe or a device would block the reader or never end. A link is not
-    // followed either: the next save would replace the file it points at, wherever that is.
-    if (info.isSymLink())
-        throw Error(QStringLiteral("%1 is a symbolic link").arg(name));
-    if (!info.isFile())
-        throw Error(QStringLiteral("%1 is not a regular file").arg(name));
-    if (info.size() > MaxStateFileBytes)
-        throw Error(QStringLiteral("%1 is larger than %2 MB").arg(name).arg(MaxStateFileBytes / (1024 * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
-    // Read as much as the file holds (asking for the whole limit at once would reserve 64 MB for every read), and
-    // never more than the limit, even when the file grows meanwhile.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.size()));
-    char chunk[65536];
-    for (qint64 got; bytes.size() <= MaxStateFileBytes && (got = file.read(chunk, sizeof chunk)) > 0;)
-        bytes.append(chunk, qsizetype(got));
-    if (bytes.size() > MaxStateFileBytes)
-        throw Error(QStringLiteral("%1 is larger than %2 MB").arg(name).arg(MaxStateFileBytes / (1024 * 1024)));
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
-    return Text::FromUtf8Lossy(std::move(bytes));
+    // A link is not followed: the next save would replace the file it points at, wherever that is.
+    GuardedRead read = ReadGuarded(PathInFolder(Path(), name), MaxStateFileBytes);
+    switch (read.Result) {
+    case GuardedRead::Outcome::Read: break;
+    case GuardedRead::Outcome::Missing: return std::nullopt;
+    case GuardedRead::Outcome::Link: throw Error(QStringLiteral("%1 is a symbolic link").arg(name));
+    case GuardedRead::Outcome::NotRegular: throw Error(QStringLiteral("%1 is not a regular file").arg(name));
+    case GuardedRead::Outcome::TooLarge:
+        throw Error(QStringLiteral("%1 is larger than %2").arg(name, Text::SizeText(MaxStateFileBytes)));
+    case GuardedRead::Outcome::Unreadable: throw Error(QStringLiteral("%1 cannot be read: %2").arg(name, read.Reason));
+    }
+    return Text::FromUtf8Lossy(std::move(read.Bytes));
 }
 
 bool LocalFolder::KeepAside(const QString& name, const QString& reason)

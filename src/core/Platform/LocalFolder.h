@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,24 @@ public:
 
     // The folder downloaded packages are written to, created when missing.
     static QString PackagesPath();
+
+    // A file whose place the outside may have filled with anything, read with guards: only a regular file is
+    // opened (a pipe or a device would block the reader or never end), a link only when `links` allows it, and
+    // never more than `maxBytes` are read, even when the file grows meanwhile.
+    enum class Links { Refused, Followed };
+    struct GuardedRead
+    {
+        enum class Outcome { Read, Missing, Link, NotRegular, TooLarge, Unreadable };
+        Outcome Result = Outcome::Missing;
+        QByteArray Bytes; // Read by ReadGuarded: the whole file
+        qint64 Size = -1; // the file's size, once it was found a regular file
+        QString Reason;   // Unreadable: the system's words
+        bool Ok() const noexcept { return Result == Outcome::Read; }
+    };
+    static GuardedRead ReadGuarded(const QString& path, qint64 maxBytes, Links links = Links::Refused);
+    // Opens `file` (named `path`) under the same guards without reading it: Outcome::Read when it is open.
+    static GuardedRead OpenGuarded(QFile& file, const QString& path, Links links = Links::Refused,
+                                   QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
     // The largest state file read; a larger one is unreadable.
     static constexpr qint64 MaxStateFileBytes = 64LL * 1024 * 1024;

@@ -90,6 +90,17 @@ QByteArray FromUtf8Lossy(QByteArray bytes)
     return QString::fromUtf8(bytes).toUtf8();
 }
 
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * KiB;
+    if (bytes >= MiB)
+        return QStringLiteral("%1 MiB").arg(bytes / MiB);
+    if (bytes >= KiB)
+        return QStringLiteral("%1 KiB").arg(bytes / KiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 QString NeverNull(const QString& text)
 {
     return text.isNull() ? QString(QLatin1String("")) : text;

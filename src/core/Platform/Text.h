@@ -18,6 +18,9 @@ bool IsValidUtf8(const char* data, qsizetype size);
 // is never unset.
 QString NeverNull(const QString& text);
 
+// A number of bytes as the messages give it, in whole binary units rounded down: "300 MiB", "12 KiB", "800 bytes".
+QString SizeText(qint64 bytes);
+
 // Whether `needle` occurs in `text`, byte for byte; the empty needle occurs everywhere. Several times as fast as the
 // C library's memmem for the short needles a person types.
 bool ContainsBytes(std::string_view text, std::string_view needle) noexcept;

@@ -5,6 +5,7 @@
 
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
+#include "Platform/Text.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Catalog/RepositoryCollection.h"
@@ -343,7 +344,7 @@ QString RepositoryReadStatus::AgeText(const QDateTime& savedAt, const QDateTime&
 
 QString RepositoryReadStatus::SizeText(qint64 bytes)
 {
-    return Platform::DocumentTooLargeError::SizeText(bytes);
+    return Text::SizeText(bytes);
 }
 
 } // namespace Velmora

@@ -74,12 +74,7 @@ public:
     static int GetCategorySortKey(const CategoryData& category);
 
     // ---- Feed reading, by the rules of Services/Feeds (FeedFormat.h, FeedReader.h)
-    static QString GetJsonString(const Json::Object& object, std::string_view key);
     static QString GetJsonLocalizedString(const Json::Object& object, std::string_view key);
-    static QString GetCurrentLanguageCode();
-    // Feed::CombineUrls, the catalog's joining rule.
-    static QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
-    static QString GetIndexUrl(const QString& baseUrl);
     static AppItemPtr ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
                                    const std::optional<QString>& explicitId = std::nullopt);
     // The applications of an index document ("apps", else "packages"), already passed through the type filter.
@@ -88,7 +83,7 @@ public:
     static QList<AppItemPtr> ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl);
     static constexpr qsizetype MaxIndexEntries = Feed::MaxIndexEntries;
 
-    // Velmora::SortVersionsNewestFirst (VersionSort.h).
+    // Velmora::SortVersionsNewestFirst (VersionSort.h), for the details page until it names that itself.
     static QList<AppVersionInfo> SortVersionsNewestFirst(QList<AppVersionInfo> versions);
 
     // ---- The service instance: one per process, created on first request.
@@ -113,7 +108,6 @@ public:
         return _registry.AddRepositoryAsync(std::move(url), std::move(publicKey));
     }
     QCoro::Task<> RemoveRepositoryAsync(QString url) { return _registry.RemoveRepositoryAsync(std::move(url)); }
-    static QString NormalizeRepositoryRootUrl(const QString& url); // Feed::RepositoryRoot
 
     // ---- Catalog. Lists are implicitly shared: a caller gets the cached list itself, holding the same records.
     QCoro::Task<QList<AppItemPtr>> GetAppsFromRepositoryAsync(QString baseUrl);

@@ -9,35 +9,15 @@
 
 namespace Velmora {
 
-QString DataService::GetJsonString(const Json::Object& object, std::string_view key)
-{
-    return Feed::TextOf(object, key);
-}
-
 QString DataService::GetJsonLocalizedString(const Json::Object& object, std::string_view key)
 {
-    return Feed::LocalizedTextOf(object, key, GetCurrentLanguageCode().toUtf8());
-}
-
-QString DataService::GetCurrentLanguageCode()
-{
-    return Feed::LanguageCode();
-}
-
-QString DataService::CombineUrls(const QString& baseUrl, const QString& relativeUrl)
-{
-    return Feed::CombineUrls(baseUrl, relativeUrl);
-}
-
-QString DataService::GetIndexUrl(const QString& baseUrl)
-{
-    return Feed::IndexUrl(baseUrl);
+    return Feed::LocalizedTextOf(object, key, Feed::LanguageCode().toUtf8());
 }
 
 AppItemPtr DataService::ParseAppItem(const Json::Object& jsonObj, const QString& baseRepoUrl,
                                      const std::optional<QString>& explicitId)
 {
-    return Feed::ReadEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, GetCurrentLanguageCode().toUtf8());
+    return Feed::ReadEntry(jsonObj.AsRef(), baseRepoUrl, explicitId, Feed::LanguageCode().toUtf8());
 }
 
 QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QString& baseRepoUrl)
@@ -45,18 +25,13 @@ QList<AppItemPtr> DataService::ReadIndexApps(const Json::Value& index, const QSt
     // The type settings as they are now: the read runs to its end without yielding, so nothing can change them
     // between two entries, and reading them once gives what reading them for every entry would.
     const AppTypeFilter filter = AppTypeFilter::Current();
-    return Feed::ReadIndexEntries(index, baseRepoUrl, GetCurrentLanguageCode().toUtf8(),
+    return Feed::ReadIndexEntries(index, baseRepoUrl, Feed::LanguageCode().toUtf8(),
                                   [&filter](const AppItem& app) { return filter.Shows(ClassifyAppType(app.AppType)); });
 }
 
 QList<AppVersionInfo> DataService::SortVersionsNewestFirst(QList<AppVersionInfo> versions)
 {
     return Velmora::SortVersionsNewestFirst(std::move(versions));
-}
-
-QString DataService::NormalizeRepositoryRootUrl(const QString& url)
-{
-    return Feed::RepositoryRoot(url);
 }
 
 } // namespace Velmora

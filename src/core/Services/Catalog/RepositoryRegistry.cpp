@@ -33,14 +33,24 @@ const QString& RegistryFileName()
 QMutex g_defaultRepoMutex;
 QString g_defaultRepoUrl; // empty: the build setting
 
+// The members of a record of repositories.json, read and written by this one table, in the order they are written.
+// The pinned key is written only when there is one.
+using TextField = Json::TextField<Repository>;
+constexpr TextField TextFields[] = {{"url", &Repository::Url},
+                                    {"name", &Repository::Name},
+                                    {"creator", &Repository::Creator},
+                                    {"lastUpdated", &Repository::LastUpdated},
+                                    {"publicKey", &Repository::PublicKey}};
+constexpr bool WrittenOnlyWhenSet(const TextField& field)
+{
+    return field.Member == &Repository::PublicKey;
+}
+
 RepositoryPtr ReadRecord(const Json::Object& object)
 {
     auto repository = std::make_shared<Repository>();
-    repository->Url = Feed::TextOf(object, "url");
-    repository->Name = Feed::TextOf(object, "name");
-    repository->Creator = Feed::TextOf(object, "creator");
-    repository->LastUpdated = Feed::TextOf(object, "lastUpdated");
-    repository->PublicKey = Feed::TextOf(object, "publicKey");
+    for (const TextField& field : TextFields)
+        (*repository).*field.Member = Feed::TextOf(object, field.Key);
     return repository;
 }
 
@@ -145,13 +155,12 @@ QCoro::Task<> RepositoryRegistry::SaveRepositoriesAsync()
     Json::Writer writer;
     writer.BeginArray();
     for (const RepositoryPtr& repository : _repositories.Items()) {
-        writer.BeginObject()
-            .Key(std::string_view("url")).String(repository->Url)
-            .Key(std::string_view("name")).String(repository->Name)
-            .Key(std::string_view("creator")).String(repository->Creator)
-            .Key(std::string_view("lastUpdated")).String(repository->LastUpdated);
-        if (!repository->PublicKey.isEmpty())
-            writer.Key(std::string_view("publicKey")).String(repository->PublicKey);
+        writer.BeginObject();
+        for (const TextField& field : TextFields) {
+            const QString& text = (*repository).*field.Member;
+            if (!WrittenOnlyWhenSet(field) || !text.isEmpty())
+                writer.Key(field.Key).String(text);
+        }
         writer.EndObject();
     }
     writer.EndArray();

@@ -290,8 +290,8 @@ std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& bas
 // The copy's file opened for reading, when it is a regular file.
 bool Open(QFile& file)
 {
-    const QFileInfo info(file.fileName());
-    return !info.isSymLink() && info.isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    using Platform::LocalFolder;
+    return LocalFolder::OpenGuarded(file, file.fileName(), LocalFolder::Links::Refused, QIODevice::ReadOnly | QIODevice::Unbuffered).Ok();
 }
 
 } // namespace

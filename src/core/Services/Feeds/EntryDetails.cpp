@@ -55,7 +55,7 @@ void TakeScreenshots(AppItem& app, const Json::Object& entry, const QString& fol
         app.Screenshots.clear();
         for (const Json::Value element : *screenshots) {
             if (element.IsString())
-                app.Screenshots.append(Feed::CombineDetailsUrls(folder, element.GetString()));
+                app.Screenshots.append(Feed::CombineUrls(folder, element.GetString()));
         }
     }
 }
@@ -88,11 +88,6 @@ void HoldNamedChecksums(AppItem& app, const AppItem& indexed)
 
 } // namespace
 
-QString EntryDetails::CombineUrls(const QString& baseUrl, const QString& relativeUrl)
-{
-    return Feed::CombineDetailsUrls(baseUrl, relativeUrl);
-}
-
 void EntryDetails::Merge(AppItem& app, const Json::Object& entry, Trust trust)
 {
     // Noted when done, also when a member of the wrong kind ends it (what was taken before stays): a walk that
@@ -119,18 +114,18 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry, Trust trust)
     TakeIfNotEmpty(app.AppType, text(AppType));
 
     if (const QString icon = text(Icon); !icon.isEmpty())
-        TakeIfNotEmpty(app.Icon, CombineUrls(app.AppUrl, icon));
+        TakeIfNotEmpty(app.Icon, Feed::CombineUrls(app.AppUrl, icon));
     if (const QString banner = text(Banner); !banner.isEmpty())
-        TakeIfNotEmpty(app.Banner, CombineUrls(app.AppUrl, banner));
+        TakeIfNotEmpty(app.Banner, Feed::CombineUrls(app.AppUrl, banner));
 
     const QString folder = app.AppUrl.isEmpty() ? app.BaseUrl : app.AppUrl;
     if (const QString download = text(DownloadUrl); !download.isEmpty())
-        TakeAddress(app, CombineUrls(folder, download), Feed::Sha256Of(text(Sha256)));
+        TakeAddress(app, Feed::CombineUrls(folder, download), Feed::Sha256Of(text(Sha256)));
 
     TakeCapabilities(app, entry);
 
     if (const QString certificate = text(CerUrl); !certificate.isEmpty())
-        TakeIfNotEmpty(app.CertificateUrl, CombineUrls(app.BaseUrl, certificate));
+        TakeIfNotEmpty(app.CertificateUrl, Feed::CombineUrls(app.BaseUrl, certificate));
 
     TakeScreenshots(app, entry, folder);
 
@@ -144,7 +139,7 @@ void EntryDetails::Merge(AppItem& app, const Json::Object& entry, Trust trust)
             QString url = Feed::TextOf(version, Feed::VersionKey::DownloadUrl);
             const QString file = Feed::TextOf(version, Feed::VersionKey::AppFile);
             if (url.isEmpty() && !file.isEmpty())
-                url = CombineUrls(folder, file);
+                url = Feed::CombineUrls(folder, file);
             const QString sha256 = Feed::Sha256Of(Feed::TextOf(version, Feed::VersionKey::Sha256));
             if (!number.isEmpty() && !url.isEmpty())
                 list.append(AppVersionInfo{number, url, sha256});

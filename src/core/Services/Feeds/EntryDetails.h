@@ -20,9 +20,6 @@ namespace Velmora {
 class EntryDetails
 {
 public:
-    // Feed::CombineDetailsUrls: the catalog's joining, with "http://" and "https://" in any letter case.
-    static QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
-
     // How much of an entry.json a record takes.
     enum class Trust {
         Whole,       // every key: an unsigned repository's entry, or one whose digest its signed index names

@@ -72,15 +72,17 @@ QString UncachedAddress(const QString& address)
     return address + QStringLiteral("?v=") + QString::number(Platform::Clock::Ticks());
 }
 
+bool IsAbsoluteAddress(QStringView address)
+{
+    return address.startsWith(u"http://", Qt::CaseInsensitive) || address.startsWith(u"https://", Qt::CaseInsensitive)
+           || address.startsWith(u"//");
+}
+
 QString CombineUrls(const QString& baseUrl, const QString& relativeUrl)
 {
-    if (!relativeUrl.isEmpty()
-        && (relativeUrl.startsWith(QLatin1String("http://")) || relativeUrl.startsWith(QLatin1String("https://"))
-            || relativeUrl.startsWith(QLatin1String("//"))))
-        return relativeUrl;
     if (relativeUrl.isEmpty())
         return baseUrl;
-    if (baseUrl.isEmpty())
+    if (baseUrl.isEmpty() || IsAbsoluteAddress(relativeUrl))
         return relativeUrl;
     const QStringView relative = relativeUrl.startsWith(u'/') ? QStringView(relativeUrl).mid(1) : QStringView(relativeUrl);
     QString result;
@@ -90,14 +92,6 @@ QString CombineUrls(const QString& baseUrl, const QString& relativeUrl)
         result.append(u'/');
     result.append(relative);
     return result;
-}
-
-QString CombineDetailsUrls(const QString& baseUrl, const QString& relativeUrl)
-{
-    if (relativeUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || relativeUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return relativeUrl;
-    return CombineUrls(baseUrl, relativeUrl);
 }
 
 QString AppFolder(const QString& rawAddress)

@@ -80,6 +80,12 @@ inline constexpr std::string_view Sha256 = "sha256";            // of the packag
 inline constexpr const char* MissingLatestVersion = "0.0.0.0";
 inline constexpr const char* MissingIcon = "icon.png";
 
+// ---- Pictures
+
+// The largest picture (an icon, a banner, a screenshot) Velmora reads: the interface refuses a larger body, and the
+// repository checker reports one.
+inline constexpr qint64 MaxPictureBytes = 16LL * 1024 * 1024;
+
 // ---- Checksums
 
 // The checksum a "sha256" member gives: its 64 hexadecimal digits in lower case, or empty when the text is anything
@@ -107,14 +113,15 @@ bool IsRepositoryRootAddress(const QString& url, const QString& root);
 // repository's properties, an entry before an update).
 QString UncachedAddress(const QString& address);
 
-// The catalog's joining of a feed's address with a base (a repository root or an application's folder): a
-// `relativeUrl` that starts with "http://", "https://" (in exactly these letters) or "//" is used as it stands;
-// otherwise it follows the base after one "/" (a leading "/" of its own is dropped). An empty side gives the other.
-QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
+// True when a feed's address stands on its own: it starts with "http://" or "https://" (the scheme in any letter
+// case, as every URL's) or "//" (the base's scheme).
+bool IsAbsoluteAddress(QStringView address);
 
-// The details merge's joining: as CombineUrls, except that "http://" and "https://" are recognised in any letter
-// case.
-QString CombineDetailsUrls(const QString& baseUrl, const QString& relativeUrl);
+// The joining of a feed's address with a base (a repository root or an application's folder), for the catalog, the
+// details merge, the update check and the checker alike: an absolute `relativeUrl` (IsAbsoluteAddress) is used as it
+// stands; otherwise it follows the base after one "/" (a leading "/" of its own is dropped). An empty side gives
+// the other.
+QString CombineUrls(const QString& baseUrl, const QString& relativeUrl);
 
 // The address of an application's entry.json from the raw "app_url" (or "base_url") of its catalog entry, joined
 // with the repository root by CombineUrls: the raw address itself when it already names entry.json (any letter

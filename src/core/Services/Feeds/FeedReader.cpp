@@ -242,7 +242,12 @@ QString LanguageCode()
 
 QString TextOf(const Json::Object& object, std::string_view key)
 {
-    return StringOf(object.AsRef().TryGet(key).value_or(Json::Ref()));
+    return TextOf(object.AsRef(), key);
+}
+
+QString TextOf(Json::Ref object, std::string_view key)
+{
+    return StringOf(object.TryGet(key).value_or(Json::Ref()));
 }
 
 QString LocalizedTextOf(const Json::Object& object, std::string_view key, const QByteArray& languageCode)
@@ -299,26 +304,48 @@ private:
 
 } // namespace
 
+std::size_t IndexList::Size() const
+{
+    return Keyed() ? List.GetObject().Size() : List.GetArray().Size();
+}
+
+void IndexList::Walk(const std::function<bool(std::optional<std::string_view> name, Json::Ref entry)>& visit) const
+{
+    // The entries are walked with borrowed handles: `List` keeps the document alive meanwhile.
+    if (Keyed()) {
+        const Json::Object object = List.GetObject();
+        for (const Json::Ref::Member member : object.AsRef().Members()) {
+            if (!visit(member.Key, member.Val))
+                return;
+        }
+        return;
+    }
+    const Json::Array array = List.GetArray();
+    for (const Json::Ref entry : array.AsRef().Elements()) {
+        if (!visit(std::nullopt, entry))
+            return;
+    }
+}
+
+std::optional<IndexList> FindIndexList(const Json::Object& root, std::span<const Json::EntriesMember> lists)
+{
+    for (const Json::EntriesMember& list : lists) {
+        if (std::optional<Json::Value> value = root.TryGet(list.Key))
+            return IndexList{list.Key, list.Holds, std::move(*value)};
+    }
+    return std::nullopt;
+}
+
 QList<AppItemPtr> ReadIndexEntries(const Json::Value& index, const QString& repositoryUrl,
                                    const QByteArray& languageCode, const std::function<bool(const AppItem&)>& keep)
 {
-    const Json::Object root = index.GetObject();
     IndexRecords records(repositoryUrl, languageCode, keep);
-    // The entries are walked with borrowed handles: `root` keeps the document alive meanwhile.
-    if (const auto list = root.TryGet(IndexKey::Apps)) {
-        const Json::Array array = list->GetArray();
-        records.Reserve(array.Size());
-        for (const Json::Ref entry : array.AsRef().Elements()) {
-            if (!records.Add(entry, std::nullopt))
-                break;
-        }
-    } else if (const auto packages = root.TryGet(IndexKey::Packages)) {
-        const Json::Object object = packages->GetObject();
-        records.Reserve(object.Size());
-        for (const Json::Ref::Member member : object.AsRef().Members()) {
-            if (!records.Add(member.Val, QString::fromUtf8(member.Key.data(), qsizetype(member.Key.size()))))
-                break;
-        }
+    if (const std::optional<IndexList> list = FindIndexList(index.GetObject())) {
+        records.Reserve(list->Size());
+        list->Walk([&records](std::optional<std::string_view> name, Json::Ref entry) {
+            return records.Add(entry, name ? std::optional<QString>(QString::fromUtf8(name->data(), qsizetype(name->size())))
+                                           : std::nullopt);
+        });
     }
     return records.Take();
 }
@@ -327,9 +354,7 @@ QList<AppItemPtr> ReadIndexEntries(QByteArray body, const QString& repositoryUrl
                                    const std::function<bool(const AppItem&)>& keep)
 {
     IndexRecords records(repositoryUrl, languageCode, keep);
-    static constexpr Json::EntriesMember members[] = {{IndexKey::Apps, Json::Kind::Array},
-                                                      {IndexKey::Packages, Json::Kind::Object}};
-    Json::ReadEntries(std::move(body), members, [&records](std::optional<std::string_view> name, Json::Ref entry) {
+    Json::ReadEntries(std::move(body), CatalogLists, [&records](std::optional<std::string_view> name, Json::Ref entry) {
         // Past MaxIndexEntries the entries are still checked, as a parse of the whole document checks them.
         records.Add(entry, name ? std::optional<QString>(QString::fromUtf8(name->data(), qsizetype(name->size())))
                                 : std::nullopt);

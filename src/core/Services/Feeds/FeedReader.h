@@ -2,6 +2,7 @@
 
 #include "Models/AppItem.h"
 #include "Platform/Json.h"
+#include "Services/Feeds/FeedFormat.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Reading the catalog's records out of a repository's index: the entries of index.json in either shape, each one
@@ -17,6 +19,7 @@ namespace Velmora::Feed {
 
 // A member's text: a JSON string as it decodes; empty for a missing member or a value of another kind.
 QString TextOf(const Json::Object& object, std::string_view key);
+QString TextOf(Json::Ref object, std::string_view key);
 
 // The language code a localized member is read in: "ru" or "en" for those interface languages (any region), else
 // the first subtag of the interface language (the override, else the first platform language); empty when none.
@@ -30,6 +33,36 @@ QString LocalizedTextOf(const Json::Object& object, std::string_view key, const 
 // the entry's own "id". `languageCode` picks the texts of "summary" and "description".
 AppItemPtr ReadEntry(Json::Ref entry, const QString& repositoryUrl, const std::optional<QString>& explicitId,
                      const QByteArray& languageCode);
+
+// ---- The application list of an index
+
+// Where an index keeps its applications, in the order the catalog looks for them: "apps" (an array of entries) when
+// the index has that key, else "packages" (an object of entries, each member's name standing for its "id").
+inline constexpr Json::EntriesMember CatalogLists[] = {{IndexKey::Apps, Json::Kind::Array},
+                                                       {IndexKey::Packages, Json::Kind::Object}};
+// The update check's order: installed applications are looked up by identifier in "packages", and "apps" is read
+// only from an index without "packages".
+inline constexpr Json::EntriesMember UpdateCheckLists[] = {{IndexKey::Packages, Json::Kind::Object},
+                                                           {IndexKey::Apps, Json::Kind::Array}};
+
+// The list an index's entries are read from.
+struct IndexList
+{
+    std::string_view Key; // IndexKey::Apps or IndexKey::Packages
+    Json::Kind Holds;     // Kind::Array: its elements are the entries; Kind::Object: its members' values
+    Json::Value List;
+
+    // True for the "packages" shape, whose entries are named by their member.
+    bool Keyed() const noexcept { return Holds == Json::Kind::Object; }
+    // How many entries the list holds. Throws Json::JsonError as Walk does.
+    std::size_t Size() const;
+    // Visits the entries in the feed's order, each with its member name ("packages") or none ("apps"), until
+    // `visit` returns false. Throws Json::JsonError when the list is not of the kind its key holds.
+    void Walk(const std::function<bool(std::optional<std::string_view> name, Json::Ref entry)>& visit) const;
+};
+
+// The first of `lists` that the index's root object has; nothing when it has none of them.
+std::optional<IndexList> FindIndexList(const Json::Object& root, std::span<const Json::EntriesMember> lists = CatalogLists);
 
 // Only the first MaxIndexEntries entries of an index are read, so that a document of millions of tiny entries
 // cannot exhaust the memory or hold a thread for minutes.

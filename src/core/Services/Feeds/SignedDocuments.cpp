@@ -143,14 +143,11 @@ QString MarkCopyPath(const QString& repositoryUrl)
 std::optional<Accepted> ReadMarkCopy(const QString& repositoryUrl)
 {
     const QString path = MarkCopyPath(repositoryUrl);
-    // Only a small regular file is opened: a pipe in its place could block.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > 4096)
+    // Only a small regular file is read: a pipe in its place could block.
+    LocalFolder::GuardedRead read = LocalFolder::ReadGuarded(path, 4096, LocalFolder::Links::Followed);
+    if (!read.Ok())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<Json::Value> root = Json::TryParse(file.readAll());
+    const std::optional<Json::Value> root = Json::TryParse(std::move(read.Bytes));
     return root ? ReadRecord(*root) : std::nullopt;
 }
 

@@ -8,9 +8,12 @@
 #include "Services/Versions/VersionComparer.h"
 #include "Services/Feeds/EntryDetails.h"
 #include "Services/Feeds/FeedFormat.h"
+#include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
 #include "Platform/Signature.h"
 #include "Services/Markdown/MarkdownRenderer.h"
+#include "Services/Versions/VersionSort.h"
+#include "Platform/Text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -84,7 +87,7 @@ constexpr LintRule RuleTable[] = {
 constexpr int MaxIconPixels = 1024;
 constexpr qint64 MaxIconBytes = 1024 * 1024;
 constexpr int MaxPicturePixels = 4096;
-constexpr qint64 MaxPictureBytes = 8 * 1024 * 1024;
+constexpr qint64 MaxPictureBytes = Feed::MaxPictureBytes;
 
 // Entries checked side by side, and how many entries of a served repository are asked for their entry.json and
 // addresses (each entry costs a few requests).
@@ -116,16 +119,7 @@ QString Key(std::string_view key)
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
-bool IsLoopbackHost(const QString& host)
-{
-    return host == u"127.0.0.1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0 || host == u"::1";
-}
-
-bool IsAbsolute(const QString& address)
-{
-    return address.startsWith(u"http://", Qt::CaseInsensitive) || address.startsWith(u"https://", Qt::CaseInsensitive)
-           || address.startsWith(u"//");
-}
+using Platform::LocalFolder;
 
 // Width and height of a PNG from its header, or nothing for another format.
 std::optional<std::pair<quint32, quint32>> PngSize(const QByteArray& head)
@@ -160,6 +154,12 @@ public:
     QCoro::Task<> RunAsync(QString target);
 
 private:
+    // Served or folder mode, and the repository's root. Throws Error for a target that is neither.
+    void OpenTarget(const QString& target);
+    // index.json read, parsed and its signature checked; nothing when no entry can be checked.
+    QCoro::Task<std::optional<Json::Value>> ReadIndexAsync();
+    // The list of entries Velmora reads from the index, as the catalog finds it; nothing when there is none.
+    std::optional<Feed::IndexList> ReadList(const Json::Value& document);
     void Add(QList<Finding>& out, std::string_view rule, const QString& where, const QString& detail = QString());
 
     // Where an address leads in folder mode, and the file's path when it is inside the folder.
@@ -178,8 +178,17 @@ private:
     void CheckVersions(QList<Finding>& out, const QString& where, const AppItem& app);
     // One entry's findings go to `out`, so that entries checked side by side still report in index order. Without
     // `fetch`, the entry is checked from the index alone (its entry.json and addresses are not asked for).
-    QCoro::Task<> LintEntryAsync(QList<Finding>* out, QString where, Json::Value entry,
+    QCoro::Task<> LintEntryAsync(QList<Finding>* out, QString where, Json::Ref entry,
                                  std::optional<QString> explicitId, bool fetch);
+    void CheckId(QList<Finding>& out, const QString& where, const AppItem& app);
+    // An absolute "app_url" (or "base_url") that leads away from the repository.
+    void CheckAppUrl(QList<Finding>& out, const QString& where, Json::Ref entry);
+    // The entry's entry.json checked and merged into `app` as the details page merges it; returns where the merged
+    // record's findings are (the entry.json, or the entry when it could not be read).
+    QCoro::Task<QString> MergeEntryJsonAsync(QList<Finding>* out, QString where, QString id, AppItem* app);
+    // The fields of the merged record (`app`) against what Velmora needs of them, and against the index's record.
+    void CheckFields(QList<Finding>& out, const QString& where, const QString& entryWhere, const AppItem& indexRecord,
+                     const AppItem& app);
     // The addresses of a record, each checked once per entry (`seen`).
     QCoro::Task<> CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen);
     // The SHA-256 of the package at `address`, read whole; nothing when it cannot be read.
@@ -189,7 +198,7 @@ private:
     // about.
     QCoro::Task<> CheckChecksumsAsync(QList<Finding>* out, QList<std::pair<QString, AppItem>> records);
     // The entries of the index, a few side by side.
-    QCoro::Task<> LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds);
+    QCoro::Task<> LintEntriesAsync(QList<std::pair<QString, Json::Ref>> entries, bool explicitIds);
     // The signature beside a document of a repository that names its key, checked as Velmora checks it.
     QCoro::Task<> CheckSignatureAsync(QList<Finding>* out, QString where, QString address, QByteArray body, bool index);
     void CheckEntryDigest(QList<Finding>& out, const QString& where, const AppItem& app, const QByteArray& body);
@@ -259,7 +268,7 @@ Place Linter::Locate(const QString& address, QString* path) const
     else {
         const QUrl url(address, QUrl::TolerantMode);
         const QString scheme = url.scheme().toLower();
-        if ((scheme != u"http" && scheme != u"https") || !IsLoopbackHost(url.host()))
+        if ((scheme != u"http" && scheme != u"https") || !HttpClient::IsLoopbackHost(url.host()))
             return Place::Outside;
         rest = url.path(QUrl::FullyEncoded);
     }
@@ -291,17 +300,19 @@ QCoro::Task<Probe> Linter::FetchAsync(QString address, bool wholeDocument)
             probe.Problem = QStringLiteral("not in the repository's folder");
             co_return probe;
         }
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        // Read as Velmora reads a file: a regular one only (a link is followed, as a server follows it), never
+        // further than a document can be long.
+        QFile file;
+        LocalFolder::GuardedRead read = wholeDocument
+                                            ? LocalFolder::ReadGuarded(path, HttpClient::DefaultMaxTextBytes, LocalFolder::Links::Followed)
+                                            : LocalFolder::OpenGuarded(file, path, LocalFolder::Links::Followed);
+        probe.Found = read.Ok() || read.Result == LocalFolder::GuardedRead::Outcome::TooLarge;
+        probe.Size = read.Size;
+        probe.TooLarge = read.Result == LocalFolder::GuardedRead::Outcome::TooLarge;
+        if (!probe.Found)
             probe.Problem = QStringLiteral("no file %1").arg(QDir(_root).relativeFilePath(path));
-            co_return probe;
-        }
-        probe.Found = true;
-        probe.Size = file.size();
-        if (wholeDocument && probe.Size > HttpClient::DefaultMaxTextBytes)
-            probe.TooLarge = true;
         else if (wholeDocument)
-            probe.Body = file.readAll();
+            probe.Body = std::move(read.Bytes);
         else
             probe.Head = file.read(64);
         co_return probe;
@@ -344,13 +355,13 @@ QCoro::Task<std::optional<Probe>> Linter::CheckAddressAsync(QList<Finding>* out,
     if (address.isEmpty())
         co_return std::nullopt;
     const QUrl url(address, QUrl::TolerantMode);
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !IsLoopbackHost(url.host()))
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !HttpClient::IsLoopbackHost(url.host()))
         Add(*out, "insecure-http", where, address);
     const QStringList segments = QString(address).section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
     if (segments.contains(QStringLiteral("..")) || segments.mid(1).contains(QStringLiteral(".")))
         Add(*out, "dot-segments", where, Describe(address));
 
-    if (!IsAbsolute(address) && !(!_served && address.startsWith(_base + QLatin1Char('/')))) {
+    if (!Feed::IsAbsoluteAddress(address) && !(!_served && address.startsWith(_base + QLatin1Char('/')))) {
         Add(*out, "address-unresolved", where, address);
         co_return std::nullopt;
     }
@@ -385,7 +396,7 @@ QCoro::Task<> Linter::CheckImageAsync(QList<Finding>* out, QString where, QStrin
     if (size && (size->first > quint32(maxPixels) || size->second > quint32(maxPixels)))
         Add(*out, "image-too-large", where, QStringLiteral("%1×%2 px, more than %3 px").arg(size->first).arg(size->second).arg(maxPixels));
     else if (probe->Size > maxBytes)
-        Add(*out, "image-too-large", where, QStringLiteral("%1 bytes, more than %2").arg(probe->Size).arg(maxBytes));
+        Add(*out, "image-too-large", where, QStringLiteral("%1 bytes, more than %2").arg(probe->Size).arg(Text::SizeText(maxBytes)));
 }
 
 std::optional<Json::Value> Linter::ParseDocument(QList<Finding>& out, const QString& where, const QByteArray& body)
@@ -548,7 +559,7 @@ void Linter::CheckVersions(QList<Finding>& out, const QString& where, const AppI
         }
     }
     if (!app.Version.isEmpty() && !versions.isEmpty()) {
-        const QList<AppVersionInfo> sorted = DataService::SortVersionsNewestFirst(versions);
+        const QList<AppVersionInfo> sorted = SortVersionsNewestFirst(versions);
         if (CompareVersionStrings(app.Version, sorted.constFirst().Version) != 0)
             Add(out, "version-order", where + QStringLiteral(".version"),
                 QStringLiteral("\"version\" is %1 but the newest of \"versions\" is %2").arg(app.Version, sorted.constFirst().Version));
@@ -569,99 +580,36 @@ void Linter::CheckEntryDigest(QList<Finding>& out, const QString& where, const A
             QStringLiteral("the index says %1, entry.json's SHA-256 is %2").arg(app.EntrySha256, digest));
 }
 
-QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::Value entry,
+QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::Ref entry,
                                      std::optional<QString> explicitId, bool fetch)
 {
     if (!entry.IsObject()) {
         Add(*out, "entry-skipped", where, QStringLiteral("%1, not an object").arg(KindName(entry.GetKind())));
         co_return;
     }
-    const Json::Object object = entry.GetObject();
     // Every finding about an entry names it: "apps[0] (notes)". (A "packages" entry is named by its key already.)
-    const QString ownId = DataService::GetJsonString(object, Feed::EntryKey::Id);
+    const QString ownId = Feed::TextOf(entry, Feed::EntryKey::Id);
     if (!explicitId && !ownId.isEmpty())
         where += QStringLiteral(" (%1)").arg(ownId);
-    const QString id = explicitId ? *explicitId : ownId;
-    CheckKinds(*out, where, object.AsRef());
-    CheckTranslations(*out, where, object.AsRef());
-    CheckDescriptions(*out, where, object.AsRef());
+    CheckKinds(*out, where, entry);
+    CheckTranslations(*out, where, entry);
+    CheckDescriptions(*out, where, entry);
     AppItemPtr app;
     try {
-        app = DataService::ParseAppItem(object, _base, explicitId);
+        app = Feed::ReadEntry(entry, _base, explicitId, Feed::LanguageCode().toUtf8());
     } catch (const Error& error) {
         Add(*out, "entry-skipped", where, error.Message());
         co_return;
     }
-
-    if (!app->Id.isEmpty()) {
-        if (_ids.contains(app->Id))
-            Add(*out, "duplicate-id", where, QStringLiteral("\"%1\", first at %2").arg(app->Id, _ids.value(app->Id)));
-        else
-            _ids.insert(app->Id, where);
-    }
-
-    QString rawAppUrl = DataService::GetJsonString(object, Feed::EntryKey::AppUrl);
-    if (rawAppUrl.isEmpty())
-        rawAppUrl = DataService::GetJsonString(object, Feed::EntryKey::BaseUrl);
-    if (IsAbsolute(rawAppUrl)) {
-        const QUrl url(rawAppUrl.startsWith(u"//") ? QStringLiteral("http:") + rawAppUrl : rawAppUrl);
-        const bool own = _served ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                                           .toString(QUrl::FullyEncoded).compare(_origin, Qt::CaseInsensitive) == 0
-                                 : IsLoopbackHost(url.host());
-        if (!own)
-            Add(*out, "app-url-elsewhere", where + QStringLiteral(".app_url"), rawAppUrl);
-    }
+    CheckId(*out, where, *app);
+    CheckAppUrl(*out, where, entry);
 
     const AppItem indexRecord = *app;
-    const QString indexVersion = app->Version;
     // The details page's entry.json, merged into the record as the page merges it.
     QString entryWhere = where;
-    if (fetch && !app->EntryJsonUrl.isEmpty()) {
-        const Probe probe = co_await FetchAsync(app->EntryJsonUrl, true);
-        QString document = Describe(app->EntryJsonUrl);
-        if (!id.isEmpty())
-            document += QStringLiteral(" (%1)").arg(id);
-        if (!probe.Found)
-            Add(*out, "entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
-        else if (probe.TooLarge)
-            Add(*out, "entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
-        else {
-            co_await CheckSignatureAsync(out, document, app->EntryJsonUrl, probe.Body, false);
-            CheckEntryDigest(*out, where, *app, probe.Body);
-            if (const auto parsed = ParseDocument(*out, document, probe.Body)) {
-                if (!parsed->IsObject())
-                    Add(*out, "wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
-                else {
-                    const Json::Object details = parsed->GetObject();
-                    CheckKinds(*out, document, details.AsRef());
-                    CheckTranslations(*out, document, details.AsRef());
-                    CheckDescriptions(*out, document, details.AsRef());
-                    // A signed repository's entry.json that its index does not vouch for only describes.
-                    EntryDetails::Merge(*app, details,
-                                        _key && app->EntrySha256.isEmpty() ? EntryDetails::Trust::Descriptive
-                                                                           : EntryDetails::Trust::Whole);
-                    entryWhere = document;
-                }
-            }
-        }
-    }
-
-    if (app->Name.isEmpty())
-        Add(*out, "missing-title", where);
-    if (app->Summary.isEmpty())
-        Add(*out, "missing-summary", where);
-    if (app->Version.isEmpty() && app->Versions.isEmpty())
-        Add(*out, "missing-version", where);
-    // The catalog files a category under its lower-case key.
-    if (!DataService::CategoryOrder().contains(app->Category.toLower()))
-        Add(*out, "unknown-category", where + QStringLiteral(".category"),
-            app->Category.isEmpty() ? QStringLiteral("none given") : QStringLiteral("\"%1\"").arg(app->Category));
-    if (!app->AppType.trimmed().isEmpty() && DataService::ClassifyAppType(app->AppType) == DataService::AppTypeClass::Any)
-        Add(*out, "ungoverned-app-type", where + QStringLiteral(".app_type"), QStringLiteral("\"%1\"").arg(app->AppType));
-    CheckVersions(*out, entryWhere, *app);
-    if (!indexVersion.isEmpty() && !app->Version.isEmpty() && CompareVersionStrings(indexVersion, app->Version) != 0)
-        Add(*out, "version-order", where + QStringLiteral(".version"),
-            QStringLiteral("the index says %1 but the newest version of entry.json is %2").arg(indexVersion, app->Version));
+    if (fetch)
+        entryWhere = co_await MergeEntryJsonAsync(out, where, explicitId ? *explicitId : ownId, app.get());
+    CheckFields(*out, where, entryWhere, indexRecord, *app);
 
     // The index's own addresses (what Velmora uses while entry.json is not read), then the merged record's.
     if (!fetch)
@@ -673,6 +621,88 @@ QCoro::Task<> Linter::LintEntryAsync(QList<Finding>* out, QString where, Json::V
     records.append({where, indexRecord});
     records.append({entryWhere, *app});
     co_await CheckChecksumsAsync(out, std::move(records));
+}
+
+void Linter::CheckId(QList<Finding>& out, const QString& where, const AppItem& app)
+{
+    if (app.Id.isEmpty())
+        return;
+    if (_ids.contains(app.Id))
+        Add(out, "duplicate-id", where, QStringLiteral("\"%1\", first at %2").arg(app.Id, _ids.value(app.Id)));
+    else
+        _ids.insert(app.Id, where);
+}
+
+void Linter::CheckAppUrl(QList<Finding>& out, const QString& where, Json::Ref entry)
+{
+    QString rawAppUrl = Feed::TextOf(entry, Feed::EntryKey::AppUrl);
+    if (rawAppUrl.isEmpty())
+        rawAppUrl = Feed::TextOf(entry, Feed::EntryKey::BaseUrl);
+    if (!Feed::IsAbsoluteAddress(rawAppUrl))
+        return;
+    const QUrl url(rawAppUrl.startsWith(u"//") ? QStringLiteral("http:") + rawAppUrl : rawAppUrl);
+    const bool own = _served ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                       .toString(QUrl::FullyEncoded).compare(_origin, Qt::CaseInsensitive) == 0
+                             : HttpClient::IsLoopbackHost(url.host());
+    if (!own)
+        Add(out, "app-url-elsewhere", where + QStringLiteral(".app_url"), rawAppUrl);
+}
+
+QCoro::Task<QString> Linter::MergeEntryJsonAsync(QList<Finding>* out, QString where, QString id, AppItem* app)
+{
+    if (app->EntryJsonUrl.isEmpty())
+        co_return where;
+    const Probe probe = co_await FetchAsync(app->EntryJsonUrl, true);
+    QString document = Describe(app->EntryJsonUrl);
+    if (!id.isEmpty())
+        document += QStringLiteral(" (%1)").arg(id);
+    if (!probe.Found) {
+        Add(*out, "entry-unreadable", where, document + QStringLiteral(": ") + probe.Problem);
+        co_return where;
+    }
+    if (probe.TooLarge) {
+        Add(*out, "entry-unreadable", where, document + QStringLiteral(": larger than Velmora reads"));
+        co_return where;
+    }
+    co_await CheckSignatureAsync(out, document, app->EntryJsonUrl, probe.Body, false);
+    CheckEntryDigest(*out, where, *app, probe.Body);
+    const auto parsed = ParseDocument(*out, document, probe.Body);
+    if (!parsed)
+        co_return where;
+    if (!parsed->IsObject()) {
+        Add(*out, "wrong-kind", document, QStringLiteral("%1 where an object is read").arg(KindName(parsed->GetKind())));
+        co_return where;
+    }
+    const Json::Object details = parsed->GetObject();
+    CheckKinds(*out, document, details.AsRef());
+    CheckTranslations(*out, document, details.AsRef());
+    CheckDescriptions(*out, document, details.AsRef());
+    // A signed repository's entry.json that its index does not vouch for only describes.
+    EntryDetails::Merge(*app, details,
+                        _key && app->EntrySha256.isEmpty() ? EntryDetails::Trust::Descriptive : EntryDetails::Trust::Whole);
+    co_return document;
+}
+
+void Linter::CheckFields(QList<Finding>& out, const QString& where, const QString& entryWhere, const AppItem& indexRecord,
+                         const AppItem& app)
+{
+    if (app.Name.isEmpty())
+        Add(out, "missing-title", where);
+    if (app.Summary.isEmpty())
+        Add(out, "missing-summary", where);
+    if (app.Version.isEmpty() && app.Versions.isEmpty())
+        Add(out, "missing-version", where);
+    // The catalog files a category under its lower-case key.
+    if (!DataService::CategoryOrder().contains(app.Category.toLower()))
+        Add(out, "unknown-category", where + QStringLiteral(".category"),
+            app.Category.isEmpty() ? QStringLiteral("none given") : QStringLiteral("\"%1\"").arg(app.Category));
+    if (!app.AppType.trimmed().isEmpty() && DataService::ClassifyAppType(app.AppType) == DataService::AppTypeClass::Any)
+        Add(out, "ungoverned-app-type", where + QStringLiteral(".app_type"), QStringLiteral("\"%1\"").arg(app.AppType));
+    CheckVersions(out, entryWhere, app);
+    const QString& indexVersion = indexRecord.Version;
+    if (!indexVersion.isEmpty() && !app.Version.isEmpty() && CompareVersionStrings(indexVersion, app.Version) != 0)
+        Add(out, "version-order", where + QStringLiteral(".version"),
+            QStringLiteral("the index says %1 but the newest version of entry.json is %2").arg(indexVersion, app.Version));
 }
 
 QCoro::Task<> Linter::CheckRecordAddressesAsync(QList<Finding>* out, QString where, AppItem app, QSet<QString>* seen)
@@ -707,8 +737,8 @@ QCoro::Task<std::optional<QByteArray>> Linter::HashAsync(QString address)
         QString path;
         if (Locate(address, &path) != Place::Inside)
             co_return std::nullopt;
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!LocalFolder::OpenGuarded(file, path, LocalFolder::Links::Followed).Ok())
             co_return std::nullopt;
         while (!file.atEnd()) {
             const QByteArray chunk = file.read(1 << 20);
@@ -775,7 +805,7 @@ QCoro::Task<> Linter::CheckChecksumsAsync(QList<Finding>* out, QList<std::pair<Q
     }
 }
 
-QCoro::Task<> Linter::LintEntriesAsync(QList<std::pair<QString, Json::Value>> entries, bool explicitIds)
+QCoro::Task<> Linter::LintEntriesAsync(QList<std::pair<QString, Json::Ref>> entries, bool explicitIds)
 {
     const QString indexName = QString::fromLatin1(Feed::IndexFileName);
     // A served repository is asked for each entry's entry.json and addresses, several at once; past a bound the
@@ -803,12 +833,12 @@ QCoro::Task<> Linter::LintEntriesAsync(QList<std::pair<QString, Json::Value>> en
             QStringLiteral("%1 of %2 entries checked whole").arg(fetched).arg(entries.size()));
 }
 
-QCoro::Task<> Linter::RunAsync(QString target)
+void Linter::OpenTarget(const QString& target)
 {
     _report.Target = target;
     if (target.startsWith(u"http://", Qt::CaseInsensitive) || target.startsWith(u"https://", Qt::CaseInsensitive)) {
         _served = true;
-        _base = DataService::NormalizeRepositoryRootUrl(target);
+        _base = Feed::RepositoryRoot(target);
         const QUrl url(_base);
         _origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
     } else if (QFileInfo(target).isDir()) {
@@ -817,24 +847,27 @@ QCoro::Task<> Linter::RunAsync(QString target)
     } else {
         throw Error(QStringLiteral("%1 is neither a folder nor an http(s) address.").arg(target));
     }
+}
 
+QCoro::Task<std::optional<Json::Value>> Linter::ReadIndexAsync()
+{
     const QString indexName = QString::fromLatin1(Feed::IndexFileName);
-    const Probe index = co_await FetchAsync(DataService::GetIndexUrl(_base), true);
+    const Probe index = co_await FetchAsync(Feed::IndexUrl(_base), true);
     if (!index.Found) {
         Add(_report.Findings, "index-unreadable", indexName, index.Problem);
-        co_return;
+        co_return std::nullopt;
     }
     if (index.TooLarge) {
         Add(_report.Findings, "index-too-large", indexName,
-            QStringLiteral("more than %1 bytes").arg(HttpClient::DefaultMaxTextBytes));
-        co_return;
+            QStringLiteral("more than %1").arg(Text::SizeText(HttpClient::DefaultMaxTextBytes)));
+        co_return std::nullopt;
     }
-    const std::optional<Json::Value> document = ParseDocument(_report.Findings, indexName, index.Body);
+    std::optional<Json::Value> document = ParseDocument(_report.Findings, indexName, index.Body);
     if (!document)
-        co_return;
+        co_return std::nullopt;
     if (!document->IsObject()) {
         Add(_report.Findings, "wrong-kind", indexName, QStringLiteral("%1 where an object is read").arg(KindName(document->GetKind())));
-        co_return;
+        co_return std::nullopt;
     }
     const Json::Object root = document->GetObject();
     if (const auto key = root.TryGet(Feed::IndexKey::PublicKey); key && !key->IsNull()) {
@@ -842,46 +875,55 @@ QCoro::Task<> Linter::RunAsync(QString target)
             _key = Platform::Signature::PublicKey::Parse(key->GetString().toUtf8());
         if (!_key)
             Add(_report.Findings, "public-key-unreadable", indexName + QStringLiteral(": public_key"));
-        co_await CheckSignatureAsync(&_report.Findings, indexName, DataService::GetIndexUrl(_base), index.Body, true);
+        co_await CheckSignatureAsync(&_report.Findings, indexName, Feed::IndexUrl(_base), index.Body, true);
     }
-    const std::optional<Json::Value> apps = root.TryGet(Feed::IndexKey::Apps);
-    const std::optional<Json::Value> packages = root.TryGet(Feed::IndexKey::Packages);
-    if (apps && packages)
+    co_return document;
+}
+
+std::optional<Feed::IndexList> Linter::ReadList(const Json::Value& document)
+{
+    const QString indexName = QString::fromLatin1(Feed::IndexFileName);
+    const Json::Object root = document.GetObject();
+    if (root.Has(Feed::IndexKey::Apps) && root.Has(Feed::IndexKey::Packages))
         Add(_report.Findings, "both-lists", indexName);
-    if (!apps && !packages) {
+    std::optional<Feed::IndexList> list = Feed::FindIndexList(root);
+    if (!list) {
         Add(_report.Findings, "no-app-list", indexName);
-        co_return;
+        return std::nullopt;
     }
     // What the catalog itself makes of the index, with the package-type settings in force here.
     try {
-        (void)DataService::ReadIndexApps(*document, _base);
+        (void)DataService::ReadIndexApps(document, _base);
     } catch (const Error& error) {
-        Add(_report.Findings, "wrong-kind", indexName + (apps ? QStringLiteral(": apps") : QStringLiteral(": packages")), error.Message());
-        co_return;
+        Add(_report.Findings, "wrong-kind", indexName + QStringLiteral(": ") + Key(list->Key), error.Message());
+        return std::nullopt;
     }
+    _report.ListShape = Key(list->Key);
+    _report.Entries = qsizetype(list->Size());
+    return list;
+}
+
+QCoro::Task<> Linter::RunAsync(QString target)
+{
+    OpenTarget(target);
+    // The document lives until every entry is checked: the entries are borrowed from it.
+    const std::optional<Json::Value> document = co_await ReadIndexAsync();
+    if (!document)
+        co_return;
+    const std::optional<Feed::IndexList> list = ReadList(*document);
+    if (!list)
+        co_return;
 
     // Only the entries Velmora reads are checked.
-    QList<std::pair<QString, Json::Value>> entries;
-    if (apps) {
-        _report.ListShape = QString::fromLatin1(Feed::IndexKey::Apps);
-        const Json::Array array = apps->GetArray();
-        _report.Entries = qsizetype(array.Size());
-        for (const Json::Value entry : array) {
-            if (entries.size() >= DataService::MaxIndexEntries)
-                break;
-            entries.append({QStringLiteral("%1: apps[%2]").arg(indexName).arg(entries.size()), entry});
-        }
-    } else {
-        _report.ListShape = QString::fromLatin1(Feed::IndexKey::Packages);
-        const Json::Object object = packages->GetObject();
-        _report.Entries = qsizetype(object.Size());
-        for (const Json::Object::Member member : object) {
-            if (entries.size() >= DataService::MaxIndexEntries)
-                break;
-            entries.append({member.KeyString(), member.Val});
-        }
-    }
-    co_await LintEntriesAsync(std::move(entries), !apps);
+    const QString indexName = QString::fromLatin1(Feed::IndexFileName);
+    QList<std::pair<QString, Json::Ref>> entries;
+    list->Walk([&](std::optional<std::string_view> name, Json::Ref entry) {
+        if (entries.size() >= DataService::MaxIndexEntries)
+            return false;
+        entries.append({name ? Key(*name) : QStringLiteral("%1: apps[%2]").arg(indexName).arg(entries.size()), entry});
+        return true;
+    });
+    co_await LintEntriesAsync(std::move(entries), list->Keyed());
     if (_report.Entries > DataService::MaxIndexEntries)
         Add(_report.Findings, "too-many-entries", indexName,
             QStringLiteral("%1 entries, %2 read").arg(_report.Entries).arg(DataService::MaxIndexEntries));

@@ -48,9 +48,9 @@ class RepositoryLinter
 {
 public:
     // `target` is a repository folder or the http(s) address of a served repository. Addresses into a folder are
-    // checked as files; an absolute address on this machine (127.0.0.1, localhost, [::1]) is taken as the folder
-    // served, whatever its port. Served addresses are checked by asking for them. Throws Error when the target is
-    // neither a folder nor an http(s) address.
+    // checked as files; an absolute address on this machine (HttpClient::IsLoopbackHost: 127.0.0.1, [::1], localhost)
+    // is taken as the folder served, whatever its port. Served addresses are checked by asking for them. Throws
+    // Error when the target is neither a folder nor an http(s) address.
     static QCoro::Task<LintReport> LintAsync(QString target);
 
     // How many entries of a served repository are asked for their entry.json and addresses; the others are checked

@@ -74,6 +74,17 @@ void SaveLocked(const QList<TrackedApp>& apps)
     LocalFolder::WriteText(FileName(), LocalAppsManager::WriteApps(apps));
 }
 
+// The members of a record of installed_apps.json, read and written by this one table: the texts in the order they
+// are written, then the installation date.
+using TextField = Json::TextField<TrackedApp>;
+constexpr TextField TextFields[] = {{"id", &TrackedApp::Id},
+                                    {"name", &TrackedApp::Name},
+                                    {"icon", &TrackedApp::Icon},
+                                    {"version", &TrackedApp::InstalledVersion},
+                                    {"repoUrl", &TrackedApp::RepositoryUrl},
+                                    {"appUrl", &TrackedApp::AppUrl}};
+constexpr std::string_view InstallDateKey = "installDate";
+
 // A member read as text: absent gives the empty text, any other kind than a string ends the reading.
 QString TextMember(const Json::Object& object, std::string_view key)
 {
@@ -94,13 +105,9 @@ QList<TrackedApp> LocalAppsManager::ReadApps(const QByteArray& utf8, int* skippe
             try {
                 const Json::Object object = element.GetObject();
                 TrackedApp app;
-                app.Id = TextMember(object, "id");
-                app.Name = TextMember(object, "name");
-                app.Icon = TextMember(object, "icon");
-                app.InstalledVersion = TextMember(object, "version");
-                app.RepositoryUrl = TextMember(object, "repoUrl");
-                app.AppUrl = TextMember(object, "appUrl");
-                if (const auto date = object.TryGet(std::string_view("installDate"))) {
+                for (const TextField& field : TextFields)
+                    app.*field.Member = TextMember(object, field.Key);
+                if (const auto date = object.TryGet(InstallDateKey)) {
                     if (const auto parsed = DateTime::Parse(date->GetString()))
                         app.InstallDate = *parsed;
                 }
@@ -121,13 +128,9 @@ QByteArray LocalAppsManager::WriteApps(const QList<TrackedApp>& apps)
     writer.BeginArray();
     for (const TrackedApp& app : apps) {
         writer.BeginObject();
-        writer.Key(std::string_view("id")).String(app.Id);
-        writer.Key(std::string_view("name")).String(app.Name);
-        writer.Key(std::string_view("icon")).String(app.Icon);
-        writer.Key(std::string_view("version")).String(app.InstalledVersion);
-        writer.Key(std::string_view("repoUrl")).String(app.RepositoryUrl);
-        writer.Key(std::string_view("appUrl")).String(app.AppUrl);
-        writer.Key(std::string_view("installDate")).String(app.InstallDate.ToIsoString());
+        for (const TextField& field : TextFields)
+            writer.Key(field.Key).String(app.*field.Member);
+        writer.Key(InstallDateKey).String(app.InstallDate.ToIsoString());
         writer.EndObject();
     }
     writer.EndArray();

@@ -42,11 +42,11 @@ QByteArray Content(const SavedUpdateCheck::Key& key, const SavedUpdateCheck::Out
 // The content of the repository's file when it is whole and of this format.
 std::optional<QByteArray> ReadContent(const QString& repositoryUrl)
 {
-    QFile file(SavedCatalog::FileOf(repositoryUrl, Extension));
-    const QFileInfo info(file.fileName());
-    if (info.isSymLink() || !info.isFile() || info.size() > MaxBytes || !file.open(QIODevice::ReadOnly))
+    using Platform::LocalFolder;
+    const LocalFolder::GuardedRead read = LocalFolder::ReadGuarded(SavedCatalog::FileOf(repositoryUrl, Extension), MaxBytes);
+    if (!read.Ok())
         return std::nullopt;
-    QDataStream stream(&file);
+    QDataStream stream(read.Bytes);
     Prepare(stream);
     QByteArray format;
     QByteArray content;

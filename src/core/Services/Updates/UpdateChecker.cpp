@@ -153,7 +153,21 @@ QCoro::Task<> AwaitArrivalAsync(QCoro::Task<UpdateChecker::UpdateList> check, st
     arrivals->Progress(arrivals->SoFar());
 }
 
-QString TextOr(const Json::Object& entry, std::string_view key, const char* fallback)
+// The update of an installed application to what its repository offers now.
+UpdateableApp UpdateOf(const TrackedApp& app, QString newVersion, QString appUrl, QString icon)
+{
+    UpdateableApp update;
+    update.Id = app.Id;
+    update.Name = app.Name;
+    update.InstalledVersion = app.InstalledVersion;
+    update.RepositoryUrl = app.RepositoryUrl;
+    update.NewVersion = std::move(newVersion);
+    update.AppUrl = std::move(appUrl);
+    update.Icon = std::move(icon);
+    return update;
+}
+
+QString TextOr(Json::Ref entry, std::string_view key, const char* fallback)
 {
     const auto value = entry.TryGet(key);
     return value ? value->GetString() : QString::fromLatin1(fallback);
@@ -251,27 +265,29 @@ void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>
     const auto root = Json::TryParse(std::move(indexUtf8));
     if (!root || !root->IsObject())
         return;
-    const auto packagesValue = root->GetObject().TryGet(Feed::IndexKey::Packages);
-    if (!packagesValue) {
-        if (root->GetObject().TryGet(Feed::IndexKey::Apps))
-            CollectAppsUpdates(*root, group, result);
+    const std::optional<Feed::IndexList> list = Feed::FindIndexList(root->GetObject(), Feed::UpdateCheckLists);
+    if (!list)
+        return;
+    if (!list->Keyed()) {
+        CollectAppsUpdates(*root, group, result);
         return;
     }
-    const Json::Object packages = packagesValue->GetObject();
 
     // One pass over the packages finds the entry of every identifier in the group (the first member of that
     // name), rather than one scan of the whole object per record.
     const IdentifierTable table(group);
-    std::vector<std::optional<Json::Value>> found(table.SlotCount());
+    std::vector<std::optional<Json::Ref>> found(table.SlotCount());
     std::size_t missing = table.Distinct();
-    for (auto it = packages.begin(), end = packages.end(); missing > 0 && it != end; ++it) {
-        const Json::Object::Member member = *it;
-        const auto slot = table.Find(member.Key);
+    list->Walk([&](std::optional<std::string_view> name, Json::Ref entry) {
+        if (missing == 0)
+            return false;
+        const auto slot = table.Find(*name);
         if (slot && !found[*slot]) {
-            found[*slot] = member.Val;
+            found[*slot] = entry;
             --missing;
         }
-    }
+        return missing > 0;
+    });
 
     for (qsizetype i = 0; i < group.size(); ++i) {
         const TrackedApp& app = group[i];
@@ -282,21 +298,15 @@ void UpdateChecker::CollectUpdates(QByteArray indexUtf8, const QList<TrackedApp>
             continue;
         // All three members are read before the comparison: one of the wrong kind is a damaged entry that ends
         // this repository's part of the check, whether or not the entry offers a newer version.
-        const Json::Object entry = value->GetObject();
+        if (!value->IsObject())
+            throw Json::JsonError(QStringLiteral("a package is not an object"));
+        const Json::Ref entry = *value;
         QString latest = TextOr(entry, Feed::EntryKey::LatestVersion, Feed::MissingLatestVersion);
         const QString appUrl = TextOr(entry, Feed::EntryKey::AppUrl, "");
         const QString icon = TextOr(entry, Feed::EntryKey::Icon, Feed::MissingIcon);
         if (!IsNewerVersion(app.InstalledVersion, latest))
             continue;
-        UpdateableApp update;
-        update.Id = app.Id;
-        update.Name = app.Name;
-        update.InstalledVersion = app.InstalledVersion;
-        update.RepositoryUrl = app.RepositoryUrl;
-        update.NewVersion = std::move(latest);
-        update.AppUrl = appUrl;
-        update.Icon = Feed::UpdateIconUrl(appUrl, icon);
-        result.append(std::move(update));
+        result.append(UpdateOf(app, std::move(latest), appUrl, Feed::UpdateIconUrl(appUrl, icon)));
     }
 }
 
@@ -321,22 +331,15 @@ void UpdateChecker::CollectAppsUpdates(const Json::Value& index, const QList<Tra
         const AppItemPtr record = byId.value(app.Id);
         if (!record || !IsNewerVersion(app.InstalledVersion, record->Version))
             continue;
-        UpdateableApp update;
-        update.Id = app.Id;
-        update.Name = app.Name;
-        update.InstalledVersion = app.InstalledVersion;
-        update.RepositoryUrl = app.RepositoryUrl;
-        update.NewVersion = record->Version;
         // The update is installed from the folder's entry.json, so the folder must be a whole address: the one
         // the entry's address was resolved to, not the raw "app_url" that may be relative to the repository.
-        update.AppUrl = record->EntryJsonUrl.isEmpty() ? record->AppUrl : Feed::AppFolder(record->EntryJsonUrl);
+        const QString folder = record->EntryJsonUrl.isEmpty() ? record->AppUrl : Feed::AppFolder(record->EntryJsonUrl);
         // An entry without an icon names none; the folder's usual icon stands for it, as in the "packages" shape.
         const QString missingIcon = QString::fromLatin1(Feed::MissingIcon);
-        if (!record->Icon.isEmpty())
-            update.Icon = record->Icon;
-        else
-            update.Icon = update.AppUrl.isEmpty() ? missingIcon : Feed::CombineUrls(update.AppUrl, missingIcon);
-        result.append(std::move(update));
+        const QString icon = !record->Icon.isEmpty() ? record->Icon
+                             : folder.isEmpty()      ? missingIcon
+                                                     : Feed::CombineUrls(folder, missingIcon);
+        result.append(UpdateOf(app, record->Version, folder, icon));
     }
 }
 
