@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <coroutine>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -52,37 +51,14 @@ void FailWith(QNetworkReply* reply, const QString& message)
     reply->abort();
 }
 
-// Resumes the awaiting coroutine at the reply's next sign of life: data to read, or the end of the transfer.
-class ReplyActivity
+// Waits for the reply's next sign of life: data to read, or the end of the transfer (QCoro's wait for a reply's
+// data, which ends at the reply's end too). Not for a reply that has ended already, which would wait forever.
+QCoro::Task<> NextActivityAsync(QNetworkReply* reply)
 {
-public:
-    explicit ReplyActivity(QNetworkReply* reply) : _reply(reply) {}
-
-    bool await_ready() const noexcept { return !_reply || _reply->isFinished() || _reply->bytesAvailable() > 0; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        _handle = handle;
-        _readyRead = QObject::connect(_reply, &QNetworkReply::readyRead, _reply, [this] { Resume(); });
-        _finished = QObject::connect(_reply, &QNetworkReply::finished, _reply, [this] { Resume(); });
-        _destroyed = QObject::connect(_reply, &QObject::destroyed, [this] { Resume(); });
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    void Resume()
-    {
-        QObject::disconnect(_readyRead);
-        QObject::disconnect(_finished);
-        QObject::disconnect(_destroyed);
-        _handle.resume();
-    }
-
-    QPointer<QNetworkReply> _reply;
-    std::coroutine_handle<> _handle;
-    QMetaObject::Connection _readyRead, _finished, _destroyed;
-};
+    if (!reply->isReadable())
+        throw HttpError(QStringLiteral("The transfer was closed."));
+    co_await qCoro(reply).waitForReadyRead(std::chrono::milliseconds(-1));
+}
 
 int StatusOf(const QNetworkReply* reply)
 {
@@ -502,7 +478,7 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
                 throw FailureOf(_reply);
             co_return QByteArray();
         }
-        co_await ReplyActivity(_reply);
+        co_await NextActivityAsync(_reply);
     }
 }
 
@@ -787,7 +763,7 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url, Hea
         StartRateWatch(reply, url);
         // Wait for the response's headers: the first data or the end.
         while (!reply->isFinished() && reply->bytesAvailable() == 0)
-            co_await ReplyActivity(reply);
+            co_await NextActivityAsync(reply);
         if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
             co_await CheckRedirectNameAsync(original, QUrl(address), QUrl(*next), manager.get());
             address = std::move(*next);
