@@ -71,3 +71,14 @@ void Release(qint64 bytes)
 }
 
 } // namespace Velmora::Platform::Detail
+
+namespace Velmora::Platform {
+
+qint64 ReadBytesHeld()
+{
+    Detail::Pool& pool = Detail::ThePool();
+    const QMutexLocker lock(&pool.Mutex);
+    return pool.Held;
+}
+
+} // namespace Velmora::Platform

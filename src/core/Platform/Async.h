@@ -108,6 +108,9 @@ inline void WaitFor(QCoro::Task<>&& task)
 // memory at their peak than the largest single index would alone; one document larger than the rest is read alone.
 inline constexpr qint64 ReadBudgetBytes = 256LL * 1024 * 1024;
 
+// The bytes the reads running now hold (RunHolding), never more than ReadBudgetBytes unless one read alone does.
+qint64 ReadBytesHeld();
+
 // Runs `work` on the process's one thread pool (as many threads as the machine has cores), off the calling thread,
 // and gives its result or its failure as a future, which a coroutine awaits (co_await, QCoro's QFuture support).
 // Every piece of work that leaves the calling thread goes through here. The work is run once and let go as soon as
