@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -313,14 +312,14 @@ LocalFolder::StateLock::StateLock(const QString& name)
     // A lock left by a process that died is taken over at once (QLockFile checks its process); one held by a live
     // process is waited for, but not forever.
     // QLockFile's own wait sleeps longer and longer (up to seconds) between tries, which starves a waiter behind
-    // a queue of short holders: it is asked often instead, until the wait is over.
+    // a queue of short holders: it is asked for short waits of its own instead, until the wait is over. The
+    // operations that may wait here run on the thread pool (the installed list's) or are rare and short (settings).
     const qint64 wait = g_lockWaitMs.load();
     const QDeadlineTimer deadline(wait);
+    constexpr std::chrono::milliseconds Try{5};
     bool locked = held->File.tryLock(0);
-    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
-        QThread::msleep(5);
-        locked = held->File.tryLock(0);
-    }
+    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired())
+        locked = held->File.tryLock(int(std::min<qint64>(Try.count(), std::max<qint64>(deadline.remainingTime(), 0))));
     if (!locked) {
         if (held->File.error() == QLockFile::LockFailedError)
             throw Error(QStringLiteral("%1 is being changed by another Velmora program; it was still busy after %2 "

@@ -36,7 +36,9 @@ QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatch
             co_return;
         // Asking the notification service what it reads waits for its answer: ask it on a worker, so that the
         // notifications raised here find the answer already known and the interface does not wait.
-        co_await Platform::Run([] { (void)Platform::ToastNotificationManager::CreateToastNotifier(); });
+        const QFuture<void> asked =
+            Platform::Run([] { (void)Platform::ToastNotificationManager::CreateToastNotifier(); });
+        co_await asked;
         if (withContext && !context)
             co_return;
         for (const UpdateableApp& update : updates)
