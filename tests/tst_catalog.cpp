@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -782,6 +783,35 @@ private Q_SLOTS:
         QCOMPARE(KeysOf(WaitFor(std::move(categories))), (QStringList{"0:games", "2:music+video", "1:other"}));
         for (const QString& url : urls)
             QCOMPARE(_server.RequestCount(QUrl(url).path() + QStringLiteral("/index.json")), 1);
+    }
+
+    // A large index is read into records off the interface thread: a timer on this thread keeps ticking while the
+    // read holds the body, and the reads running never hold more than their bound.
+    void interfaceTicksWhileLargeIndexIsRead()
+    {
+        TestEnvironment env;
+        const QByteArray large = GeneratedIndex(8, 10000, false);
+        _server.RouteJson(QStringLiteral("/big/index.json"), large);
+        const QString url = _server.BaseUrl() + QStringLiteral("/big");
+        DataService& service = UseRegistry({url});
+        int ticksWhileRead = 0;
+        qint64 mostHeld = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 held = Platform::ReadBytesHeld();
+            mostHeld = std::max(mostHeld, held);
+            if (held > 0)
+                ++ticksWhileRead;
+        });
+        ticker.start();
+        const QList<AppItemPtr> apps = WaitFor(service.GetAppsFromRepositoryAsync(url));
+        const int ticks = ticksWhileRead;
+        ticker.stop();
+        QCOMPARE(apps.size(), 10000);
+        QVERIFY2(ticks > 0, "the interface thread did not run while the index was read");
+        QCOMPARE(mostHeld, qint64(large.size()));
+        QCOMPARE(Platform::ReadBytesHeld(), 0);
     }
 
     // The registry changes while a large index is still on its way or being parsed: the walk fails, a direct

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <coroutine>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -33,11 +32,20 @@ namespace Velmora::Platform {
 
 namespace {
 
-std::atomic<qint64> g_defaultTimeoutMs{HttpClient::DefaultTimeout.count()};
-std::atomic<qint64> g_maxTextBytes{HttpClient::DefaultMaxTextBytes};
-std::atomic<qint64> g_documentDeadlineMs{HttpClient::DefaultDocumentDeadline.count()};
-std::atomic<qint64> g_minimumRate{HttpClient::DefaultMinimumRate};
-std::atomic<qint64> g_rateWindowMs{HttpClient::DefaultRateWindow.count()};
+// The limits new transfers take, the resolver redirects are checked with, and the message handler that was in
+// place before ours: one state for the whole process, which tests change.
+struct ClientSettings
+{
+    std::atomic<qint64> DefaultTimeoutMs{HttpClient::DefaultTimeout.count()};
+    std::atomic<qint64> MaxTextBytes{HttpClient::DefaultMaxTextBytes};
+    std::atomic<qint64> DocumentDeadlineMs{HttpClient::DefaultDocumentDeadline.count()};
+    std::atomic<qint64> MinimumRate{HttpClient::DefaultMinimumRate};
+    std::atomic<qint64> RateWindowMs{HttpClient::DefaultRateWindow.count()};
+    QMutex ResolverMutex;
+    HttpClient::HostResolver Resolver; // empty: QHostInfo
+    QtMessageHandler PreviousHandler = nullptr;
+};
+ClientSettings g_client;
 
 // The reason this client itself ended a reply (a deadline, a refused redirect), kept on the reply so that the
 // failure reported afterwards names it instead of "canceled".
@@ -52,37 +60,14 @@ void FailWith(QNetworkReply* reply, const QString& message)
     reply->abort();
 }
 
-// Resumes the awaiting coroutine at the reply's next sign of life: data to read, or the end of the transfer.
-class ReplyActivity
+// Waits for the reply's next sign of life: data to read, or the end of the transfer (QCoro's wait for a reply's
+// data, which ends at the reply's end too). Not for a reply that has ended already, which would wait forever.
+QCoro::Task<> NextActivityAsync(QNetworkReply* reply)
 {
-public:
-    explicit ReplyActivity(QNetworkReply* reply) : _reply(reply) {}
-
-    bool await_ready() const noexcept { return !_reply || _reply->isFinished() || _reply->bytesAvailable() > 0; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        _handle = handle;
-        _readyRead = QObject::connect(_reply, &QNetworkReply::readyRead, _reply, [this] { Resume(); });
-        _finished = QObject::connect(_reply, &QNetworkReply::finished, _reply, [this] { Resume(); });
-        _destroyed = QObject::connect(_reply, &QObject::destroyed, [this] { Resume(); });
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    void Resume()
-    {
-        QObject::disconnect(_readyRead);
-        QObject::disconnect(_finished);
-        QObject::disconnect(_destroyed);
-        _handle.resume();
-    }
-
-    QPointer<QNetworkReply> _reply;
-    std::coroutine_handle<> _handle;
-    QMetaObject::Connection _readyRead, _finished, _destroyed;
-};
+    if (!reply->isReadable())
+        throw HttpError(QStringLiteral("The transfer was closed."));
+    co_await qCoro(reply).waitForReadyRead(std::chrono::milliseconds(-1));
+}
 
 int StatusOf(const QNetworkReply* reply)
 {
@@ -314,16 +299,14 @@ std::optional<QString> RedirectRefusal(const QUrl& original, const QUrl& from, c
     return std::nullopt;
 }
 
-QMutex g_resolverMutex;
-HttpClient::HostResolver g_resolver; // empty: QHostInfo
 
 // The addresses a host name stands for; none when it does not resolve. `context` lives on this thread until then.
 QCoro::Task<QList<QHostAddress>> ResolveAsync(QString host, QObject* context)
 {
     HttpClient::HostResolver resolver;
     {
-        QMutexLocker lock(&g_resolverMutex);
-        resolver = g_resolver;
+        QMutexLocker lock(&g_client.ResolverMutex);
+        resolver = g_client.Resolver;
     }
     if (resolver)
         co_return resolver(host);
@@ -429,7 +412,7 @@ void ThrowIfFailed(QNetworkReply* reply)
 // Fails a document that has not arrived whole by the deadline.
 void StartDeadline(QNetworkReply* reply, const QString& url, const QDeadlineTimer& end)
 {
-    const qint64 deadline = g_documentDeadlineMs.load();
+    const qint64 deadline = g_client.DocumentDeadlineMs.load();
     const qint64 remaining = std::max<qint64>(end.remainingTime(), 0);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -444,8 +427,8 @@ void StartDeadline(QNetworkReply* reply, const QString& url, const QDeadlineTime
 // Fails a download that brings less than the minimum average rate over a whole window.
 void StartRateWatch(QNetworkReply* reply, const QString& url)
 {
-    const qint64 windowMs = g_rateWindowMs.load();
-    const qint64 minimum = g_minimumRate.load();
+    const qint64 windowMs = g_client.RateWindowMs.load();
+    const qint64 minimum = g_client.MinimumRate.load();
     if (windowMs <= 0 || minimum <= 0)
         return;
     auto received = std::make_shared<qint64>(0);
@@ -497,7 +480,7 @@ QCoro::Task<QByteArray> HttpResponse::ReadChunkAsync(qint64 maxSize)
                 throw FailureOf(_reply);
             co_return QByteArray();
         }
-        co_await ReplyActivity(_reply);
+        co_await NextActivityAsync(_reply);
     }
 }
 
@@ -518,7 +501,6 @@ namespace {
 // when its HTTP thread's own report of the closed connection crosses the abort, and prints an internal warning
 // about it. The transfer's outcome is already ours; the warning is only noise on a person's terminal, so exactly
 // that message is dropped and every other one passes on to the handler before.
-QtMessageHandler g_previousHandler = nullptr;
 
 void DropDoubleAbortWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -526,8 +508,8 @@ void DropDoubleAbortWarning(QtMsgType type, const QMessageLogContext& context, c
         && message == QLatin1String("QNetworkReplyImplPrivate::error: Internal problem, this method must only be "
                                     "called once."))
         return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
+    if (g_client.PreviousHandler)
+        g_client.PreviousHandler(type, context, message);
     else
         qt_message_output(type, context, message);
 }
@@ -539,10 +521,10 @@ HttpClient::HttpClient()
     // the manager: deleting the manager (and with it the reply) at that point would pull the reply out from under
     // its signal, so the manager is always released through the event loop.
     : _manager(new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); }),
-      _timeout(std::chrono::milliseconds(g_defaultTimeoutMs.load()))
+      _timeout(std::chrono::milliseconds(g_client.DefaultTimeoutMs.load()))
 {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { g_previousHandler = qInstallMessageHandler(DropDoubleAbortWarning); });
+    std::call_once(quiet, [] { g_client.PreviousHandler = qInstallMessageHandler(DropDoubleAbortWarning); });
     // Redirects are followed here, one request at a time, so that each target is checked before it is asked.
     _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     auto* cache = new RevalidatingDiskCache(_manager.get());
@@ -568,44 +550,44 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::SetDefaultTimeout(std::chrono::milliseconds timeout)
 {
-    g_defaultTimeoutMs.store(timeout.count());
+    g_client.DefaultTimeoutMs.store(timeout.count());
 }
 
 std::chrono::milliseconds HttpClient::DefaultTimeoutValue()
 {
-    return std::chrono::milliseconds(g_defaultTimeoutMs.load());
+    return std::chrono::milliseconds(g_client.DefaultTimeoutMs.load());
 }
 
 void HttpClient::SetMaxTextBytes(qint64 bytes)
 {
-    g_maxTextBytes.store(bytes);
+    g_client.MaxTextBytes.store(bytes);
 }
 
 void HttpClient::SetDocumentDeadline(std::chrono::milliseconds deadline)
 {
-    g_documentDeadlineMs.store(deadline.count());
+    g_client.DocumentDeadlineMs.store(deadline.count());
 }
 
 void HttpClient::SetMinimumDownloadRate(qint64 bytesPerSecond, std::chrono::milliseconds window)
 {
-    g_minimumRate.store(bytesPerSecond);
-    g_rateWindowMs.store(window.count());
+    g_client.MinimumRate.store(bytesPerSecond);
+    g_client.RateWindowMs.store(window.count());
 }
 
 void HttpClient::SetHostResolver(HostResolver resolver)
 {
-    QMutexLocker lock(&g_resolverMutex);
-    g_resolver = std::move(resolver);
+    QMutexLocker lock(&g_client.ResolverMutex);
+    g_client.Resolver = std::move(resolver);
 }
 
 qint64 HttpClient::MinimumDownloadRate()
 {
-    return g_minimumRate.load();
+    return g_client.MinimumRate.load();
 }
 
 std::chrono::milliseconds HttpClient::RateWindow()
 {
-    return std::chrono::milliseconds(g_rateWindowMs.load());
+    return std::chrono::milliseconds(g_client.RateWindowMs.load());
 }
 
 std::optional<HttpError> HttpClient::TooSlow(const QString& url, qint64 bytes, std::chrono::milliseconds elapsed)
@@ -726,27 +708,27 @@ QNetworkReply* HttpClient::Start(const QString& url, UseDiskCache cache, const H
 
 QCoro::Task<QByteArray> HttpClient::GetUtf8Async(QString url)
 {
-    Revision read = co_await ReadDocumentAsync(std::move(url), g_maxTextBytes.load(), std::nullopt);
+    Revision read = co_await ReadDocumentAsync(std::move(url), g_client.MaxTextBytes.load(), std::nullopt);
     co_return Text::FromUtf8Lossy(std::move(read.Body));
 }
 
 QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url, qint64 maxBytes)
 {
-    Revision read = co_await ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_maxTextBytes.load(),
+    Revision read = co_await ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_client.MaxTextBytes.load(),
                                                std::nullopt);
     co_return std::move(read.Body);
 }
 
 QCoro::Task<HttpClient::Revision> HttpClient::GetDocumentIfChangedAsync(QString url, Validators known)
 {
-    return ReadDocumentAsync(std::move(url), g_maxTextBytes.load(), std::move(known));
+    return ReadDocumentAsync(std::move(url), g_client.MaxTextBytes.load(), std::move(known));
 }
 
 QCoro::Task<HttpClient::Revision> HttpClient::ReadDocumentAsync(QString url, qint64 limit,
                                                                 std::optional<Validators> known)
 {
     const QUrl original(url);
-    const QDeadlineTimer end(g_documentDeadlineMs.load());
+    const QDeadlineTimer end(g_client.DocumentDeadlineMs.load());
     auto manager = _manager; // keeps the manager alive while this transfer runs
     QString address = url;
     Headers conditions;
@@ -821,7 +803,7 @@ QCoro::Task<std::unique_ptr<HttpResponse>> HttpClient::GetAsync(QString url, Hea
         StartRateWatch(reply, url);
         // Wait for the response's headers: the first data or the end.
         while (!reply->isFinished() && reply->bytesAvailable() == 0)
-            co_await ReplyActivity(reply);
+            co_await NextActivityAsync(reply);
         if (std::optional<QString> next = FollowRedirect(original, reply, hops)) {
             co_await CheckRedirectNameAsync(original, QUrl(address), QUrl(*next), manager.get());
             address = std::move(*next);

@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -32,12 +31,18 @@ namespace Velmora::Platform {
 
 namespace {
 
-QMutex g_pathMutex;
-QString g_path;
-std::atomic<quint64> g_pathVersion{0};
-QMutex g_reportsMutex;
-QStringList g_reports;
-std::atomic<qint64> g_lockWaitMs{LocalFolder::DefaultLockWait.count()};
+// The folder's process-wide state: where it is (and how often that changed), the reports of files kept aside
+// that nobody has taken yet, and how long a state lock waits.
+struct FolderState
+{
+    QMutex PathMutex;
+    QString Path;
+    std::atomic<quint64> PathVersion{0};
+    QMutex ReportsMutex;
+    QStringList Reports;
+    std::atomic<qint64> LockWaitMs{LocalFolder::DefaultLockWait.count()};
+};
+FolderState g_folder;
 
 // Why nothing can be written into the folder, or an empty text when a small write works.
 QString WhyNotWritable(const QString& folder)
@@ -54,24 +59,24 @@ QString WhyNotWritable(const QString& folder)
 
 QString LocalFolder::Path()
 {
-    QMutexLocker lock(&g_pathMutex);
-    if (g_path.isEmpty()) {
-        g_path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        if (g_path.isEmpty())
-            g_path = QDir::homePath() + QStringLiteral("/.local/share/velmora");
-        QDir().mkpath(g_path);
+    QMutexLocker lock(&g_folder.PathMutex);
+    if (g_folder.Path.isEmpty()) {
+        g_folder.Path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (g_folder.Path.isEmpty())
+            g_folder.Path = QDir::homePath() + QStringLiteral("/.local/share/velmora");
+        QDir().mkpath(g_folder.Path);
     }
-    return g_path;
+    return g_folder.Path;
 }
 
 void LocalFolder::SetPath(const QString& path)
 {
     const QString absolute = QDir(path).absolutePath();
     QDir().mkpath(absolute);
-    QMutexLocker lock(&g_pathMutex);
-    if (g_path != absolute) {
-        g_path = absolute;
-        ++g_pathVersion;
+    QMutexLocker lock(&g_folder.PathMutex);
+    if (g_folder.Path != absolute) {
+        g_folder.Path = absolute;
+        ++g_folder.PathVersion;
     }
 }
 
@@ -105,7 +110,7 @@ QString LocalFolder::PathOfArgument(const QString& decoded)
 
 quint64 LocalFolder::PathVersion() noexcept
 {
-    return g_pathVersion.load();
+    return g_folder.PathVersion.load();
 }
 
 QString LocalFolder::PlainName(const QString& outsideName)
@@ -330,8 +335,8 @@ bool LocalFolder::KeepAside(const QString& name, const QString& reason)
         // A rename moves what is there, whatever it is (a folder, a pipe), without opening it.
         if (!QDir(folder).rename(name, keptName))
             return false;
-        QMutexLocker lock(&g_reportsMutex);
-        g_reports.append(QStringLiteral("%1 could not be read (%2). It was kept as %3 and a fresh %1 is used.")
+        QMutexLocker lock(&g_folder.ReportsMutex);
+        g_folder.Reports.append(QStringLiteral("%1 could not be read (%2). It was kept as %3 and a fresh %1 is used.")
                              .arg(name, reason, QDir::toNativeSeparators(QDir(folder).filePath(keptName))));
         return true;
     }
@@ -340,13 +345,13 @@ bool LocalFolder::KeepAside(const QString& name, const QString& reason)
 
 QStringList LocalFolder::TakeKeptAsideReports()
 {
-    QMutexLocker lock(&g_reportsMutex);
-    return std::exchange(g_reports, QStringList());
+    QMutexLocker lock(&g_folder.ReportsMutex);
+    return std::exchange(g_folder.Reports, QStringList());
 }
 
 void LocalFolder::SetLockWait(std::chrono::milliseconds wait)
 {
-    g_lockWaitMs.store(wait.count());
+    g_folder.LockWaitMs.store(wait.count());
 }
 
 struct LocalFolder::StateLock::Held
@@ -362,14 +367,14 @@ LocalFolder::StateLock::StateLock(const QString& name)
     // A lock left by a process that died is taken over at once (QLockFile checks its process); one held by a live
     // process is waited for, but not forever.
     // QLockFile's own wait sleeps longer and longer (up to seconds) between tries, which starves a waiter behind
-    // a queue of short holders: it is asked often instead, until the wait is over.
-    const qint64 wait = g_lockWaitMs.load();
+    // a queue of short holders: it is asked for short waits of its own instead, until the wait is over. The
+    // operations that may wait here run on the thread pool (the installed list's) or are rare and short (settings).
+    const qint64 wait = g_folder.LockWaitMs.load();
     const QDeadlineTimer deadline(wait);
+    constexpr std::chrono::milliseconds Try{5};
     bool locked = held->File.tryLock(0);
-    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
-        QThread::msleep(5);
-        locked = held->File.tryLock(0);
-    }
+    while (!locked && held->File.error() == QLockFile::LockFailedError && !deadline.hasExpired())
+        locked = held->File.tryLock(int(std::min<qint64>(Try.count(), std::max<qint64>(deadline.remainingTime(), 0))));
     if (!locked) {
         if (held->File.error() == QLockFile::LockFailedError)
             throw Error(QStringLiteral("%1 is being changed by another Velmora program; it was still busy after %2 "

@@ -8,10 +8,11 @@
 #include "Services/Catalog/RepositoryCollection.h"
 #include "Services/Catalog/SearchRanking.h"
 
+#include "Platform/Async.h"
+
 #include <QSet>
 
 #include <algorithm>
-#include <coroutine>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -28,61 +29,15 @@ void EnsureUnchanged(const RepositoryCollection& repositories, std::uint64_t ver
         throw RepositoriesChangedError();
 }
 
-// The answers of a walk's reads, taken as each arrives: the walk waits for the next one, whichever it is, so that
-// a slow or failing repository holds back only itself.
-template <typename T>
-struct Arrivals
-{
-    explicit Arrivals(std::size_t count) : Results(count), Failures(count) {}
-    std::vector<std::optional<T>> Results;
-    std::vector<std::exception_ptr> Failures;
-    std::size_t Count = 0;
-    std::coroutine_handle<> Waiter;
-};
-
-template <typename T>
-QCoro::Task<> Deliver(std::shared_ptr<Arrivals<T>> arrivals, std::size_t index, QCoro::Task<T> read)
-{
-    try {
-        arrivals->Results[index] = co_await std::move(read);
-    } catch (...) {
-        arrivals->Failures[index] = std::current_exception();
-        arrivals->Results[index] = T();
-    }
-    ++arrivals->Count;
-    if (const std::coroutine_handle<> waiter = std::exchange(arrivals->Waiter, {}))
-        waiter.resume();
-}
-
-// Resumes when more than `seen` reads have answered.
-template <typename T>
-class NextArrival
-{
-public:
-    NextArrival(std::shared_ptr<Arrivals<T>> arrivals, std::size_t seen) : _arrivals(std::move(arrivals)), _seen(seen) {}
-    bool await_ready() const noexcept { return _arrivals->Count > _seen; }
-    void await_suspend(std::coroutine_handle<> waiter) { _arrivals->Waiter = waiter; }
-    void await_resume() const noexcept {}
-
-private:
-    std::shared_ptr<Arrivals<T>> _arrivals;
-    std::size_t _seen;
-};
-
-// Starts every read of a walk; the tasks are kept by the walk while it runs.
+// Starts every read of a walk, in registry order; each runs up to its first wait.
 template <typename T, typename Read>
-std::vector<QCoro::Task<>> StartReads(const std::shared_ptr<Arrivals<T>>& arrivals, const QList<RepositoryPtr>& repositories,
-                                      Read read)
+Platform::Arrivals<T> StartReads(const QList<RepositoryPtr>& repositories, Read read)
 {
-    std::vector<QCoro::Task<>> deliveries;
-    deliveries.reserve(std::size_t(repositories.size()));
-    for (qsizetype i = 0; i < repositories.size(); ++i) {
-        // Named: a temporary handed straight to a coroutine's by-value parameter is destroyed twice by the compiler
-        // we build with.
-        QCoro::Task<T> task = read(repositories.at(i)->Url);
-        deliveries.push_back(Deliver(arrivals, std::size_t(i), std::move(task)));
-    }
-    return deliveries;
+    std::vector<QCoro::Task<T>> reads;
+    reads.reserve(std::size_t(repositories.size()));
+    for (const RepositoryPtr& repository : repositories)
+        reads.push_back(read(repository->Url));
+    return Platform::Arrivals<T>(std::move(reads));
 }
 
 // The categories of the repositories that have answered, merged in registry order: the first of each key names it,
@@ -180,26 +135,25 @@ QCoro::Task<> CatalogQueries::WalkRepositoriesAsync(TakeRecords take, std::funct
     const QList<RepositoryPtr> repositories = _repositories.Items();
     const std::size_t count = std::size_t(repositories.size());
     // Every repository is read at once; each one's records are taken as it answers.
-    auto arrivals = std::make_shared<Arrivals<QList<AppItemPtr>>>(count);
-    const std::vector<QCoro::Task<>> deliveries =
-        StartReads(arrivals, repositories, [this](const QString& url) { return _reads.GetAppsAsync(url); });
+    Platform::Arrivals<QList<AppItemPtr>> arrivals = StartReads<QList<AppItemPtr>>(
+        repositories, [this](const QString& url) { return _reads.GetAppsAsync(url); });
     std::vector<bool> taken(count, false);
     std::size_t arrivedCount = 0;
     while (arrivedCount < count) {
-        co_await NextArrival(arrivals, arrivedCount);
+        co_await arrivals.MoreThanAsync(arrivedCount);
         EnsureUnchanged(_repositories, version);
         for (std::size_t i = 0; i < count; ++i) {
-            if (taken[i] || !arrivals->Results[i])
+            if (taken[i] || !arrivals.HasArrived(i))
                 continue;
-            if (arrivals->Failures[i])
-                std::rethrow_exception(arrivals->Failures[i]);
+            if (arrivals.Failure(i))
+                std::rethrow_exception(arrivals.Failure(i));
             const QString url = repositories.at(qsizetype(i))->Url;
             // Held by name: an index made for this walk only lives as long as this pointer.
-            const std::shared_ptr<CatalogSearchIndex> index = _reads.SearchIndexFor(url, *arrivals->Results[i]);
-            take(i, *arrivals->Results[i], *index);
+            const std::shared_ptr<CatalogSearchIndex> index = _reads.SearchIndexFor(url, arrivals.Result(i));
+            take(i, arrivals.Result(i), *index);
             taken[i] = true;
         }
-        arrivedCount = arrivals->Count;
+        arrivedCount = arrivals.Count();
         if (arrivedCount < count)
             arrived(arrivedCount);
     }
@@ -311,24 +265,23 @@ QCoro::Task<QList<CategoryData>> CatalogQueries::CategoriesAsync(PartialCategori
     const std::uint64_t version = _repositories.Version();
     const QList<RepositoryPtr> repositories = _repositories.Items();
     const std::size_t count = std::size_t(repositories.size());
-    auto arrivals = std::make_shared<Arrivals<QList<CategoryData>>>(count);
-    const std::vector<QCoro::Task<>> deliveries = StartReads(
-        arrivals, repositories, [this](const QString& url) { return CategoriesOfAsync(url); });
+    Platform::Arrivals<QList<CategoryData>> arrivals = StartReads<QList<CategoryData>>(
+        repositories, [this](const QString& url) { return CategoriesOfAsync(url); });
     std::size_t taken = 0, nextPartial = 1;
     while (taken < count) {
-        co_await NextArrival(arrivals, taken);
+        co_await arrivals.MoreThanAsync(taken);
         EnsureUnchanged(_repositories, version);
-        for (const std::exception_ptr& failure : arrivals->Failures) {
-            if (failure)
-                std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (arrivals.Failure(i))
+                std::rethrow_exception(arrivals.Failure(i));
         }
-        taken = arrivals->Count;
+        taken = arrivals.Count();
         if (partial && taken < count && taken >= nextPartial) {
             nextPartial = taken * 2;
-            partial(MergeCategories(arrivals->Results));
+            partial(MergeCategories(arrivals.Results()));
         }
     }
-    co_return MergeCategories(arrivals->Results);
+    co_return MergeCategories(arrivals.Results());
 }
 
 } // namespace Velmora

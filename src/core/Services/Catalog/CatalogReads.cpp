@@ -16,7 +16,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -60,8 +59,8 @@ QList<AppItemPtr> Shown(QList<AppItemPtr> apps, const DataService::AppTypeFilter
 }
 
 // A repository's index body read into records (of every package type) in the language taken when the read started.
-// Run once; the body is the read's alone and is let go as it is read (an argument of QtConcurrent::run would be
-// held by the call until it returns, next to the records).
+// Run once; the body is the read's alone and is let go as it is read (an argument of the run would be held by the
+// call until it returns, next to the records).
 struct IndexRead
 {
     QByteArray Body;
@@ -97,7 +96,7 @@ struct IndexRead
 // same index, read in the same language) and is whole, only its time is renewed.
 QFuture<void> SaveCatalog(SavedCatalog::Key key, QList<AppItemPtr> apps, std::optional<SavedCatalog::Key> before)
 {
-    return QtConcurrent::run([key = std::move(key), apps = std::move(apps), before = std::move(before)] {
+    return Platform::Run([key = std::move(key), apps = std::move(apps), before = std::move(before)] {
         try {
             if (before == key && SavedCatalog::IsWhole(key.BaseUrl))
                 SavedCatalog::Renew(key.BaseUrl);
@@ -142,11 +141,11 @@ bool IsUnreachable(const Error& error)
     return http && http->Unreachable();
 }
 
-// Builds the search text of a read's records on the reader thread, before anyone else holds them, so that the first
+// Builds the search text of a read's records on the thread pool, before anyone else holds them, so that the first
 // search typed into the catalog finds it made.
 QFuture<void> BuildSearchText(std::shared_ptr<CatalogSearchIndex> index)
 {
-    return QtConcurrent::run(&Platform::IndexReader(), [index = std::move(index)] {
+    return Platform::Run([index = std::move(index)] {
         try {
             index->BuildAll();
         } catch (...) {
@@ -214,8 +213,8 @@ QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
     if (!offline)
         co_return;
     // Shown from its last good read, and asked again next time like any repository that did not answer.
-    const QFuture<std::optional<SavedCatalog::Loaded>> reading = QtConcurrent::run(
-        &Platform::IndexReader(), SavedRead{baseUrl, PinnedKeyOf(baseUrl), DataService::AppTypeFilter::Current()});
+    const QFuture<std::optional<SavedCatalog::Loaded>> reading =
+        Platform::Run(SavedRead{baseUrl, PinnedKeyOf(baseUrl), DataService::AppTypeFilter::Current()});
     if (std::optional<SavedCatalog::Loaded> saved = co_await reading) {
         result.Apps = std::move(saved->Apps);
         result.Status.Result = Outcome::Saved;
@@ -237,7 +236,7 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
     // The index is asked for only if it changed since the saved catalog was read from it, when that catalog is in
     // this read's language.
     const QFuture<std::optional<SavedCatalog::Key>> peeking =
-        QtConcurrent::run([baseUrl, pinnedKey] { return SavedCatalog::Peek(baseUrl, pinnedKey); });
+        Platform::Run([baseUrl, pinnedKey] { return SavedCatalog::Peek(baseUrl, pinnedKey); });
     const std::optional<SavedCatalog::Key> saved = co_await peeking;
     Platform::HttpClient::Validators known;
     if (saved && saved->Language == languageCode)
@@ -247,7 +246,7 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
     if (revision.Unchanged) {
         // Unchanged since it was read (and, for a pinned repository, verified): its saved records are taken.
         const QFuture<std::optional<SavedCatalog::Loaded>> loading =
-            QtConcurrent::run(&Platform::IndexReader(), SavedRead{baseUrl, pinnedKey, filter, true});
+            Platform::Run(SavedRead{baseUrl, pinnedKey, filter, true});
         if (std::optional<SavedCatalog::Loaded> loaded = co_await loading) {
             result.Apps = std::move(loaded->Apps);
             result.Complete = true;
@@ -259,10 +258,11 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
     if (!revision.Unchanged) {
         check.Update(revision.Body);
         check.Finish();
+        const qint64 bodyBytes = revision.Body.size();
         IndexRead read{std::move(revision.Body), baseUrl, languageCode};
         const std::shared_ptr<QString> notACatalog = read.NotACatalog;
-        const QFuture<std::optional<IndexRecords>> reading =
-            QtConcurrent::run(&Platform::IndexReader(), std::move(read));
+        // Read side by side with the other repositories' indexes, within the pool's memory bound for reads.
+        const QFuture<std::optional<IndexRecords>> reading = Platform::RunHolding(bodyBytes, std::move(read));
         std::optional<IndexRecords> records = co_await reading;
         result.NotACatalog = *notACatalog;
         if (records) {

@@ -31,13 +31,13 @@ constexpr auto StreamVersion = QDataStream::Qt_6_4;
 
 QString Folder()
 {
-    return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes");
+    return Feed::SavedFolder();
 }
 
 // The name of every file saved for a repository: a digest of its address, then the extension of what it holds.
 QString NameOf(const QString& baseUrl)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Feed::SavedNameOf(baseUrl);
 }
 
 QString PathOf(const QString& baseUrl)
@@ -383,7 +383,7 @@ bool SavedCatalog::IsWhole(const QString& baseUrl)
 
 QString SavedCatalog::FileOf(const QString& baseUrl, QStringView extension)
 {
-    return Platform::LocalFolder::PathInFolder(Folder(), NameOf(baseUrl).append(extension));
+    return Feed::SavedFileOf(baseUrl, extension);
 }
 
 void SavedCatalog::Remove(const QString& baseUrl)

@@ -2,6 +2,7 @@
 
 #include "Models/AppItem.h"
 #include "Platform/HttpClient.h"
+#include "Services/Feeds/SavedFiles.h"
 
 #include <QDateTime>
 #include <QList>
@@ -60,7 +61,7 @@ public:
     // The extension of the copy of a signed repository's newest accepted signing time (see SignedDocuments). It is
     // no cache: neither Remove nor RemoveAll takes it, so that an older index is refused still after the
     // repository was removed and added again, or the cache cleared.
-    static constexpr QStringView SignedMarkExtension = u".signed";
+    static constexpr QStringView SignedMarkExtension = Feed::SignedMarkExtension;
 
     // Removes every file saved for the repository; RemoveAll, every file of every repository (but the marks above).
     static void Remove(const QString& baseUrl);

@@ -4,7 +4,7 @@
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 #include "Platform/Text.h"
-#include "Services/Catalog/SavedCatalog.h"
+#include "Services/Feeds/SavedFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,7 +137,7 @@ void WriteTimestamps(const QHash<QString, Accepted>& accepted)
 // away: the same record as in the file, in a file of its own.
 QString MarkCopyPath(const QString& repositoryUrl)
 {
-    return SavedCatalog::FileOf(repositoryUrl, SavedCatalog::SignedMarkExtension);
+    return SavedFileOf(repositoryUrl, SignedMarkExtension);
 }
 
 std::optional<Accepted> ReadMarkCopy(const QString& repositoryUrl)

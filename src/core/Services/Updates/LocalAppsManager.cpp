@@ -1,10 +1,13 @@
 #include "Services/Updates/LocalAppsManager.h"
 
+#include "Platform/Async.h"
 #include "Platform/Error.h"
 #include "Platform/Json.h"
 #include "Platform/LocalFolder.h"
 
 #include <QMutex>
+
+#include <QCoro/QCoroFuture>
 
 namespace Velmora {
 
@@ -137,27 +140,32 @@ QByteArray LocalAppsManager::WriteApps(const QList<TrackedApp>& apps)
     return writer.Bytes();
 }
 
+// Each operation reads and writes the file, and may wait for another program's lock on it: on the thread pool,
+// never on the caller's (the interface's) thread. The work is named before it is awaited: a temporary with
+// captures inside a co_await expression is destroyed twice by the compiler we build with.
+
 QCoro::Task<QList<TrackedApp>> LocalAppsManager::LoadAppsAsync()
 {
-    QMutexLocker lock(&g_fileMutex);
-    co_return LoadLocked(false);
+    const QFuture<QList<TrackedApp>> loading = Platform::Run([] {
+        QMutexLocker lock(&g_fileMutex);
+        return LoadLocked(false);
+    });
+    co_return co_await loading;
 }
 
 QCoro::Task<> LocalAppsManager::SaveAppsAsync(QList<TrackedApp> apps)
 {
-    QMutexLocker lock(&g_fileMutex);
-    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
-    SaveLocked(apps);
-    co_return;
+    const QFuture<void> saving = Platform::Run([apps = std::move(apps)] {
+        QMutexLocker lock(&g_fileMutex);
+        LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
+        SaveLocked(apps);
+    });
+    co_await saving;
 }
 
 QCoro::Task<> LocalAppsManager::RegisterInstalledAppAsync(QString id, QString name, QString icon, QString version,
                                                          QString repositoryUrl, QString appUrl)
 {
-    QMutexLocker lock(&g_fileMutex);
-    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
-    QList<TrackedApp> apps = LoadLocked(true);
-    apps.removeIf([&id](const TrackedApp& app) { return app.Id == id && app.Id.isNull() == id.isNull(); });
     TrackedApp app;
     app.Id = std::move(id);
     app.Name = std::move(name);
@@ -166,21 +174,31 @@ QCoro::Task<> LocalAppsManager::RegisterInstalledAppAsync(QString id, QString na
     app.RepositoryUrl = std::move(repositoryUrl);
     app.AppUrl = std::move(appUrl);
     app.InstallDate = DateTime::Now();
-    apps.append(std::move(app));
-    SaveLocked(apps);
-    co_return;
+    const QFuture<void> saving = Platform::Run([app = std::move(app)]() mutable {
+        QMutexLocker lock(&g_fileMutex);
+        LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
+        QList<TrackedApp> apps = LoadLocked(true);
+        apps.removeIf([&app](const TrackedApp& other) {
+            return other.Id == app.Id && other.Id.isNull() == app.Id.isNull();
+        });
+        apps.append(std::move(app));
+        SaveLocked(apps);
+    });
+    co_await saving;
 }
 
 QCoro::Task<> LocalAppsManager::ForgetAppAsync(QString id)
 {
-    QMutexLocker lock(&g_fileMutex);
-    LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
-    QList<TrackedApp> apps = LoadLocked(true);
-    const auto removed = apps.removeIf(
-        [&id](const TrackedApp& app) { return app.Id == id && app.Id.isNull() == id.isNull(); });
-    if (removed > 0)
-        SaveLocked(apps);
-    co_return;
+    const QFuture<void> saving = Platform::Run([id = std::move(id)] {
+        QMutexLocker lock(&g_fileMutex);
+        LocalFolder::StateLock fileLock(QString::fromLatin1(FileName));
+        QList<TrackedApp> apps = LoadLocked(true);
+        const auto removed = apps.removeIf(
+            [&id](const TrackedApp& app) { return app.Id == id && app.Id.isNull() == id.isNull(); });
+        if (removed > 0)
+            SaveLocked(apps);
+    });
+    co_await saving;
 }
 
 } // namespace Velmora

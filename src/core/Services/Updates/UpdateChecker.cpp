@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QUrl>
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -128,29 +127,15 @@ private:
     std::size_t _distinct = 0;
 };
 
-// The repositories' answers of one check as they come in, in the order of the groups.
-struct Arrivals
+// The updates of the repositories that have answered, in the order of the groups.
+UpdateChecker::UpdateList SoFar(const std::vector<std::optional<UpdateChecker::UpdateList>>& lists)
 {
-    std::vector<std::optional<UpdateChecker::UpdateList>> Lists;
-    UpdateChecker::ProgressHandler Progress;
-
-    UpdateChecker::UpdateList SoFar() const
-    {
-        UpdateChecker::UpdateList updates;
-        for (const auto& list : Lists) {
-            if (list)
-                updates.append(*list);
-        }
-        return updates;
+    UpdateChecker::UpdateList updates;
+    for (const auto& list : lists) {
+        if (list)
+            updates.append(*list);
     }
-};
-
-// Waits for one repository's answer, keeps it in its place and reports what is known so far. `arrivals` lives in
-// the frame of the check, which waits for every one of these.
-QCoro::Task<> AwaitArrivalAsync(QCoro::Task<UpdateChecker::UpdateList> check, std::size_t position, Arrivals* arrivals)
-{
-    arrivals->Lists[position] = co_await check;
-    arrivals->Progress(arrivals->SoFar());
+    return updates;
 }
 
 // The update of an installed application to what its repository offers now.
@@ -351,9 +336,8 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(std::
         const QString indexUrl = Feed::IndexUrl(group.Key);
         const SavedUpdateCheck::Key key{group.Key, Feed::SignedDocuments::PinnedKey(group.Key),
                                         Feed::LanguageCode().toUtf8(), SavedUpdateCheck::AppsDigest(group.Apps)};
-        // Read on the thread pool, not behind the indexes being parsed on the reader thread.
         const QFuture<std::optional<SavedUpdateCheck::Outcome>> loading =
-            QtConcurrent::run([key] { return SavedUpdateCheck::Load(key); });
+            Platform::Run([key] { return SavedUpdateCheck::Load(key); });
         const std::optional<SavedUpdateCheck::Outcome> saved = co_await loading;
         // A pinned repository's index is checked before its updates are taken.
         Feed::SignedDocuments::Check check = co_await Feed::SignedDocuments::BeginAsync(
@@ -367,9 +351,11 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckRepositoryAsync(std::
             co_return saved->Updates; // unchanged since it was read (and, when pinned, verified)
         check.Update(revision.Body);
         check.Finish();
-        // Read off the interface thread, which meanwhile takes in the other repositories' answers.
-        const QFuture<UpdateList> collecting = QtConcurrent::run(
-            &Platform::IndexReader(), [revision = std::move(revision), apps = group.Apps, key]() mutable {
+        // Read off the interface thread, which meanwhile takes in the other repositories' answers, and beside the
+        // other repositories' indexes, within the pool's memory bound for reads.
+        const qint64 bodyBytes = revision.Body.size();
+        const QFuture<UpdateList> collecting = Platform::RunHolding(
+            bodyBytes, [revision = std::move(revision), apps = group.Apps, key]() mutable {
                 UpdateList updates;
                 bool whole = true; // what was found holds for this index, failure included
                 try {
@@ -413,24 +399,15 @@ QCoro::Task<UpdateChecker::UpdateList> UpdateChecker::CheckForUpdatesAsync(QList
     const std::vector<std::shared_ptr<HttpClient>> clients = ClientsFor(groups);
     for (qsizetype i = 0; i < groups.size(); ++i)
         checks.push_back(CheckRepositoryAsync(clients[std::size_t(i)], groups[i]));
-    Arrivals arrivals{std::vector<std::optional<UpdateList>>(checks.size()), std::move(progress)};
-    if (arrivals.Progress) {
-        // Each repository's updates are handed on as soon as it has answered, slotted in among those that
-        // answered before at their final place, so a slow repository holds back only its own.
-        std::vector<QCoro::Task<>> waits;
-        waits.reserve(checks.size());
-        for (std::size_t i = 0; i < checks.size(); ++i)
-            waits.push_back(AwaitArrivalAsync(std::move(checks[i]), i, &arrivals));
-        for (QCoro::Task<>& wait : waits)
-            co_await wait;
-    } else {
-        for (std::size_t i = 0; i < checks.size(); ++i)
-            arrivals.Lists[i] = co_await checks[i];
-    }
-    UpdateList result;
-    for (const std::optional<UpdateList>& updates : arrivals.Lists)
-        result.append(*updates);
-    co_return result;
+    // Each repository's updates are handed on as soon as it has answered, slotted in among those that answered
+    // before at their final place, so a slow repository holds back only its own.
+    Platform::Arrivals<UpdateList> arrivals(std::move(checks), [&progress](const auto& soFar) {
+        if (progress)
+            progress(SoFar(soFar));
+    });
+    if (arrivals.Size() > 0)
+        co_await arrivals.MoreThanAsync(arrivals.Size() - 1);
+    co_return SoFar(arrivals.Results());
 }
 
 } // namespace Velmora

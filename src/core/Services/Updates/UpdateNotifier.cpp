@@ -1,5 +1,6 @@
 #include "Services/Updates/UpdateNotifier.h"
 
+#include "Platform/Async.h"
 #include "Platform/Clock.h"
 #include "Platform/CompositeFormat.h"
 #include "Platform/HttpClient.h"
@@ -11,7 +12,6 @@
 
 #include <QFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -36,7 +36,9 @@ QCoro::Task<> UpdateNotifier::CheckForUpdatesInBackgroundAsync(QObject* dispatch
             co_return;
         // Asking the notification service what it reads waits for its answer: ask it on a worker, so that the
         // notifications raised here find the answer already known and the interface does not wait.
-        co_await QtConcurrent::run([] { (void)Platform::ToastNotificationManager::CreateToastNotifier(); });
+        const QFuture<void> asked =
+            Platform::Run([] { (void)Platform::ToastNotificationManager::CreateToastNotifier(); });
+        co_await asked;
         if (withContext && !context)
             co_return;
         for (const UpdateableApp& update : updates)
