@@ -592,8 +592,8 @@ std::chrono::milliseconds HttpClient::RateWindow()
 
 std::optional<HttpError> HttpClient::TooSlow(const QString& url, qint64 bytes, std::chrono::milliseconds elapsed)
 {
-    const qint64 window = g_rateWindowMs.load();
-    const qint64 minimum = g_minimumRate.load();
+    const qint64 window = g_client.RateWindowMs.load();
+    const qint64 minimum = g_client.MinimumRate.load();
     if (window <= 0 || minimum <= 0 || elapsed.count() < window || bytes * 1000 >= minimum * elapsed.count())
         return std::nullopt;
     return HttpError(QStringLiteral("The download from %1 was too slow: %2 bytes in %3 seconds, less than %4 bytes a "
