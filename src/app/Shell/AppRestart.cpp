@@ -10,12 +10,17 @@ namespace Velmora::Platform {
 
 namespace {
 
-QStringList g_options;
-AppRestart::Handler g_handler;
+// The options a restart passes on, and the handler a test put in place of restarting the process.
+struct RestartState
+{
+    QStringList Options;
+    AppRestart::Handler Handler;
+};
+RestartState g_restart;
 
 AppRestartFailureReason RestartProcess(const QString& launchArguments)
 {
-    QStringList arguments = g_options;
+    QStringList arguments = g_restart.Options;
     if (!launchArguments.isEmpty())
         arguments << launchArguments;
     const QString program = QCoreApplication::applicationFilePath();
@@ -32,22 +37,22 @@ AppRestartFailureReason RestartProcess(const QString& launchArguments)
 
 QCoro::Task<AppRestartFailureReason> AppRestart::RequestRestartAsync(QString launchArguments)
 {
-    co_return g_handler ? g_handler(launchArguments) : RestartProcess(launchArguments);
+    co_return g_restart.Handler ? g_restart.Handler(launchArguments) : RestartProcess(launchArguments);
 }
 
 void AppRestart::SetRelaunchOptions(const QStringList& options)
 {
-    g_options = options;
+    g_restart.Options = options;
 }
 
 QStringList AppRestart::RelaunchOptions()
 {
-    return g_options;
+    return g_restart.Options;
 }
 
 void AppRestart::SetHandler(Handler handler)
 {
-    g_handler = std::move(handler);
+    g_restart.Handler = std::move(handler);
 }
 
 } // namespace Velmora::Platform

@@ -10,13 +10,18 @@ namespace Velmora::Platform {
 
 namespace {
 
-QMutex g_mutex;
-QString g_session;
-QStringList g_platform;
-// The persisted override as last read or written, and the folder it belongs to.
-QString g_persisted;
-QString g_persistedFolder;
-bool g_persistedKnown = false;
+// The languages of this process: this run's choice, the platform's list, and the persisted override as last read
+// or written with the folder it belongs to; the mutex guards them all.
+struct LanguageState
+{
+    QMutex Mutex;
+    QString Session;
+    QStringList PlatformTags;
+    QString Persisted;
+    QString PersistedFolder;
+    bool PersistedKnown = false;
+};
+LanguageState g_languages;
 
 QString ReadPersistedFile()
 {
@@ -36,21 +41,21 @@ QString ReadPersistedFile()
 QString ReadPersisted()
 {
     const QString folder = LocalFolder::Path();
-    QMutexLocker lock(&g_mutex);
-    if (!g_persistedKnown || g_persistedFolder != folder) {
-        g_persisted = ReadPersistedFile();
-        g_persistedFolder = folder;
-        g_persistedKnown = true;
+    QMutexLocker lock(&g_languages.Mutex);
+    if (!g_languages.PersistedKnown || g_languages.PersistedFolder != folder) {
+        g_languages.Persisted = ReadPersistedFile();
+        g_languages.PersistedFolder = folder;
+        g_languages.PersistedKnown = true;
     }
-    return g_persisted;
+    return g_languages.Persisted;
 }
 
 void Remember(const QString& tag)
 {
-    QMutexLocker lock(&g_mutex);
-    g_persisted = tag;
-    g_persistedFolder = LocalFolder::Path();
-    g_persistedKnown = true;
+    QMutexLocker lock(&g_languages.Mutex);
+    g_languages.Persisted = tag;
+    g_languages.PersistedFolder = LocalFolder::Path();
+    g_languages.PersistedKnown = true;
 }
 
 } // namespace
@@ -58,9 +63,9 @@ void Remember(const QString& tag)
 QString ApplicationLanguages::PrimaryLanguageOverride()
 {
     {
-        QMutexLocker lock(&g_mutex);
-        if (!g_session.isEmpty())
-            return g_session;
+        QMutexLocker lock(&g_languages.Mutex);
+        if (!g_languages.Session.isEmpty())
+            return g_languages.Session;
     }
     return ReadPersisted();
 }
@@ -93,16 +98,16 @@ void ApplicationLanguages::SetPrimaryLanguageOverride(const QString& tag)
 
 void ApplicationLanguages::SetSessionOverride(const QString& tag)
 {
-    QMutexLocker lock(&g_mutex);
-    g_session = tag;
+    QMutexLocker lock(&g_languages.Mutex);
+    g_languages.Session = tag;
 }
 
 QStringList ApplicationLanguages::PlatformLanguages()
 {
     {
-        QMutexLocker lock(&g_mutex);
-        if (!g_platform.isEmpty())
-            return g_platform;
+        QMutexLocker lock(&g_languages.Mutex);
+        if (!g_languages.PlatformTags.isEmpty())
+            return g_languages.PlatformTags;
     }
     static const QStringList system = [] {
         QStringList languages = QLocale::system().uiLanguages();
@@ -115,8 +120,8 @@ QStringList ApplicationLanguages::PlatformLanguages()
 
 void ApplicationLanguages::SetPlatformLanguages(const QStringList& tags)
 {
-    QMutexLocker lock(&g_mutex);
-    g_platform = tags;
+    QMutexLocker lock(&g_languages.Mutex);
+    g_languages.PlatformTags = tags;
 }
 
 QStringList ApplicationLanguages::Languages()

@@ -11,8 +11,13 @@ namespace Velmora::Platform {
 
 namespace {
 
-QMutex g_mutex;
-Launcher::Handler g_handler;
+// The handler a test or the command line put in place of the desktop's, guarded by its mutex.
+struct LauncherState
+{
+    QMutex Mutex;
+    Launcher::Handler Handler;
+};
+LauncherState g_launcher;
 
 QCoro::Task<bool> OpenWithDesktopHandler(QString filePath)
 {
@@ -68,8 +73,8 @@ QCoro::Task<bool> Launcher::LaunchFileAsync(QString filePath)
         co_return false;
     Handler handler;
     {
-        QMutexLocker lock(&g_mutex);
-        handler = g_handler;
+        QMutexLocker lock(&g_launcher.Mutex);
+        handler = g_launcher.Handler;
     }
     if (!handler)
         co_return co_await OpenWithDesktopHandler(std::move(filePath));
@@ -78,8 +83,8 @@ QCoro::Task<bool> Launcher::LaunchFileAsync(QString filePath)
 
 void Launcher::SetHandler(Handler handler)
 {
-    QMutexLocker lock(&g_mutex);
-    g_handler = std::move(handler);
+    QMutexLocker lock(&g_launcher.Mutex);
+    g_launcher.Handler = std::move(handler);
 }
 
 Launcher::Handler Launcher::CommandHandler(const QString& command)

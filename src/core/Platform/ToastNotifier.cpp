@@ -27,18 +27,24 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
-// Whether each notification service (by its unique bus name) reads the body as markup; asked once per service, as
-// the question waits for the service's answer.
-QMutex g_capabilitiesMutex;
-std::map<QString, bool> g_bodyMarkup;
+// Whether each notification service (by its unique bus name) reads the body as markup, asked once per service as
+// the question waits for the service's answer; and the receiver of the notifications' actions. Each with its mutex.
+struct NotificationState
+{
+    QMutex CapabilitiesMutex;
+    std::map<QString, bool> BodyMarkup;
+    QMutex ActionsMutex;
+    QPointer<NotificationActions> Actions;
+};
+NotificationState g_notifications;
 
 bool ReadsBodyAsMarkup(const QDBusConnection& bus)
 {
     const QString owner = bus.interface()->serviceOwner(Service).value();
     {
-        QMutexLocker lock(&g_capabilitiesMutex);
-        const auto known = g_bodyMarkup.find(owner);
-        if (!owner.isEmpty() && known != g_bodyMarkup.end())
+        QMutexLocker lock(&g_notifications.CapabilitiesMutex);
+        const auto known = g_notifications.BodyMarkup.find(owner);
+        if (!owner.isEmpty() && known != g_notifications.BodyMarkup.end())
             return known->second;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("GetCapabilities"));
@@ -46,8 +52,8 @@ bool ReadsBodyAsMarkup(const QDBusConnection& bus)
     const bool markup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
     // A service that does not answer is taken as plain text from then on, rather than asked (and waited for) again.
     if (!owner.isEmpty()) {
-        QMutexLocker lock(&g_capabilitiesMutex);
-        g_bodyMarkup[owner] = markup;
+        QMutexLocker lock(&g_notifications.CapabilitiesMutex);
+        g_notifications.BodyMarkup[owner] = markup;
     }
     return markup;
 }
@@ -65,8 +71,6 @@ QString ApplicationIcon()
     return icon;
 }
 
-QMutex g_actionsMutex;
-QPointer<NotificationActions> g_actions;
 
 QString EscapeMarkup(QString text)
 {
@@ -125,8 +129,8 @@ void ToastNotifier::Show(const ToastNotification& notification) const
     QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(ApplicationId)}};
     QPointer<NotificationActions> actions;
     {
-        QMutexLocker lock(&g_actionsMutex);
-        actions = g_actions;
+        QMutexLocker lock(&g_notifications.ActionsMutex);
+        actions = g_notifications.Actions;
     }
     // A default action only where a click can be heard: on the thread of the handler's context.
     const bool clickable = actions && actions->thread() == QThread::currentThread();
@@ -151,14 +155,14 @@ void ToastNotifier::Show(const ToastNotification& notification) const
 
 void ToastNotificationManager::SetActivationHandler(QObject* context, std::function<void()> handler)
 {
-    QMutexLocker lock(&g_actionsMutex);
-    delete g_actions.data();
-    g_actions = nullptr;
+    QMutexLocker lock(&g_notifications.ActionsMutex);
+    delete g_notifications.Actions.data();
+    g_notifications.Actions = nullptr;
     if (!context)
         return;
     auto* actions = new NotificationActions(context, std::move(handler));
     actions->Listen(QDBusConnection::sessionBus());
-    g_actions = actions;
+    g_notifications.Actions = actions;
 }
 
 std::unique_ptr<ToastNotifier> ToastNotificationManager::CreateToastNotifier()

@@ -30,8 +30,13 @@ const QString& RegistryFileName()
     return name;
 }
 
-QMutex g_defaultRepoMutex;
-QString g_defaultRepoUrl; // empty: the build setting
+// This run's system repository address (empty: the build setting), guarded by its mutex.
+struct DefaultRepository
+{
+    QMutex Mutex;
+    QString Url;
+};
+DefaultRepository g_defaultRepo;
 
 // The members of a record of repositories.json, read and written by this one table, in the order they are written.
 // The pinned key is written only when there is one.
@@ -63,14 +68,14 @@ RepositoryRegistry::RepositoryRegistry(RepositoryCollection& repositories, std::
 
 QString RepositoryRegistry::DefaultRepoUrl()
 {
-    QMutexLocker lock(&g_defaultRepoMutex);
-    return g_defaultRepoUrl.isEmpty() ? QStringLiteral(VELMORA_DEFAULT_REPO_URL) : g_defaultRepoUrl;
+    QMutexLocker lock(&g_defaultRepo.Mutex);
+    return g_defaultRepo.Url.isEmpty() ? QStringLiteral(VELMORA_DEFAULT_REPO_URL) : g_defaultRepo.Url;
 }
 
 void RepositoryRegistry::SetDefaultRepoUrl(const QString& url)
 {
-    QMutexLocker lock(&g_defaultRepoMutex);
-    g_defaultRepoUrl = url;
+    QMutexLocker lock(&g_defaultRepo.Mutex);
+    g_defaultRepo.Url = url;
 }
 
 QString RepositoryRegistry::SystemRepositoryCreator()

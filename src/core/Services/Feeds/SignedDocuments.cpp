@@ -31,9 +31,15 @@ const QString& TimestampsFileName()
     return name;
 }
 
-QMutex g_mutex; // guards the two below, and the timestamps file within this process
-QHash<QString, QString> g_pinnedKeys;
-QStringList g_refusals;
+// The keys the registry pins and the refusals said since they were last taken; the mutex also guards the timestamps
+// file within this process.
+struct TrustState
+{
+    QMutex Mutex;
+    QHash<QString, QString> PinnedKeys;
+    QStringList Refusals;
+};
+TrustState g_trust;
 
 // A signing time as the messages give it: a date, or the plain number when no calendar date goes that far.
 QString Time(qint64 seconds)
@@ -207,42 +213,42 @@ QCoro::Task<QByteArray> SignedDocuments::FetchSignatureAsync(HttpClient& client,
 
 void SignedDocuments::SetPinnedKeys(const QHash<QString, QString>& keysByRepository)
 {
-    QMutexLocker lock(&g_mutex);
-    g_pinnedKeys = keysByRepository;
+    QMutexLocker lock(&g_trust.Mutex);
+    g_trust.PinnedKeys = keysByRepository;
 }
 
 QString SignedDocuments::PinnedKey(const QString& repositoryUrl)
 {
-    QMutexLocker lock(&g_mutex);
-    return g_pinnedKeys.value(repositoryUrl);
+    QMutexLocker lock(&g_trust.Mutex);
+    return g_trust.PinnedKeys.value(repositoryUrl);
 }
 
 void SignedDocuments::Refuse(const QString& documentUrl, const QString& reason, bool said)
 {
     const QString message = QStringLiteral("%1 was refused: %2.").arg(documentUrl, reason);
     if (said) {
-        QMutexLocker lock(&g_mutex);
-        if (!g_refusals.contains(message))
-            g_refusals.append(message);
+        QMutexLocker lock(&g_trust.Mutex);
+        if (!g_trust.Refusals.contains(message))
+            g_trust.Refusals.append(message);
     }
     throw RefusedDocument(message);
 }
 
 QStringList SignedDocuments::TakeRefusals()
 {
-    QMutexLocker lock(&g_mutex);
-    return std::exchange(g_refusals, QStringList());
+    QMutexLocker lock(&g_trust.Mutex);
+    return std::exchange(g_trust.Refusals, QStringList());
 }
 
 QStringList SignedDocuments::PendingRefusals()
 {
-    QMutexLocker lock(&g_mutex);
-    return g_refusals;
+    QMutexLocker lock(&g_trust.Mutex);
+    return g_trust.Refusals;
 }
 
 std::optional<qint64> SignedDocuments::NewestAccepted(const QString& repositoryUrl, const QString& keyId)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_trust.Mutex);
     return NewestOf(ReadTimestamps(), ReadMarkCopy(repositoryUrl), repositoryUrl, keyId, LatestCredibleTime());
 }
 
@@ -270,7 +276,7 @@ void SignedDocuments::AcceptTimestamp(const Check& check)
     const qint64 latest = LatestCredibleTime();
     QString refusal;
     {
-        QMutexLocker lock(&g_mutex);
+        QMutexLocker lock(&g_trust.Mutex);
         // Another program on the same folder may accept a newer index meanwhile: the comparison and the change are
         // made on the file as it is, under its lock.
         try {
