@@ -345,7 +345,8 @@ private Q_SLOTS:
         QTest::newRow("search") << PageTypes::SearchPage << QVariant() << u"Search applications"_qs;
         QTest::newRow("installed") << PageTypes::InstalledAppPage << QVariant() << QString();
         QTest::newRow("details") << PageTypes::AppPage << QVariant() << QString();
-        QTest::newRow("repository") << PageTypes::RepoPropsPage << QVariant() << u"Remove repository"_qs;
+        // (the system repository: it offers no removal, see dialogsAndNotices)
+        QTest::newRow("repository") << PageTypes::RepoPropsPage << QVariant() << QString();
         QTest::newRow("settings") << PageTypes::SettingsPage << QVariant() << u"Repository address"_qs;
     }
 
@@ -407,6 +408,58 @@ private Q_SLOTS:
         Settle();
         QCOMPARE(answers, QList<ContentDialogResult>{ContentDialogResult::None});
         QVERIFY(!_dialogs->IsOpen());
+    }
+
+    // Dialogs are named by their message, not by the emoticon; a confirmation that destroys something opens on
+    // Cancel, so Enter keeps things; simple information is a notice in place; the system repository offers no Remove.
+    void dialogsAndNotices()
+    {
+        QList<ContentDialogResult> answers;
+        auto confirm = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+            results->append(co_await host->Confirm(u"【・_・?】"_qs, u"Forget Chess?"_qs, u"Forget"_qs, u"Cancel"_qs));
+        };
+        confirm(_dialogs.get(), &answers);
+        Settle();
+        bool named = false;
+        for (const Control& node : Nodes()) {
+            QVERIFY2(!node.Name.contains(u"【・_・?】"_qs), qPrintable(node.Name));
+            named = named || (node.Role == QAccessible::Dialog && node.Name == u"Forget Chess?"_qs);
+        }
+        QVERIFY(named);
+        QVERIFY(!Items(u"DialogTitle"_qs).isEmpty()); // still drawn
+        QCOMPARE(_window->activeFocusItem(), Items(u"SecondaryButton"_qs).value(0));
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(answers, QList<ContentDialogResult>{ContentDialogResult::Secondary});
+        // An ordinary question opens on its primary button.
+        auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+            results->append(co_await host->Show(u"(ᵔ◡ᵔ)"_qs, u"Restart now?"_qs, u"Restart"_qs, u"Later"_qs));
+        };
+        ask(_dialogs.get(), &answers);
+        Settle();
+        QVERIFY(HasNode(QAccessible::Dialog, u"Restart now?"_qs));
+        QCOMPARE(_window->activeFocusItem(), Items(u"PrimaryButton"_qs).value(0));
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+        QCOMPARE(answers.constLast(), ContentDialogResult::None);
+
+        // Clearing the cache says so in place, as an alert, with no dialog.
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SettingsPage));
+        Settle();
+        QVERIFY(!HasNode(QAccessible::AlertMessage, u"The cache was cleared."_qs));
+        QMetaObject::invokeMethod(Items(u"ClearCacheButton"_qs).value(0), "clicked");
+        Settle();
+        QVERIFY(!_dialogs->IsOpen());
+        QVERIFY(HasNode(QAccessible::AlertMessage, u"The cache was cleared."_qs));
+
+        // The system repository: no Remove, and the page says why.
+        QVERIFY(_shell->ContentFrame->Navigate(
+            PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().At(0))));
+        Settle();
+        QVERIFY(!HasControl(QAccessible::Button, u"Remove repository"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"The system repository cannot be removed."_qs));
+        _shell->openSystemEntry(0);
+        Settle();
     }
 
     void keysAndMouseGoBack()

@@ -208,6 +208,11 @@ Page {
                 Accessible.name: text
                 onClicked: view.page.clearCache()
             }
+            InlineNotice {
+                objectName: "CacheNotice"
+                text: view.page.cacheNotice
+                Layout.fillWidth: true
+            }
 
             SectionHeader { text: Strings.get("VersionHeader") }
             Label {

@@ -431,6 +431,14 @@
         <source>Remove repository</source>
         <translation>Remove repository</translation>
     </message>
+    <message id="RemoveButton">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="RemoveRepoConfirmMessage">
+        <source>Remove {0}? Its applications will no longer be listed.</source>
+        <translation>Remove {0}? Its applications will no longer be listed.</translation>
+    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Repositories</translation>

@@ -431,6 +431,14 @@
         <source>Remove repository</source>
         <translation>Удалить репозиторий</translation>
     </message>
+    <message id="RemoveButton">
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message id="RemoveRepoConfirmMessage">
+        <source>Remove {0}? Its applications will no longer be listed.</source>
+        <translation>Удалить {0}? Его приложения больше не будут показаны.</translation>
+    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Репозитории</translation>
