@@ -155,7 +155,7 @@ Page {
                         required property bool updating
                         // The running download of this update (none when it is not being installed).
                         required property PackageDownload download
-                        ProgressBar {
+                        ValueProgressBar {
                             objectName: "UpdateProgressBar"
                             visible: updateRow.download !== null && updateRow.download.active
                             indeterminate: updateRow.download !== null && updateRow.download.indeterminate

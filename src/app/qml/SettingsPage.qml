@@ -72,6 +72,8 @@ Page {
                 spacing: 8
                 TextField {
                     objectName: "RepositoryUrlTextBox"
+                    // Readable when focused too, in either theme (the style draws it faint).
+                    placeholderTextColor: Theme.secondaryText
                     placeholderText: Strings.get("RepoUrlPlaceholder")
                     Accessible.name: Strings.get("RepoUrlFieldName")
                     text: view.page.repositoryUrl
