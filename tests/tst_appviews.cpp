@@ -629,6 +629,54 @@ private Q_SLOTS:
         Settle();
     }
 
+    // The folder picker: its rows and buttons have names; Enter on a row opens that folder, and Choose picks it.
+    void folderPickerIsNamed()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(u"alpha"_qs) && QDir(root.path()).mkpath(u"beta"_qs));
+        FolderPicker::SetHandler({});
+        QString picked = u"(none)"_qs;
+        auto pick = [](QString* result) -> QCoro::Task<> { *result = co_await FolderPicker::PickSingleFolderAsync(); };
+        pick(&picked);
+        Settle();
+        QObject* view = _engine->rootObjects().constFirst()->findChild<QObject*>(u"FolderPickerView"_qs);
+        QVERIFY(view);
+        QVERIFY(view->property("opened").toBool());
+        view->setProperty("folder", QUrl::fromLocalFile(root.path()));
+        QQuickItem* list = Items(u"FolderPickerList"_qs).value(0);
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        Settle();
+        CheckKeyboardAndNames(u"folder picker"_qs);
+        QDir().mkpath(u"screenshots"_qs);
+        _window->grabWindow().save(u"screenshots/folder-picker.png"_qs);
+        QVERIFY(HasControl(QAccessible::ListItem, u"alpha"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Up one folder"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Choose this folder"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Cancel"_qs));
+        QVERIFY(list->hasActiveFocus());
+        list->setProperty("currentIndex", 0);
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(view->property("folder").toUrl(), QUrl::fromLocalFile(root.path() + u"/alpha"_qs));
+        // and up again
+        QVERIFY(Items(u"FolderUpButton"_qs).value(0)->isEnabled());
+        QMetaObject::invokeMethod(Items(u"FolderUpButton"_qs).value(0), "clicked");
+        QCOMPARE(view->property("folder").toUrl(), QUrl::fromLocalFile(root.path()));
+        view->setProperty("folder", QUrl::fromLocalFile(root.path() + u"/alpha"_qs));
+        QMetaObject::invokeMethod(Items(u"ChooseFolderButton"_qs).value(0), "clicked");
+        Settle();
+        QCOMPARE(QDir::fromNativeSeparators(picked), root.path() + u"/alpha"_qs);
+        QVERIFY(!FolderPicker::Instance().IsOpen());
+        // Escape cancels.
+        pick(&picked);
+        Settle();
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+        QCOMPARE(picked, QString());
+        QVERIFY(!FolderPicker::Instance().IsOpen());
+    }
+
     void keysAndMouseGoBack()
     {
         _shell->ContentFrame->Navigate(PageTypes::HomePage);

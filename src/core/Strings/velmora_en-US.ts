@@ -539,6 +539,14 @@
         <source>Choose a folder for the package</source>
         <translation>Choose a folder for the package</translation>
     </message>
+    <message id="FolderUpButton">
+        <source>Up one folder</source>
+        <translation>Up one folder</translation>
+    </message>
+    <message id="FolderChooseButton">
+        <source>Choose this folder</source>
+        <translation>Choose this folder</translation>
+    </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>
         <translation>The new language applies after a restart. Restart now?</translation>

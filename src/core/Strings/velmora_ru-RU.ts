@@ -539,6 +539,14 @@
         <source>Choose a folder for the package</source>
         <translation>Выберите папку для пакета</translation>
     </message>
+    <message id="FolderUpButton">
+        <source>Up one folder</source>
+        <translation>На уровень выше</translation>
+    </message>
+    <message id="FolderChooseButton">
+        <source>Choose this folder</source>
+        <translation>Выбрать эту папку</translation>
+    </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>
         <translation>Новый язык будет применён после перезапуска. Перезапустить сейчас?</translation>
