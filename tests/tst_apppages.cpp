@@ -758,6 +758,8 @@ private Q_SLOTS:
         RepositoryCollection& registry = DataService::GetInstance().Repositories();
         auto* page = Open<RepoPropsPage>(PageTypes::RepoPropsPage, QVariant::fromValue(registry.At(1)));
         QVERIFY(page);
+        // The page offers no removal; asked all the same, it says why and asks nothing.
+        QVERIFY(!page->removable());
         page->removeRepository();
         QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), QStringList{u"(￣▽￣)"_qs});
@@ -766,6 +768,8 @@ private Q_SLOTS:
         QCOMPARE(RegistryUrls(), (QStringList{A(), System() + suffix}));
     }
 
+    // Removal asks first, naming the repository and the action, with Cancel as the default; a refusal (Cancel,
+    // Escape) keeps it.
     void removingARepositoryGoesBackToTheList()
     {
         auto* settings = Open<SettingsPage>(PageTypes::SettingsPage);
@@ -773,9 +777,23 @@ private Q_SLOTS:
         settings->openRepository(1);
         auto* page = ContentOf<RepoPropsPage>(_frame.get());
         QVERIFY(WaitIdle(page));
+        QVERIFY(page->removable());
+        _dialogs->Answers = {ScriptedDialogHost::Result::Secondary, ScriptedDialogHost::Result::None};
         page->removeRepository();
         QVERIFY(WaitIdle(page));
-        QVERIFY(_dialogs->Shown.isEmpty());
+        page->removeRepository();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(ContentOf<RepoPropsPage>(_frame.get()), page);
+        QCOMPARE(RegistryUrls(), (QStringList{A(), B()}));
+        page->removeRepository();
+        QVERIFY(WaitIdle(page));
+        QCOMPARE(DialogTitles(), (QStringList(3, u"【・_・?】"_qs)));
+        const ContentDialog& question = _dialogs->Shown.at(0);
+        // (named by its address: this registry has no names)
+        QCOMPARE(question.Content, u"Remove "_qs + B() + u"? Its applications will no longer be listed."_qs);
+        QCOMPARE(question.PrimaryButtonText, u"Remove"_qs);
+        QCOMPARE(question.SecondaryButtonText, u"Cancel"_qs);
+        QVERIFY(question.Destructive);
         auto* back = ContentOf<SettingsPage>(_frame.get());
         QVERIFY(back);
         QCOMPARE(back->repositories()->rowCount(), 1);
@@ -894,10 +912,17 @@ private Q_SLOTS:
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
         auto* page = Open<SettingsPage>(PageTypes::SettingsPage);
         QVERIFY(page);
+        QVERIFY(page->cacheNotice().isEmpty());
+        QSignalSpy said(page, &SettingsPage::cacheNoticeChanged);
         page->clearCache();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(DialogTitles(), QStringList{u"(o^▽^o)"_qs});
-        QCOMPARE(_dialogs->Shown.at(0).Content, u"The cache was cleared."_qs);
+        // Said in place, with no dialog to tap away; a second clearing says it anew.
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QCOMPARE(page->cacheNotice(), u"The cache was cleared."_qs);
+        const qsizetype first = said.size();
+        page->clearCache();
+        QVERIFY(said.size() > first);
+        QCOMPARE(page->cacheNotice(), u"The cache was cleared."_qs);
         WaitFor(DataService::GetInstance().SearchAppsAsync(QString()));
         QCOMPARE(_server.RequestCount(u"/a/index.json"_qs), 2);
         QCOMPARE(RegistryUrls(), (QStringList{A(), B()}));
@@ -1943,11 +1968,14 @@ private Q_SLOTS:
         QCOMPARE(page->installedApps()->rowCount(), 0);
         QVERIFY(!page->updatesListVisible());
         QVERIFY(!page->progressRingActive());
+        QVERIFY(!page->updatesStatusIsNotice());
         page->checkForUpdates();
         QVERIFY(WaitIdle(page));
-        QCOMPARE(DialogTitles(), QStringList{u"(≧◡≦)"_qs});
-        QCOMPARE(_dialogs->Shown.at(0).Content, u"All applications are up to date."_qs);
-        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
+        // Nothing to update is a notice in place, not a dialog.
+        QVERIFY(_dialogs->Shown.isEmpty());
+        QVERIFY(page->updatesStatusTextVisible());
+        QVERIFY(page->updatesStatusIsNotice());
+        QCOMPARE(page->updatesStatusText(), u"All applications are up to date."_qs);
         QVERIFY(page->checkUpdatesButtonEnabled());
         QVERIFY(!page->progressRingActive());
     }
@@ -2143,8 +2171,10 @@ private Q_SLOTS:
         QVERIFY(WaitIdle(page));
         QCOMPARE(DialogTitles(), (QStringList{u"【・_・?】"_qs, u"【・_・?】"_qs}));
         QVERIFY(_dialogs->Shown.at(0).Content.contains(u"Chess"_qs));
-        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"OK"_qs);
+        // The button names the action, and Cancel is the default.
+        QCOMPARE(_dialogs->Shown.at(0).PrimaryButtonText, u"Forget"_qs);
         QCOMPARE(_dialogs->Shown.at(0).SecondaryButtonText, u"Cancel"_qs);
+        QVERIFY(_dialogs->Shown.at(0).Destructive);
         QCOMPARE(page->installedApps()->rowCount(), 1);
         QCOMPARE(page->installedApps()->At(0)->Id, u"a.notes"_qs);
         QVERIFY(!page->progressRingActive());

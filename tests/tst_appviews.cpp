@@ -22,6 +22,8 @@
 #include "Services/Catalog/DataService.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
+#include "Services/Settings/Preferences.h"
+#include "Platform/LocalSettings.h"
 
 #include "AppTestSupport.h"
 #include "FakeSettingsPortal.h"
@@ -36,6 +38,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -346,7 +350,8 @@ private Q_SLOTS:
         QTest::newRow("search") << PageTypes::SearchPage << QVariant() << u"Search applications"_qs;
         QTest::newRow("installed") << PageTypes::InstalledAppPage << QVariant() << QString();
         QTest::newRow("details") << PageTypes::AppPage << QVariant() << QString();
-        QTest::newRow("repository") << PageTypes::RepoPropsPage << QVariant() << u"Remove repository"_qs;
+        // (the system repository: it offers no removal, see dialogsAndNotices)
+        QTest::newRow("repository") << PageTypes::RepoPropsPage << QVariant() << QString();
         QTest::newRow("settings") << PageTypes::SettingsPage << QVariant() << u"Repository address"_qs;
     }
 
@@ -408,6 +413,269 @@ private Q_SLOTS:
         Settle();
         QCOMPARE(answers, QList<ContentDialogResult>{ContentDialogResult::None});
         QVERIFY(!_dialogs->IsOpen());
+    }
+
+    // Dialogs are named by their message, not by the emoticon; a confirmation that destroys something opens on
+    // Cancel, so Enter keeps things; simple information is a notice in place; the system repository offers no Remove.
+    void dialogsAndNotices()
+    {
+        QList<ContentDialogResult> answers;
+        auto confirm = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+            results->append(co_await host->Confirm(u"【・_・?】"_qs, u"Forget Chess?"_qs, u"Forget"_qs, u"Cancel"_qs));
+        };
+        confirm(_dialogs.get(), &answers);
+        Settle();
+        bool named = false;
+        for (const Control& node : Nodes()) {
+            QVERIFY2(!node.Name.contains(u"【・_・?】"_qs), qPrintable(node.Name));
+            named = named || (node.Role == QAccessible::Dialog && node.Name == u"Forget Chess?"_qs);
+        }
+        QVERIFY(named);
+        QVERIFY(!Items(u"DialogTitle"_qs).isEmpty()); // still drawn
+        QCOMPARE(_window->activeFocusItem(), Items(u"SecondaryButton"_qs).value(0));
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(answers, QList<ContentDialogResult>{ContentDialogResult::Secondary});
+        // An ordinary question opens on its primary button.
+        auto ask = [](QueuedDialogHost* host, QList<ContentDialogResult>* results) -> QCoro::Task<> {
+            results->append(co_await host->Show(u"(ᵔ◡ᵔ)"_qs, u"Restart now?"_qs, u"Restart"_qs, u"Later"_qs));
+        };
+        ask(_dialogs.get(), &answers);
+        Settle();
+        QVERIFY(HasNode(QAccessible::Dialog, u"Restart now?"_qs));
+        QCOMPARE(_window->activeFocusItem(), Items(u"PrimaryButton"_qs).value(0));
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+        QCOMPARE(answers.constLast(), ContentDialogResult::None);
+
+        // Clearing the cache says so in place, as an alert, with no dialog.
+        QVERIFY(_shell->ContentFrame->Navigate(PageTypes::SettingsPage));
+        Settle();
+        QVERIFY(!HasNode(QAccessible::AlertMessage, u"The cache was cleared."_qs));
+        QMetaObject::invokeMethod(Items(u"ClearCacheButton"_qs).value(0), "clicked");
+        Settle();
+        QVERIFY(!_dialogs->IsOpen());
+        QVERIFY(HasNode(QAccessible::AlertMessage, u"The cache was cleared."_qs));
+
+        // The system repository: no Remove, and the page says why.
+        QVERIFY(_shell->ContentFrame->Navigate(
+            PageTypes::RepoPropsPage, QVariant::fromValue(DataService::GetInstance().Repositories().At(0))));
+        Settle();
+        QVERIFY(!HasControl(QAccessible::Button, u"Remove repository"_qs));
+        QVERIFY(HasNode(QAccessible::StaticText, u"The system repository cannot be removed."_qs));
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
+    // A progress bar tells assistive technology how far it is; nothing while the progress is unknown.
+    void progressValueIsExposed()
+    {
+        QQmlComponent component(_engine.get());
+        component.loadUrl(QUrl(ViewUrl(u"ValueProgressBar"_qs)));
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* bar = qobject_cast<QQuickItem*>(made.get());
+        bar->setProperty("to", 200);
+        bar->setProperty("value", 50);
+        bar->setParentItem(_window->contentItem());
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::ProgressBar);
+        QCOMPARE(node->text(QAccessible::Description), u"25 %"_qs);
+        bar->setProperty("value", 200);
+        QCOMPARE(node->text(QAccessible::Description), u"100 %"_qs);
+        bar->setProperty("indeterminate", true);
+        QCOMPARE(node->text(QAccessible::Description), QString());
+    }
+
+    // The placeholder of a focused text field is readable (4.5:1) in either theme, on the field as it is drawn.
+    void focusedPlaceholderContrast_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        for (const char* theme : {"light", "dark"}) {
+            QTest::addRow("search %s", theme) << QString::fromLatin1(theme) << PageTypes::SearchPage
+                                              << u"SearchTextBox"_qs;
+            QTest::addRow("settings %s", theme) << QString::fromLatin1(theme) << PageTypes::SettingsPage
+                                                << u"RepositoryUrlTextBox"_qs;
+        }
+    }
+    void focusedPlaceholderContrast()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        Theme::Instance().SetChoice(theme);
+        QVERIFY(_shell->ContentFrame->Navigate(page));
+        Settle();
+        QQuickItem* box = Items(field).value(0);
+        QVERIFY(box);
+        box->forceActiveFocus(Qt::TabFocusReason);
+        Settle();
+        QVERIFY(box->hasActiveFocus());
+        auto* background = box->property("background").value<QQuickItem*>();
+        QVERIFY(background);
+        // What shows through a see-through field is the page.
+        auto over = [](const QColor& top, const QColor& below) {
+            const double a = top.alphaF();
+            return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                                    float(top.greenF() * a + below.greenF() * (1 - a)),
+                                    float(top.blueF() * a + below.blueF() * (1 - a)));
+        };
+        const QColor fill = over(background->property("color").value<QColor>(), Theme::Instance().Window());
+        const QColor placeholder = over(box->property("placeholderTextColor").value<QColor>(), fill);
+        const double ratio = ContrastRatio(placeholder, fill);
+        QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3"_qs.arg(placeholder.name(), fill.name()).arg(ratio)));
+        Theme::Instance().SetChoice(u"system"_qs);
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
+    // At 800 pixels of height every category can be reached: the list scrolls, and its bar shows that it does.
+    void drawerReachesEveryCategory_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone 400x800") << QSize(400, 800);
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800);
+    }
+    void drawerReachesEveryCategory()
+    {
+        QFETCH(QSize, size);
+        Resize(size);
+        if (size.width() < 900) {
+            _shell->togglePane();
+            Settle();
+            QTest::qWait(400); // the pane slides in
+        }
+        QQuickItem* list = Items(u"CategoriesNavigationListView"_qs).value(0);
+        QVERIFY(list);
+        // Every category of the vocabulary, and "other".
+        QList<CategoryData> all;
+        for (const QString& key : DataService::CategoryOrder() + QStringList{u"other"_qs})
+            all << CategoryData{QString::number(all.size()), key, DataService::GetLocalizedCategoryName(key),
+                                DataService::GetCategoryGlyph(key)};
+        QList<CategoryData> before;
+        for (int row = 0; _shell->categoriesNavigation()->At(row); ++row)
+            before << *_shell->categoriesNavigation()->At(row);
+        const auto restore = qScopeGuard([this, before] {
+            _shell->categoriesNavigation()->SetCategories(before);
+            if (_shell->paneOpen())
+                _shell->togglePane();
+            Resize(QSize(400, 720));
+        });
+        _shell->categoriesNavigation()->SetCategories(all);
+        Settle();
+        const int count = list->property("count").toInt();
+        QCOMPARE(count, 14);
+        QVERIFY(list->property("contentHeight").toReal() > list->height());
+        QQuickItem* bar = Items(u"CategoriesScrollBar"_qs).value(0);
+        QVERIFY(bar && bar->isVisible() && bar->width() > 0);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        Settle();
+        QQuickItem* last = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, count - 1));
+        QVERIFY(last);
+        const QRectF shown = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QVERIFY2(view.contains(shown) && shown.bottom() <= _window->height(),
+                 qPrintable(u"last row at %1..%2, list %3..%4"_qs.arg(shown.top()).arg(shown.bottom())
+                                .arg(view.top()).arg(view.bottom())));
+        _window->grabWindow().save(u"screenshots/pane-%1x%2.png"_qs.arg(size.width()).arg(size.height()));
+    }
+
+    // The menu button pressed by keyboard: the pane opens with its first entry focused.
+    void drawerOpenedByKeyboardFocusesFirstEntry()
+    {
+        _shell->openSystemEntry(2); // another entry than the first is the selected one
+        Settle();
+        QQuickItem* menu = Items(u"HamburgerButton"_qs).value(0);
+        QVERIFY(menu);
+        menu->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QTest::qWait(400);
+        QVERIFY(_shell->paneOpen());
+        QQuickItem* list = Items(u"SystemNavigationListView"_qs).value(0);
+        QVERIFY(list);
+        QVERIFY(list->hasActiveFocus());
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(_window, Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        _shell->togglePane();
+        Settle();
+        QTest::qWait(400);
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
+    // A focused control that goes (hidden, or a row removed) leaves the focus on a visible control, not on a
+    // container that shows nothing.
+    void focusMovesOnWhenItsControlGoes()
+    {
+        _shell->openSystemEntry(2);
+        Settle();
+        QQuickItem* check = Items(u"CheckUpdatesButton"_qs).value(0);
+        QVERIFY(check);
+        check->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_F13); // the keyboard is in use
+        check->setVisible(false);
+        Settle();
+        QQuickItem* focus = _window->activeFocusItem();
+        QVERIFY(focus);
+        QVERIFY2(KeyboardNavigation::showsMark(focus) && focus->isVisible(),
+                 qPrintable(QString::fromLatin1(focus->metaObject()->className()) + u" "_qs + focus->objectName()));
+        check->setVisible(true);
+        _shell->openSystemEntry(0);
+        Settle();
+    }
+
+    // The folder picker: its rows and buttons have names; Enter on a row opens that folder, and Choose picks it.
+    void folderPickerIsNamed()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(u"alpha"_qs) && QDir(root.path()).mkpath(u"beta"_qs));
+        FolderPicker::SetHandler({});
+        QString picked = u"(none)"_qs;
+        auto pick = [](QString* result) -> QCoro::Task<> { *result = co_await FolderPicker::PickSingleFolderAsync(); };
+        pick(&picked);
+        Settle();
+        QObject* view = _engine->rootObjects().constFirst()->findChild<QObject*>(u"FolderPickerView"_qs);
+        QVERIFY(view);
+        QVERIFY(view->property("opened").toBool());
+        view->setProperty("folder", QUrl::fromLocalFile(root.path()));
+        QQuickItem* list = Items(u"FolderPickerList"_qs).value(0);
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        Settle();
+        CheckKeyboardAndNames(u"folder picker"_qs);
+        QDir().mkpath(u"screenshots"_qs);
+        _window->grabWindow().save(u"screenshots/folder-picker.png"_qs);
+        QVERIFY(HasControl(QAccessible::ListItem, u"alpha"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Up one folder"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Choose this folder"_qs));
+        QVERIFY(HasControl(QAccessible::Button, u"Cancel"_qs));
+        QVERIFY(list->hasActiveFocus());
+        list->setProperty("currentIndex", 0);
+        QTest::keyClick(_window, Qt::Key_Return);
+        Settle();
+        QCOMPARE(view->property("folder").toUrl(), QUrl::fromLocalFile(root.path() + u"/alpha"_qs));
+        // and up again
+        QVERIFY(Items(u"FolderUpButton"_qs).value(0)->isEnabled());
+        QMetaObject::invokeMethod(Items(u"FolderUpButton"_qs).value(0), "clicked");
+        QCOMPARE(view->property("folder").toUrl(), QUrl::fromLocalFile(root.path()));
+        view->setProperty("folder", QUrl::fromLocalFile(root.path() + u"/alpha"_qs));
+        QMetaObject::invokeMethod(Items(u"ChooseFolderButton"_qs).value(0), "clicked");
+        Settle();
+        QCOMPARE(QDir::fromNativeSeparators(picked), root.path() + u"/alpha"_qs);
+        QVERIFY(!FolderPicker::Instance().IsOpen());
+        // Escape cancels.
+        pick(&picked);
+        Settle();
+        QTest::keyClick(_window, Qt::Key_Escape);
+        Settle();
+        QCOMPARE(picked, QString());
+        QVERIFY(!FolderPicker::Instance().IsOpen());
     }
 
     void keysAndMouseGoBack()

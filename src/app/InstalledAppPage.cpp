@@ -109,16 +109,9 @@ QCoro::Task<> InstalledAppPage::CheckForUpdatesAsync()
         co_return;
     AvailableUpdates = updates;
     ShowAvailableUpdates();
-    SetUpdatesStatus(loader.GetString("AllAppsUpd"), AvailableUpdates.isEmpty());
-    if (AvailableUpdates.isEmpty()) {
-        SetUpdatesListVisible(false);
-        co_await DialogHost::Current().Show(QStringLiteral("(≧◡≦)"), loader.GetString("AllAppsUpd"),
-                                            loader.GetString("OkButton"));
-        if (!self)
-            co_return;
-    } else {
-        SetUpdatesListVisible(true);
-    }
+    // Nothing to update is said in place, as a notice that needs no tap.
+    SetUpdatesStatus(loader.GetString("AllAppsUpd"), AvailableUpdates.isEmpty(), AvailableUpdates.isEmpty());
+    SetUpdatesListVisible(!AvailableUpdates.isEmpty());
     SetCheckUpdatesButtonEnabled(true);
     EndWork();
 }
@@ -130,8 +123,9 @@ QCoro::Task<> InstalledAppPage::ForgetAppAsync(std::optional<TrackedApp> forgott
     QPointer<InstalledAppPage> self(this);
     const TrackedApp app = *forgotten;
     const QString question = Text::FormatComposite(loader.GetString("ForgetConfirmMessage"), {app.Name});
-    const ContentDialogResult answer = co_await DialogHost::Current().Show(
-        QStringLiteral("【・_・?】"), question, loader.GetString("OkButton"), loader.GetString("CancelButton"));
+    // The button names what it does, and Cancel is the default.
+    const ContentDialogResult answer = co_await DialogHost::Current().Confirm(
+        QStringLiteral("【・_・?】"), question, loader.GetString("ForgetButton"), loader.GetString("CancelButton"));
     if (!self || answer != ContentDialogResult::Primary)
         co_return;
     BeginWork();

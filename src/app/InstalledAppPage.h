@@ -29,6 +29,9 @@ class InstalledAppPage : public Velmora::Platform::Page
     // What the updates section says when it lists nothing: not checked yet, or every application up to date.
     Q_PROPERTY(QString updatesStatusText READ updatesStatusText NOTIFY updatesStatusTextChanged)
     Q_PROPERTY(bool updatesStatusTextVisible READ updatesStatusTextVisible NOTIFY updatesStatusTextVisibleChanged)
+    // The status is the outcome of a check the person just made here ("all up to date"): shown as a notice that
+    // assistive technology announces, in place of a dialog.
+    Q_PROPERTY(bool updatesStatusIsNotice READ updatesStatusIsNotice NOTIFY updatesStatusIsNoticeChanged)
     // The ring spins while any of the page's operations runs (they may overlap).
     Q_PROPERTY(bool progressRingActive READ progressRingActive NOTIFY progressRingActiveChanged)
 public:
@@ -45,6 +48,7 @@ public:
     bool noAppsTextVisible() const noexcept { return _noAppsTextVisible; }
     const QString& updatesStatusText() const noexcept { return _updatesStatusText; }
     bool updatesStatusTextVisible() const noexcept { return _updatesStatusTextVisible; }
+    bool updatesStatusIsNotice() const noexcept { return _updatesStatusIsNotice; }
     bool progressRingActive() const noexcept { return _working > 0; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
@@ -69,6 +73,7 @@ Q_SIGNALS:
     void noAppsTextVisibleChanged();
     void updatesStatusTextChanged();
     void updatesStatusTextVisibleChanged();
+    void updatesStatusIsNoticeChanged();
     void progressRingActiveChanged();
 
 private:
@@ -86,8 +91,9 @@ private:
     {
         Assign(_checkUpdatesButtonEnabled, enabled, &InstalledAppPage::checkUpdatesButtonEnabledChanged);
     }
-    void SetUpdatesStatus(const QString& text, bool visible)
+    void SetUpdatesStatus(const QString& text, bool visible, bool notice = false)
     {
+        Assign(_updatesStatusIsNotice, notice, &InstalledAppPage::updatesStatusIsNoticeChanged);
         Assign(_updatesStatusText, text, &InstalledAppPage::updatesStatusTextChanged);
         Assign(_updatesStatusTextVisible, visible, &InstalledAppPage::updatesStatusTextVisibleChanged);
     }
@@ -100,6 +106,7 @@ private:
     bool _noAppsTextVisible = false;
     QString _updatesStatusText;
     bool _updatesStatusTextVisible = true;
+    bool _updatesStatusIsNotice = false;
     int _working = 0;
 };
 

@@ -1,9 +1,11 @@
 #include "RepoPropsPage.h"
 
 #include "PageTypes.h"
+#include "Platform/CompositeFormat.h"
 #include "Platform/ShownText.h"
 #include "Shell/DialogHost.h"
 #include "Shell/Frame.h"
+#include "Shell/ViewResourceLoader.h"
 #include "Services/Catalog/RepositoryActions.h"
 
 #include <QPointer>
@@ -38,6 +40,7 @@ QCoro::Task<> RepoPropsPage::OnNavigatedToAsync(QVariant parameter)
     if (!repository)
         co_return;
     _currentRepository = repository;
+    Assign(_removable, !RepositoryActions::IsSystemRepository(repository->Url), &RepoPropsPage::removableChanged);
     const RepositoryInfo shown = RepositoryActions::ShownInfo(*repository);
     Show(shown);
     co_await LoadRepositoryPropertiesAsync(shown);
@@ -57,6 +60,16 @@ QCoro::Task<> RepoPropsPage::RemoveRepositoryAsync()
         co_return;
     QPointer<RepoPropsPage> self(this);
     const QString url = _currentRepository->Url;
+    if (_removable) {
+        // Removal cannot be undone (the address would have to be typed again): ask first, Cancel the default.
+        const ViewResourceLoader loader;
+        const QStringList name{ShownText::Name(_currentRepository->Name.isEmpty() ? url : _currentRepository->Name)};
+        const QString question = Text::FormatComposite(loader.GetString("RemoveRepoConfirmMessage"), name);
+        const ContentDialogResult answer = co_await DialogHost::Current().Confirm(
+            QStringLiteral("【・_・?】"), question, loader.GetString("RemoveButton"), loader.GetString("CancelButton"));
+        if (!self || answer != ContentDialogResult::Primary)
+            co_return;
+    }
     Notice failure;
     try {
         co_await RepositoryActions::RemoveRepositoryAsync(url);

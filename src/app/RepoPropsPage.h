@@ -17,6 +17,9 @@ class RepoPropsPage : public Velmora::Platform::Page
     Q_PROPERTY(QString creator READ creator NOTIFY creatorChanged)
     Q_PROPERTY(QString lastUpdated READ lastUpdated NOTIFY lastUpdatedChanged)
     Q_PROPERTY(QString keyId READ keyId NOTIFY keyIdChanged)
+    // Whether the page offers removal: not for the system repository (the page says why instead), nor before a
+    // repository is shown.
+    Q_PROPERTY(bool removable READ removable NOTIFY removableChanged)
 public:
     RepoPropsPage();
 
@@ -25,13 +28,15 @@ public:
     const QString& lastUpdated() const noexcept { return _lastUpdated; }
     // The id of the key the repository is pinned to; empty (and hidden) for an unsigned repository.
     const QString& keyId() const noexcept { return _keyId; }
+    bool removable() const noexcept { return _removable; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
     // Shows the repository's properties refreshed from its index (RepositoryActions).
     QCoro::Task<> LoadRepositoryPropertiesAsync(RepositoryInfo shown);
 
-    // The remove button: removes the repository from the registry and goes back, or says why it cannot.
+    // The remove button: asks first, then removes the repository from the registry and goes back; for the system
+    // repository it says why it cannot.
     Q_INVOKABLE void removeRepository() { Run(RemoveRepositoryAsync()); }
 
 Q_SIGNALS:
@@ -39,6 +44,7 @@ Q_SIGNALS:
     void creatorChanged();
     void lastUpdatedChanged();
     void keyIdChanged();
+    void removableChanged();
 
 private:
     QCoro::Task<> RemoveRepositoryAsync();
@@ -49,6 +55,7 @@ private:
     QString _creator;
     QString _lastUpdated;
     QString _keyId;
+    bool _removable = false;
 };
 
 } // namespace Velmora

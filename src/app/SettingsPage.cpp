@@ -286,11 +286,12 @@ void SettingsPage::SaveBackgroundUpdateCheck()
     }
 }
 
-QCoro::Task<> SettingsPage::ClearCacheAsync()
+void SettingsPage::clearCache()
 {
     DataService::GetInstance().ClearCache();
-    co_await DialogHost::Current().Show(QStringLiteral("(o^▽^o)"), loader.GetString("ClearCacheDone"),
-                                        loader.GetString("OkButton"));
+    // Said in place, needing no tap; said again (the notice comes anew) at each clearing.
+    Assign(_cacheNotice, QString(), &SettingsPage::cacheNoticeChanged);
+    Assign(_cacheNotice, loader.GetString("ClearCacheDone"), &SettingsPage::cacheNoticeChanged);
 }
 
 void SettingsPage::LoadAppVersion()

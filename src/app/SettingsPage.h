@@ -35,6 +35,8 @@ class SettingsPage : public Velmora::Platform::Page
     Q_PROPERTY(bool backgroundUpdateEnabled READ backgroundUpdateEnabled WRITE setBackgroundUpdateEnabled
                    NOTIFY backgroundUpdateEnabledChanged)
     Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
+    // What the last cache clearing did, said in place (no dialog); empty until the cache is cleared.
+    Q_PROPERTY(QString cacheNotice READ cacheNotice NOTIFY cacheNoticeChanged)
 public:
     SettingsPage();
 
@@ -62,6 +64,7 @@ public:
         Assign(_backgroundUpdateEnabled, enabled, &SettingsPage::backgroundUpdateEnabledChanged);
     }
     const QString& versionText() const noexcept { return _versionText; }
+    const QString& cacheNotice() const noexcept { return _cacheNotice; }
 
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void LoadRepositories();
@@ -74,7 +77,7 @@ public:
     Q_INVOKABLE void addRepository() { Run(AddRepositoryAsync()); }
     // A row of the repository list: that repository's properties.
     Q_INVOKABLE void openRepository(int row);
-    Q_INVOKABLE void clearCache() { Run(ClearCacheAsync()); }
+    Q_INVOKABLE void clearCache();
 
 Q_SIGNALS:
     void repositoriesChanged();
@@ -86,13 +89,13 @@ Q_SIGNALS:
     void languageIndexChanged();
     void backgroundUpdateEnabledChanged();
     void versionTextChanged();
+    void cacheNoticeChanged();
 
 private:
     QCoro::Task<> AddRepositoryAsync();
     void ApplyAppTypeFilter();
     QCoro::Task<> ApplyLanguageAsync();
     void SaveBackgroundUpdateCheck();
-    QCoro::Task<> ClearCacheAsync();
     void AttachBackgroundToggle();
     void SetAddRepositoryButtonEnabled(bool enabled)
     {
@@ -125,6 +128,7 @@ private:
     int _languageIndex = -1;
     bool _backgroundUpdateEnabled = false;
     QString _versionText;
+    QString _cacheNotice;
 };
 
 } // namespace Velmora

@@ -3,6 +3,8 @@
 #include "Platform/ShownText.h"
 
 #include <QCoro/QCoroSignal>
+#include <QQuickItem>
+#include <QtQml/qqml.h>
 
 namespace Velmora::Platform {
 
@@ -28,6 +30,13 @@ QCoro::Task<ContentDialogResult> DialogHost::Show(const QString& title, const QS
                                                   const QString& primaryButton, const QString& secondaryButton)
 {
     ContentDialog dialog{title, content, primaryButton, secondaryButton, QString()};
+    return ShowAsync(std::move(dialog));
+}
+
+QCoro::Task<ContentDialogResult> DialogHost::Confirm(const QString& title, const QString& question,
+                                                     const QString& action, const QString& cancel)
+{
+    ContentDialog dialog{title, question, action, cancel, QString(), true};
     return ShowAsync(std::move(dialog));
 }
 
@@ -103,6 +112,29 @@ QString QueuedDialogHost::Image() const
 {
     const ContentDialog* dialog = Current();
     return dialog ? dialog->Image : QString();
+}
+
+bool QueuedDialogHost::CancelIsDefault() const
+{
+    const ContentDialog* dialog = Current();
+    return dialog && dialog->Destructive && !dialog->SecondaryButtonText.isEmpty();
+}
+
+void QueuedDialogHost::setAccessibleName(QQuickItem* item, const QString& name, QQuickItem* declared)
+{
+    if (!item || !declared)
+        return;
+    // The Accessible properties are a child object of the item that declares them; the same kind is made (or
+    // found) for `item`.
+    const QMetaObject* accessible = nullptr;
+    for (QObject* child : declared->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            accessible = child->metaObject();
+    }
+    if (!accessible)
+        return;
+    if (QObject* attached = qmlAttachedPropertiesObject(item, qmlAttachedPropertiesFunction(item, accessible), true))
+        attached->setProperty("name", name);
 }
 
 void QueuedDialogHost::close(int result)

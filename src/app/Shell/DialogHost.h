@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+
 
 namespace Velmora::Platform {
 
@@ -21,6 +24,9 @@ struct ContentDialog
     QString PrimaryButtonText;
     QString SecondaryButtonText;
     QString Image; // the address of a picture shown as the content (300 by 400, whole and undistorted), or empty
+    // A confirmation of something that cannot be undone: the primary button names the action, and the secondary one
+    // (Cancel) is the default, so that Enter and Escape both keep things as they are.
+    bool Destructive = false;
 };
 
 // Shows content dialogs and tells which button closed them. Pages reach the host in use through Current(); the
@@ -35,6 +41,10 @@ public:
     // by-value parameter is destroyed twice by the compiler we build with.)
     QCoro::Task<ContentDialogResult> Show(const QString& title, const QString& content, const QString& primaryButton,
                                           const QString& secondaryButton = QString());
+    // Asks before something is destroyed: `action` names it ("Forget", "Remove"), and `cancel` is the default.
+    // Primary only when the person chose the action.
+    QCoro::Task<ContentDialogResult> Confirm(const QString& title, const QString& question, const QString& action,
+                                             const QString& cancel);
     // The dialog of a core action's notice.
     QCoro::Task<ContentDialogResult> Show(const Velmora::Notice& notice);
 
@@ -68,6 +78,8 @@ class QueuedDialogHost : public QObject, public DialogHost
     Q_PROPERTY(QString primaryButtonText READ PrimaryButtonText NOTIFY CurrentChanged)
     Q_PROPERTY(QString secondaryButtonText READ SecondaryButtonText NOTIFY CurrentChanged)
     Q_PROPERTY(QString image READ Image NOTIFY CurrentChanged)
+    // The secondary button (Cancel) is the default: the dialog confirms something that cannot be undone.
+    Q_PROPERTY(bool cancelIsDefault READ CancelIsDefault NOTIFY CurrentChanged)
 public:
     explicit QueuedDialogHost(QObject* parent = nullptr);
     ~QueuedDialogHost() override;
@@ -80,6 +92,11 @@ public:
     QString PrimaryButtonText() const;
     QString SecondaryButtonText() const;
     QString Image() const;
+    bool CancelIsDefault() const;
+
+    // Names an item's accessible node where the view cannot declare its Accessible properties: a dialog's node is
+    // its popup's own item, which the view never declares. `declared` is any item of the view that declares some.
+    Q_INVOKABLE static void setAccessibleName(QQuickItem* item, const QString& name, QQuickItem* declared);
 
     // Closes the current dialog: 0 no button (Escape), 1 primary, 2 secondary.
     Q_INVOKABLE void close(int result);

@@ -193,9 +193,78 @@ void KeyboardNavigation::SetKeyboardActive(bool active)
 
 void KeyboardNavigation::OnFocusChanged()
 {
-    if (!_window || !_keyboardActive)
+    if (!_window)
         return;
-    ensureVisible(focusTarget(_window->activeFocusItem()));
+    QQuickItem* focus = _window->activeFocusItem();
+    if (FocusFell()) {
+        // Looked at once the change is over: the page may give the focus somewhere itself meanwhile.
+        QMetaObject::invokeMethod(this, &KeyboardNavigation::RecoverFocus, Qt::QueuedConnection);
+    } else if (focus && showsMark(focus)) {
+        _focusTrail.clear();
+        for (const QMetaObject::Connection& watch : std::as_const(_controlWatch))
+            disconnect(watch);
+        _controlWatch.clear();
+        _controlWent = false;
+        const auto gone = [this] {
+            _controlWent = true;
+            QMetaObject::invokeMethod(this, &KeyboardNavigation::RecoverFocus, Qt::QueuedConnection);
+        };
+        _controlWatch << connect(focus, &QQuickItem::visibleChanged, this, gone)
+                      << connect(focus, &QQuickItem::enabledChanged, this, gone);
+        for (QQuickItem* at = focus; at; at = at->parentItem()) {
+            // A popup gives the focus back itself when it closes.
+            if (at->inherits("QQuickPopupItem") || at->inherits("QQuickOverlay")) {
+                _focusTrail.clear();
+                break;
+            }
+            _focusTrail.append(at);
+        }
+    } else {
+        // The focus went elsewhere on purpose: nothing to recover.
+        _focusTrail.clear();
+    }
+    if (_keyboardActive)
+        ensureVisible(focusTarget(focus));
+}
+
+bool KeyboardNavigation::FocusFell() const
+{
+    if (!_window || _focusTrail.isEmpty())
+        return false;
+    // A control removed, or one hidden or disabled itself; not one on a page that was left (its focus is the
+    // next page's business, and a focus given on purpose to a container is left there).
+    const QQuickItem* control = _focusTrail.constFirst();
+    if (control && (!_controlWent || (control->isVisible() && control->isEnabled())))
+        return false;
+    QQuickItem* focus = _window->activeFocusItem();
+    if (!focus)
+        return true;
+    // The control itself (hidden, it may keep the focus), or a container around it.
+    for (const QPointer<QQuickItem>& around : _focusTrail) {
+        if (around == focus)
+            return true;
+    }
+    return false;
+}
+
+void KeyboardNavigation::RecoverFocus()
+{
+    if (!FocusFell())
+        return;
+    // The nearest item around the control that is still shown: its first stop of the Tab chain (itself when it
+    // is one, as a list is), else the next stop after it.
+    QQuickItem* anchor = nullptr;
+    for (qsizetype i = 1; i < _focusTrail.size() && !anchor; ++i) {
+        QQuickItem* around = _focusTrail.at(i);
+        if (around && around->isVisible() && around->isEnabled())
+            anchor = around;
+    }
+    _focusTrail.clear();
+    if (!anchor)
+        return;
+    QQuickItem* next = anchor->activeFocusOnTab() ? anchor : anchor->nextItemInFocusChain(true);
+    if (next && next->isVisible() && next->isEnabled())
+        next->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)

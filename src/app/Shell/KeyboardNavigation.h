@@ -19,7 +19,9 @@ namespace Velmora::Platform {
 // - a list is one stop of the Tab chain: Up/Down (Left/Right across), Home/End and PageUp/PageDown move its current
 //   row, Enter and Space activate that row;
 // - the focused control, or a list's current row, is scrolled into view in every flickable around it.
-// It also tells the views whether the keyboard is in use, so that the focus mark shows for keys and not for taps.
+// It also tells the views whether the keyboard is in use, so that the focus mark shows for keys and not for taps,
+// and when the focused control goes (hidden, disabled or removed) it gives the focus to a visible one nearby, so
+// that the keyboard is never left on nothing.
 class KeyboardNavigation : public QObject
 {
     Q_OBJECT
@@ -59,11 +61,19 @@ private:
     bool HandleKey(QQuickWindow* window, QKeyEvent* event);
     void SetKeyboardActive(bool active);
     void OnFocusChanged();
+    // Whether the focus fell from a control that went to a mere container around it.
+    bool FocusFell() const;
+    void RecoverFocus();
 
     QPointer<QQuickWindow> _window;
     QObject* _watched = nullptr; // the same window, as the object its events come from
     bool _keyboardActive = false;
     bool _enterPressedButton = false;
+    // The last focused control, then the items around it, nearest first.
+    QList<QPointer<QQuickItem>> _focusTrail;
+    // The focused control's visibility and state (a hidden control may keep the focus in Qt).
+    QList<QMetaObject::Connection> _controlWatch;
+    bool _controlWent = false; // the focused control was hidden or disabled (a page that hides it says nothing)
 };
 
 } // namespace Velmora::Platform

@@ -207,7 +207,7 @@ Page {
                         Accessible.ignored: true
                     }
                 }
-                ProgressBar {
+                ValueProgressBar {
                     objectName: "DownloadProgressBar"
                     visible: view.page.downloadProgressVisible
                     indeterminate: view.page.downloadProgressIndeterminate

@@ -20,6 +20,8 @@ Page {
 
         TextField {
             objectName: "SearchTextBox"
+            // Readable when focused too, in either theme (the style draws it faint).
+            placeholderTextColor: Theme.secondaryText
             placeholderText: Strings.get("CategoryFilterPlaceholder")
             Accessible.name: placeholderText
             text: view.page.searchText

@@ -4,8 +4,10 @@ import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Velmora.Native
 
-// The content dialog of the dialog host: a title, a text and one or two buttons. It opens with its default (primary)
-// button focused, so Enter presses that one; Escape closes it with no button.
+// The content dialog of the dialog host: a title, a text and one or two buttons. It opens with its default button
+// focused, so Enter presses that one (the primary, or Cancel when the dialog confirms something that cannot be
+// undone); Escape closes it with no button. Assistive technology names the dialog by its message: the emoticon title
+// is drawn, not read.
 Dialog {
     id: dialog
 
@@ -17,15 +19,21 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    title: host ? host.title : ""
+    // The dialog's accessible name (a Dialog names its node by its title): the message, or for a picture what it is.
+    title: image !== "" ? Strings.get("ScreenshotsHeader") : host ? host.content : ""
 
     readonly property string image: host ? host.image : ""
+    readonly property string emoticon: host ? host.title : ""
+    readonly property bool cancelIsDefault: host ? host.cancelIsDefault : false
 
-    // The style's own heading, drawn as plain text like every other text of the view.
+    // The heading: the emoticon, drawn as plain text like every other text of the view, and not read out.
     header: Label {
-        text: dialog.title
+        id: heading
+        objectName: "DialogTitle"
+        text: dialog.emoticon
         textFormat: Text.PlainText
-        visible: dialog.title !== ""
+        visible: dialog.emoticon !== ""
+        Accessible.ignored: true
         elide: Label.ElideRight
         topPadding: 18
         leftPadding: 24
@@ -74,15 +82,19 @@ Dialog {
             objectName: "PrimaryButton"
             text: dialog.host ? dialog.host.primaryButtonText : ""
             visible: text !== ""
-            highlighted: true
-            Universal.foreground: Theme.onAccent // the label on the accent
+            // The default button is drawn on the accent.
+            highlighted: !dialog.cancelIsDefault
+            Universal.foreground: highlighted ? Theme.onAccent : Theme.text // the label on the accent
             Accessible.name: text
             onClicked: dialog.host.close(1)
         }
         Button {
+            id: secondaryButton
             objectName: "SecondaryButton"
             text: dialog.host ? dialog.host.secondaryButtonText : ""
             visible: text !== ""
+            highlighted: dialog.cancelIsDefault
+            Universal.foreground: highlighted ? Theme.onAccent : Theme.text
             Accessible.name: text
             onClicked: dialog.host.close(2)
         }
@@ -96,7 +108,14 @@ Dialog {
         else
             close();
     }
-    onOpened: primaryButton.forceActiveFocus()
+    // The node assistive technology reads for the dialog is the popup's own item, around the content.
+    function nameNode() {
+        if (host && contentItem && contentItem.parent)
+            host.setAccessibleName(contentItem.parent, title, heading);
+    }
+    onTitleChanged: nameNode()
+    onAboutToShow: nameNode()
+    onOpened: (cancelIsDefault ? secondaryButton : primaryButton).forceActiveFocus()
     onClosed: {
         // Closed by Escape: no button was chosen. The next dialog waiting, if any, comes up in its place.
         if (hostOpen) {

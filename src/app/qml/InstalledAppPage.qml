@@ -101,8 +101,15 @@ Page {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
+                    // The heading of the list of updates, only while it lists one.
                     SectionHeader {
+                        objectName: "UpdatesHeader"
                         text: Strings.get("AvailableUpdatesHeader")
+                        visible: view.page.updatesListVisible
+                        Layout.fillWidth: true
+                    }
+                    Item {
+                        visible: !view.page.updatesListVisible
                         Layout.fillWidth: true
                     }
                     Button {
@@ -118,10 +125,19 @@ Page {
                     textFormat: Text.PlainText
                     objectName: "UpdatesStatusText"
                     text: view.page.updatesStatusText
-                    visible: view.page.updatesStatusTextVisible
+                    visible: view.page.updatesStatusTextVisible && !view.page.updatesStatusIsNotice
                     color: Theme.secondaryText
                     font.pixelSize: 15
                     wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                }
+
+                InlineNotice {
+                    objectName: "UpdatesNotice"
+                    text: view.page.updatesStatusTextVisible && view.page.updatesStatusIsNotice
+                          ? view.page.updatesStatusText : ""
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
@@ -139,7 +155,7 @@ Page {
                         required property bool updating
                         // The running download of this update (none when it is not being installed).
                         required property PackageDownload download
-                        ProgressBar {
+                        ValueProgressBar {
                             objectName: "UpdateProgressBar"
                             visible: updateRow.download !== null && updateRow.download.active
                             indeterminate: updateRow.download !== null && updateRow.download.indeterminate

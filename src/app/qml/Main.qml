@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
-import QtQuick.Dialogs
 import Velmora.Native
 
 // The window: the root frame, the dialog host and the system back request (Escape, Alt+Left, the mouse's back
@@ -57,16 +56,5 @@ ApplicationWindow {
     }
 
     // The folder picker of the pages (saving a ".xap" package): opens when a page asks for a folder.
-    FolderDialog {
-        id: folderDialog
-        title: Strings.get("FolderPickerTitle")
-        currentFolder: FolderPicker.suggestedFolder
-        readonly property bool requested: FolderPicker.isOpen
-        onRequestedChanged: {
-            if (requested)
-                open();
-        }
-        onAccepted: FolderPicker.finish(selectedFolder)
-        onRejected: FolderPicker.finish("")
-    }
+    FolderPickerView {}
 }

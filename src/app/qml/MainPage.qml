@@ -140,6 +140,15 @@ Page {
             currentIndex: Math.max(0, shell.page.categoriesNavigationSelectedIndex)
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The categories scroll when the window is too low for them all, and the bar always shows that they do.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "CategoriesScrollBar"
+                visible: categoriesList.contentHeight > categoriesList.height
+                policy: ScrollBar.AlwaysOn
+                interactive: true
+                minimumSize: 0.05
+                Accessible.ignored: true
+            }
             delegate: NavigationDelegate {
                 selected: index === shell.page.categoriesNavigationSelectedIndex
                 onClicked: shell.page.openCategory(index)
@@ -171,14 +180,27 @@ Page {
         height: shell.height - titleBar.height
         edge: Qt.LeftEdge
         interactive: !shell.wide
+        focus: true
         background: Rectangle {
             color: Theme.surface
         }
 
         readonly property bool paneOpen: shell.page.paneOpen && !shell.wide
         onPaneOpenChanged: paneOpen ? open() : close()
-        onOpened: shell.page.paneOpen = true
-        onClosed: shell.page.paneOpen = false
+        onOpened: {
+            shell.page.paneOpen = true;
+            // Opened by keyboard: the keys go on in the pane, from its first entry.
+            if (Keyboard.keyboardActive) {
+                systemList.currentIndex = 0;
+                systemList.positionViewAtBeginning();
+                systemList.forceActiveFocus(Qt.TabFocusReason);
+            }
+        }
+        onClosed: {
+            shell.page.paneOpen = false;
+            if (Keyboard.keyboardActive && hamburgerButton.visible)
+                hamburgerButton.forceActiveFocus(Qt.TabFocusReason);
+        }
 
         Item {
             id: drawerContent

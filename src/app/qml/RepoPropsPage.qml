@@ -61,12 +61,25 @@ Page {
                 font.family: "monospace"
                 Layout.fillWidth: true
             }
+            // Removal asks first; the system repository offers none and says why.
             Button {
                 objectName: "DeleteRepoButton"
                 text: Strings.get("DeleteRepoButton")
+                visible: view.page.removable
                 Accessible.name: text
                 Layout.topMargin: 24
                 onClicked: view.page.removeRepository()
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "SystemRepositoryText"
+                text: Strings.get("SysRepoMessage")
+                visible: !view.page.removable && view.page.repositoryUrl !== ""
+                color: Theme.secondaryText
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                Layout.topMargin: 24
+                Layout.fillWidth: true
             }
         }
     }

@@ -24,6 +24,8 @@ Page {
         TextField {
             id: searchTextBox
             objectName: "SearchTextBox"
+            // Readable when focused too, in either theme (the style draws it faint).
+            placeholderTextColor: Theme.secondaryText
             placeholderText: Strings.get("SearchPlaceholder")
             Accessible.name: placeholderText
             text: view.page.searchText

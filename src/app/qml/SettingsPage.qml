@@ -72,6 +72,8 @@ Page {
                 spacing: 8
                 TextField {
                     objectName: "RepositoryUrlTextBox"
+                    // Readable when focused too, in either theme (the style draws it faint).
+                    placeholderTextColor: Theme.secondaryText
                     placeholderText: Strings.get("RepoUrlPlaceholder")
                     Accessible.name: Strings.get("RepoUrlFieldName")
                     text: view.page.repositoryUrl
@@ -207,6 +209,11 @@ Page {
                 text: Strings.get("ClearCacheButton")
                 Accessible.name: text
                 onClicked: view.page.clearCache()
+            }
+            InlineNotice {
+                objectName: "CacheNotice"
+                text: view.page.cacheNotice
+                Layout.fillWidth: true
             }
 
             SectionHeader { text: Strings.get("VersionHeader") }

@@ -431,6 +431,14 @@
         <source>Remove repository</source>
         <translation>Remove repository</translation>
     </message>
+    <message id="RemoveButton">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="RemoveRepoConfirmMessage">
+        <source>Remove {0}? Its applications will no longer be listed.</source>
+        <translation>Remove {0}? Its applications will no longer be listed.</translation>
+    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Repositories</translation>
@@ -530,6 +538,14 @@
     <message id="FolderPickerTitle">
         <source>Choose a folder for the package</source>
         <translation>Choose a folder for the package</translation>
+    </message>
+    <message id="FolderUpButton">
+        <source>Up one folder</source>
+        <translation>Up one folder</translation>
+    </message>
+    <message id="FolderChooseButton">
+        <source>Choose this folder</source>
+        <translation>Choose this folder</translation>
     </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>

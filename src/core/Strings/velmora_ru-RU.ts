@@ -431,6 +431,14 @@
         <source>Remove repository</source>
         <translation>Удалить репозиторий</translation>
     </message>
+    <message id="RemoveButton">
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message id="RemoveRepoConfirmMessage">
+        <source>Remove {0}? Its applications will no longer be listed.</source>
+        <translation>Удалить {0}? Его приложения больше не будут показаны.</translation>
+    </message>
     <message id="RepositoriesHeader">
         <source>Repositories</source>
         <translation>Репозитории</translation>
@@ -530,6 +538,14 @@
     <message id="FolderPickerTitle">
         <source>Choose a folder for the package</source>
         <translation>Выберите папку для пакета</translation>
+    </message>
+    <message id="FolderUpButton">
+        <source>Up one folder</source>
+        <translation>На уровень выше</translation>
+    </message>
+    <message id="FolderChooseButton">
+        <source>Choose this folder</source>
+        <translation>Выбрать эту папку</translation>
     </message>
     <message id="AppRestartMessage">
         <source>The new language applies after a restart. Restart now?</source>
