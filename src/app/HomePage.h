@@ -4,6 +4,7 @@
 #include "Models/AppItem.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
@@ -60,6 +61,15 @@ private:
     QString RepositoriesStatusText(DataService& dataService) const;
     // "3 h ago": the age of a repository's saved copy in the interface's language.
     QString SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const;
+    // A repository's shown records or status changed (a fresh read behind its saved catalog ended): the featured
+    // card keeps its application with the new record (or features another when it is gone), and the status line
+    // is said again.
+    void OnRepositoryChanged(const QString& baseUrl);
+    void FeatureAgain(const QString& baseUrl);
+    // The status line as it is now, with the refusals said so far.
+    void UpdateStatusText();
+    // Features the application of this record, or one of these picked at random.
+    void Feature(const AppItemPtr& app);
 
     void SetLoading(bool loading) { Assign(_loading, loading, &HomePage::loadingChanged); }
     void SetFeaturedBannerVisible(bool visible)
@@ -69,6 +79,8 @@ private:
     void SetRepoStatusText(const QString& text) { Assign(_repoStatusText, text, &HomePage::repoStatusTextChanged); }
 
     Platform::ViewResourceLoader loader;
+    QTimer _ageTimer; // the status's "updated 3 min ago" grows older while the page is shown
+    QStringList _refusals;
     AppItemPtr _featuredApp;
     bool _loading = false;
     bool _featuredBannerVisible = false;
