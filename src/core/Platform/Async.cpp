@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace Velmora::Platform {
 
@@ -21,6 +24,19 @@ QThreadPool& IndexReader()
         pool->setMaxThreadCount(1);
     }
     return *pool;
+}
+
+QFuture<void> RunInBackground(std::function<void()> work)
+{
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        QCoreApplication* app = QCoreApplication::instance();
+        pool = new QThreadPool(app && app->thread() == QThread::currentThread() ? app : nullptr);
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return QtConcurrent::run(pool.data(), std::move(work));
 }
 
 } // namespace Velmora::Platform

@@ -3,8 +3,11 @@
 #include <QCoro/QCoroTask>
 
 class QThreadPool;
+template <typename T>
+class QFuture;
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -62,5 +65,9 @@ inline void WaitFor(QCoro::Task<>&& task)
 // large read never meets another for the memory at its peak. Owned by the application, whose end waits for a read
 // still running.
 QThreadPool& IndexReader();
+
+// Runs `work` off the interface thread, on a pool of the application's own sized to the machine: the interface's
+// short jobs that are no index read (a picture decoded). The future ends when it has run.
+QFuture<void> RunInBackground(std::function<void()> work);
 
 } // namespace Velmora::Platform

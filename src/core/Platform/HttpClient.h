@@ -153,8 +153,9 @@ public:
         Validators Version;     // what identifies the body that came
     };
     // The document as GetDocumentAsync reads it, but neither taken from nor kept in the disk cache, and asked for
-    // only when it changed since the version `known` identifies (when that is not empty).
-    QCoro::Task<Revision> GetDocumentIfChangedAsync(QString url, Validators known);
+    // only when it changed since the version `known` identifies (when that is not empty). `maxBytes` as for
+    // GetDocumentAsync.
+    QCoro::Task<Revision> GetDocumentIfChangedAsync(QString url, Validators known, qint64 maxBytes = 0);
     QCoro::Task<QString> GetStringAsync(QString url);
     // Extra request headers of a download, such as "Range" and "If-Range" when it resumes.
     using Headers = QList<std::pair<QByteArray, QByteArray>>;

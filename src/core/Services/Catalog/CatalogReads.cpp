@@ -12,8 +12,10 @@
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Pictures/RepositoryPictures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -400,6 +402,7 @@ void CatalogReads::Clear()
     // The copies the reads keep on disk go too: what was downloaded, and the saved catalogs.
     Platform::HttpClient::ClearDiskCache();
     SavedCatalog::RemoveAll();
+    QDir(RepositoryPictures::Folder()).removeRecursively();
 }
 
 QString CatalogReads::PinnedKeyOf(const QString& baseUrl) const
