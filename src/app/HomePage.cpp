@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -20,6 +21,10 @@
 namespace Velmora {
 
 using namespace Platform;
+
+namespace {
+Q_LOGGING_CATEGORY(Timing, "velmora.timing", QtWarningMsg)
+}
 
 
 HomePage::HomePage() : Page(PageTypes::HomePage)
@@ -213,7 +218,14 @@ void HomePage::Feature(const AppItemPtr& featured)
     } else {
         Assign(_featuredAppIcon, QString(), &HomePage::featuredAppIconChanged); // not the previous one's
     }
+    if (!_featuredBannerVisible)
+        qCInfo(Timing, "featured shown: %s", qUtf8Printable(_featuredAppName));
     SetFeaturedBannerVisible(true);
+}
+
+void HomePage::featuredPictureLoaded(bool shown) const
+{
+    qCInfo(Timing, "featured picture %s: %s", shown ? "shown" : "failed", qUtf8Printable(_featuredAppName));
 }
 
 void HomePage::featuredBannerTapped()

@@ -47,6 +47,9 @@ public:
 
     // The featured banner: the featured application's details (nothing when none is featured).
     Q_INVOKABLE void featuredBannerTapped();
+    // The view drew the featured application's picture (or could not): said to the "velmora.timing" log category
+    // (off unless QT_LOGGING_RULES="velmora.timing.info=true"), which measures the start.
+    Q_INVOKABLE void featuredPictureLoaded(bool shown) const;
 
 Q_SIGNALS:
     void loadingChanged();
