@@ -9,14 +9,20 @@ Each start is a fresh `velmora` (offscreen) timed from its launch to the feature
 ("featured shown") and to its picture drawn ("picture shown", or "picture failed" when it could not be had). The
 second and third starts are compared with the first. Every run of every round is printed.
 
-Usage: bench/savedfirst.py [BUILD_DIR] [ROUNDS] [PORT]   (defaults: build, 3, 8101)
+The featured application is picked at random on every start, so its picture can be shown without the server only
+when an earlier start of the round showed the same one; with --one-app the index is served with the sample's first
+application alone, so that every start features it and the pictures' times compare.
+
+Usage: bench/savedfirst.py [BUILD_DIR] [ROUNDS] [PORT] [--one-app]   (defaults: build, 3, 8101)
 """
-import functools, http.server, os, shutil, socketserver, statistics, subprocess, sys, tempfile, threading, time
+import functools, json, http.server, os, shutil, socketserver, statistics, subprocess, sys, tempfile, threading, time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = sys.argv[1] if len(sys.argv) > 1 else "build"
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-port = int(sys.argv[3]) if len(sys.argv) > 3 else 8101
+one_app = "--one-app" in sys.argv
+args = [a for a in sys.argv[1:] if a != "--one-app"]
+build = args[0] if len(args) > 0 else "build"
+rounds = int(args[1]) if len(args) > 1 else 3
+port = int(args[2]) if len(args) > 2 else 8101
 app = os.path.join(root, build, "src/app/velmora")
 site = os.path.join(root, "examples/sample-repo")
 if not os.access(app, os.X_OK):
@@ -47,6 +53,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             try:
                 with open(path, "rb") as f:
                     body = f.read().replace(b"127.0.0.1:8080", f"127.0.0.1:{port}".encode())
+                if one_app and self.path.endswith("/index.json"):
+                    index = json.loads(body)
+                    first = next(iter(index["packages"]))
+                    index["packages"] = {first: index["packages"][first]}
+                    body = json.dumps(index).encode()
             except OSError:
                 self.send_error(404)
                 return
