@@ -240,7 +240,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("banner");
         QTest::addColumn<QString>("status");
 
-        const QString count = u"Repositories connected: 1"_qs;
+        // Read online now: the status says how old what is shown is.
+        const QString count = u"Repositories connected: 1\nUpdated just now"_qs;
         const QString error = u"Could not load the repositories. Check the connection and try again."_qs;
         QTest::newRow("one application")
             << J("{'packages':{'x':{'title':'Only','summary':'Short','description':'Long','app_url':'apps/only',"
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(home);
         QVERIFY(home->FeaturedApp());
         QCOMPARE(home->repoStatusText(),
-                 u"Repositories connected: 1\n"_qs + _server.BaseUrl()
+                 u"Repositories connected: 1\nUpdated just now\n"_qs + _server.BaseUrl()
                      + u"/huge is not shown: its index is 300 MiB, more than the 256 MiB Velmora reads\n"_qs
                      + _server.BaseUrl() + u"/none could not be reached"_qs);
     }
@@ -323,8 +324,47 @@ private Q_SLOTS:
         auto* home = Open<HomePage>(PageTypes::HomePage);
         QVERIFY(home);
         QCOMPARE(home->featuredAppName(), u"Only"_qs);
+        const QDir copies(saved);
+        const QString savedAt = copies.entryInfoList(QDir::Files).first().lastModified().toLocalTime().toString(u"HH:mm");
         QCOMPARE(home->repoStatusText(),
-                 u"Repositories connected: 0\n"_qs + url + u" is offline: shown as saved just now"_qs);
+                 u"Repositories connected: 0\n"_qs + url + u" is offline: shown as saved at "_qs + savedAt);
+    }
+
+    // At the interface's start the home page shows the saved catalog while the server has not answered, says it
+    // is updating, and when the fresh read ends features the new record and says how old it is.
+    void homeShowsSavedCatalogThenTheFreshOne()
+    {
+        const QString url = _server.BaseUrl() + u"/late"_qs;
+        TestServer::Response late = TestServer::Answer(
+            200, J("{'packages':{'x':{'title':'Only','summary':'New'},'y':{'title':'Second','summary':'Added'}}}"));
+        late.DelayMs = 1500;
+        _server.RouteSequence(u"/late/index.json"_qs,
+                              {TestServer::Answer(200, J("{'packages':{'x':{'title':'Only','summary':'Old'}}}")), late});
+        DataService& service = UseRegistry({url});
+        QCOMPARE(WaitFor(service.SearchAppsAsync(QString())).size(), 1);
+        const QString saved = LocalFolder::Path() + u"/saved-indexes"_qs;
+        const QString aside = LocalFolder::Path() + u"/aside"_qs;
+        QVERIFY(QDir().rename(saved, aside));
+        UseRegistry({url});
+        QVERIFY(QDir().rename(aside, saved));
+        service.SetSavedCatalogFirst(true);
+        const auto restore = qScopeGuard([&service] { service.SetSavedCatalogFirst(false); });
+
+        auto* home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QCOMPARE(home->featuredAppSummary(), u"Old"_qs);
+        QCOMPARE(home->repoStatusText(), u"Repositories connected: 0\nUpdating…"_qs);
+        // The repository's row follows: the saved copy's one application, then the fresh catalog's two.
+        const RepositoryRowListModel* rows = home->repositoryRows();
+        const auto rowCount = [rows] { return rows->data(rows->index(0), RepositoryRowListModel::AppCountRole).toInt(); };
+        const auto rowHealth = [rows] { return rows->data(rows->index(0), RepositoryRowListModel::HealthRole).toString(); };
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(rowHealth(), u"saved"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(home->featuredAppSummary(), u"New"_qs, 15000);
+        QCOMPARE(home->featuredAppName(), u"Only"_qs);
+        QCOMPARE(home->repoStatusText(), u"Repositories connected: 1\nUpdated just now"_qs);
+        QCOMPARE(rowCount(), 2);
+        QCOMPARE(rowHealth(), u"read"_qs);
     }
 
     void homeBannerOpensTheFeaturedApplication()
@@ -341,7 +381,7 @@ private Q_SLOTS:
         const AppItemPtr featured = home->FeaturedApp();
         QVERIFY(featured);
         QCOMPARE(home->featuredAppName(), featured->Name);
-        QCOMPARE(home->repoStatusText(), u"Repositories connected: 2"_qs);
+        QCOMPARE(home->repoStatusText(), u"Repositories connected: 2\nUpdated just now"_qs);
         home->featuredBannerTapped();
         QVERIFY(ContentOf<AppPage>(_frame.get()));
         QCOMPARE(DataService::GetInstance().CurrentApp(), featured);

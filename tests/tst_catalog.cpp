@@ -11,7 +11,10 @@
 #include "TestServer.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -138,6 +141,31 @@ QString SavedCatalogOf(const QString& baseUrl)
     return Platform::LocalFolder::Path() + QStringLiteral("/saved-indexes/")
            + QString::fromLatin1(QCryptographicHash::hash(baseUrl.toUtf8(), QCryptographicHash::Sha256).toHex())
            + QStringLiteral(".catalog");
+}
+
+// A saved catalog of the previous format ("velmora-saved-catalog 2", a QDataStream of the records and the CRC-32 of
+// its bytes), as an earlier Velmora wrote it: one record named `name`, saved under an ETag.
+QByteArray PreviousFormatCatalog(const QString& baseUrl, const QString& name)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream << QByteArray("velmora-saved-catalog 2") << baseUrl << QString() << QByteArray("en")
+           << QByteArray("\"old\"") << QByteArray() << QByteArray("1 0") << quint32(1);
+    const QString none;
+    stream << QStringLiteral("old.one") << name << QStringLiteral("Kept from before") << none << none << none
+           << QStringLiteral("Someone") << none << none << none << none << none << QStringLiteral("1.0") << none
+           << QStringLiteral("games") << baseUrl << none << none << none << QStringLiteral("uwp");
+    stream << quint32(0) << quint32(1) << QStringLiteral("1.0") << none << none << quint32(0);
+    quint32 crc = 0xFFFFFFFF; // CRC-32, as zlib computes it
+    for (const char byte : std::as_const(bytes)) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    stream << ~crc;
+    return bytes;
 }
 
 } // namespace
@@ -307,6 +335,120 @@ private Q_SLOTS:
         QCOMPARE(saved.entryList(QDir::Files).size(), 2);
         service.ClearCache();
         QCOMPARE(saved.entryList(QDir::Files).size(), 0);
+    }
+
+    // The interface's start: a repository's saved catalog is the answer at once, while its server has not answered
+    // yet; the fresh read behind it then replaces the records (a changed index), keeps them (unchanged, or no
+    // catalog came) and says how it went, and the change is announced. The command line's read still waits for
+    // the server and gives what it gives.
+    void savedCatalogShownFirst_data()
+    {
+        QTest::addColumn<QByteArray>("body");    // what the server answers at the second start (late)
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("timeoutMs");      // the transfer's inactivity bound in this test
+        QTest::addColumn<QStringList>("shown");  // the records shown once the fresh read ended
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("waited"); // what a read that waits (the command line's) gives
+        const QStringList before{"Chess", "Sudoku", "Calc", "Blank"};
+        const QByteArray changed = J("{'repo_name':'F','creator':'f','last_updated':'2','apps':[{'title':'Fresh'}]}");
+        using Outcome = DataService::ReadStatus::Outcome;
+        QTest::newRow("changed index") << changed << 700 << 5000 << QStringList{"Fresh"} << int(Outcome::Read)
+                                       << QStringList{"Fresh"};
+        QTest::newRow("unchanged (304)") << IndexA << 700 << 5000 << before << int(Outcome::Read) << before;
+        QTest::newRow("a web page") << QByteArray("<html>sign in</html>") << 700 << 5000 << before
+                                    << int(Outcome::NotACatalog) << QStringList();
+        QTest::newRow("stalled past the bound") << changed << 5000 << 300 << before << int(Outcome::Saved) << before;
+    }
+    void savedCatalogShownFirst()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(int, timeoutMs);
+        QFETCH(QStringList, shown);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, waited);
+        using Outcome = DataService::ReadStatus::Outcome;
+        TestEnvironment env;
+        TestServer::Response first = TestServer::Answer(200, IndexA);
+        first.ETag = "\"v1\"";
+        _server.Route(QStringLiteral("/f/index.json"), first);
+        const QString repository = _server.BaseUrl() + QStringLiteral("/f");
+        DataService& service = UseRegistry({repository});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))).size(), 4);
+
+        TestServer::Response late = TestServer::Answer(200, body);
+        late.ETag = body == IndexA ? first.ETag : QByteArray("\"v2\"");
+        late.ContentType = body.startsWith('<') ? "text/html" : "application/json";
+        late.DelayMs = delayMs;
+        _server.Route(QStringLiteral("/f/index.json"), late);
+        Platform::HttpClient::SetDefaultTimeout(std::chrono::milliseconds(timeoutMs));
+        const auto restore = qScopeGuard([&service] {
+            service.SetSavedCatalogFirst(false);
+            Platform::HttpClient::SetDefaultTimeout(Platform::HttpClient::DefaultTimeout);
+        });
+        FreshStart({repository});
+        service.SetSavedCatalogFirst(true);
+        QSignalSpy changes(&service.Changes(), &CatalogChanges::RepositoryChanged);
+        const QList<AppItemPtr> atOnce = WaitFor(service.GetAppsFromRepositoryAsync(repository));
+        QCOMPARE(NamesOf(atOnce), (QStringList{"Chess", "Sudoku", "Calc", "Blank"}));
+        QCOMPARE(service.RepositoryStatus(repository).Result, Outcome::Saved);
+        QVERIFY(service.RepositoryStatus(repository).Updating);
+        QVERIFY(service.RepositoryStatus(repository).SavedAt.isValid());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!service.RepositoryStatus(repository).Updating, 15000);
+        const DataService::ReadStatus status = service.RepositoryStatus(repository);
+        QCOMPARE(int(status.Result), outcome);
+        QCOMPARE(NamesOf(service.ShownAppsOf(repository)), shown);
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))), shown);
+        QCOMPARE(changes.size(), 2); // shown from the saved catalog, then the fresh read's end
+        QCOMPARE(changes.last().first().toString(), repository);
+        if (status.Result == Outcome::Read) {
+            QVERIFY(status.ReadAt.isValid());
+            // An unchanged index keeps the very records shown: nothing on the pages moves.
+            QCOMPARE(service.ShownAppsOf(repository).first().get() == atOnce.first().get(), shown.size() == 4);
+        } else if (status.Result == Outcome::Saved) {
+            QVERIFY(status.Message.contains(u"timed out"_qs));
+            QVERIFY(status.SavedAt.isValid());
+        }
+
+        // A read that waits for the repository, as the command line's does.
+        service.SetSavedCatalogFirst(false);
+        FreshStart({repository});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))), waited);
+        QCOMPARE(int(service.RepositoryStatus(repository).Result), outcome);
+    }
+
+    // A saved catalog of the previous format is still shown (offline, and first at the interface's start), but
+    // never stands for a fresh read: the index is read whole and the copy replaced by one of this format.
+    void previousFormatStillShown()
+    {
+        using Outcome = DataService::ReadStatus::Outcome;
+        TestEnvironment env;
+        const QString repository = _server.BaseUrl() + QStringLiteral("/p");
+        DataService& service = UseRegistry({repository});
+        const QString file = SavedCatalogOf(repository);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        Platform::LocalFolder::WriteFileAtomically(file, PreviousFormatCatalog(repository, u"Old"_qs));
+
+        _server.Route(QStringLiteral("/p/index.json"), TestServer::Answer(503, QByteArray()));
+        const QList<AppItemPtr> offline = WaitFor(service.GetAppsFromRepositoryAsync(repository));
+        QCOMPARE(NamesOf(offline), QStringList{"Old"});
+        QCOMPARE(service.RepositoryStatus(repository).Result, Outcome::Saved);
+        const AppItemPtr old = offline.first();
+        QCOMPARE(old->Summary, u"Kept from before"_qs);
+        QCOMPARE(old->Versions.size(), 1);
+        QVERIFY(old->Icon.isNull());
+
+        TestServer::Response answer = TestServer::Answer(200, IndexA);
+        answer.ETag = "\"old\""; // the copy's own: it must not be taken for the index it names
+        _server.Route(QStringLiteral("/p/index.json"), answer);
+        _server.ResetCounts();
+        FreshStart({repository});
+        QCOMPARE(NamesOf(WaitFor(service.GetAppsFromRepositoryAsync(repository))).size(), 4);
+        QCOMPARE(_server.NotModifiedCount(), 0);
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.read(64).contains("velmora-saved-catalog 3"));
     }
 
     // A repository that stops answering is shown from its saved copy, the same records as its last good read.

@@ -154,6 +154,41 @@ private Q_SLOTS:
         }
     }
 
+    // A picture seen once is shown again from its disk copy when its server is gone or fails, in a later run.
+    void pictureSeenOnceShownOffline_data()
+    {
+        QTest::addColumn<bool>("serverGone"); // else it answers 503
+        QTest::newRow("server gone") << true;
+        QTest::newRow("server failing") << false;
+    }
+    void pictureSeenOnceShownOffline()
+    {
+        QFETCH(bool, serverGone);
+        TestEnvironment environment;
+        auto server = std::make_unique<TestServer>();
+        server->Route(u"/icon.png"_qs, TestServer::Answer(200, HostilePictures::Png(48, 32)));
+        const QString address = RepositoryImages::address(server->BaseUrl() + u"/icon.png"_qs).mid(19);
+        auto show = [&address] {
+            QQmlEngine engine; // a run of its own: nothing is held in memory from the one before
+            RepositoryImages::Install(engine);
+            auto* provider = static_cast<QQuickAsyncImageProvider*>(engine.imageProvider(u"repository"_qs));
+            std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(address, QSize(48, 32)));
+            QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+            if (!finished.wait(20000) && finished.isEmpty())
+                return QString(u"no answer"_qs);
+            if (!response->errorString().isEmpty())
+                return response->errorString();
+            std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+            return texture->image().size() == QSize(48, 32) ? QString() : u"another picture"_qs;
+        };
+        QCOMPARE(show(), QString());
+        if (serverGone)
+            server.reset();
+        else
+            server->Route(u"/icon.png"_qs, TestServer::Answer(503, QByteArray()));
+        QCOMPARE(show(), QString());
+    }
+
     // Neither an image address nor markup in a rich text reaches the network through the engine.
     void engineFetchesNothingItself()
     {

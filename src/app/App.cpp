@@ -72,6 +72,8 @@ QCoro::Task<> App::OnLaunchedAsync(LaunchActivatedEventArgs e)
     if (!e.PrelaunchActivated) {
         if (!rootFrame->Content()) {
             ApplySavedLanguageOverride();
+            // What was read before is shown at once, each repository read again behind it.
+            DataService::GetInstance().SetSavedCatalogFirst(true);
             try {
                 co_await DataService::GetInstance().InitializeAsync();
             } catch (const std::exception&) {

@@ -9,6 +9,8 @@
 #include "Services/Feeds/SignedDocuments.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -19,6 +21,10 @@
 namespace Velmora {
 
 using namespace Platform;
+
+namespace {
+Q_LOGGING_CATEGORY(Timing, "velmora.timing", QtWarningMsg)
+}
 
 
 namespace {
@@ -40,6 +46,56 @@ HomePage::HomePage()
     : Page(PageTypes::HomePage), _categoryTiles(new CategoryTileListModel(this)),
       _repositoryRows(new RepositoryRowListModel(this))
 {
+    connect(&DataService::GetInstance().Changes(), &CatalogChanges::RepositoryChanged, this,
+            &HomePage::OnRepositoryChanged);
+    _ageTimer.setInterval(30000);
+    connect(&_ageTimer, &QTimer::timeout, this, &HomePage::UpdateStatusText);
+    _ageTimer.start();
+}
+
+void HomePage::OnRepositoryChanged(const QString& baseUrl)
+{
+    // Its row and its share of the tiles follow every change (its saved catalog shown, a newer one read, a failure)
+    // from what is held now: never a read, which would announce a change of its own.
+    if (_repositoryRows->RowOf(baseUrl) >= 0)
+        ShowRepository(baseUrl, DataService::GetInstance().ShownAppsOf(baseUrl));
+    if (_loading && !_featuredApp)
+        return; // the load under way shows what arrives
+    try {
+        FeatureAgain(baseUrl);
+    } catch (const std::exception&) {
+        SetRepoStatusText(loader.GetString("RepoConnectionError"));
+        return;
+    }
+    UpdateStatusText();
+}
+
+void HomePage::FeatureAgain(const QString& baseUrl)
+{
+    const QList<AppItemPtr> apps = DataService::GetInstance().ShownAppsOf(baseUrl);
+    if (_featuredApp && _featuredApp->BaseUrl == baseUrl) {
+        const auto same = std::find_if(apps.cbegin(), apps.cend(), [this](const AppItemPtr& app) {
+            return app->Id == _featuredApp->Id;
+        });
+        if (same != apps.cend())
+            Feature(*same);
+        else if (!apps.isEmpty())
+            Feature(apps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(apps.size())))));
+    } else if (!_featuredApp && !apps.isEmpty()) {
+        Feature(apps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(apps.size())))));
+    }
+}
+
+void HomePage::UpdateStatusText()
+{
+    if (_loading)
+        return;
+    _refusals += Feed::SignedDocuments::TakeRefusals();
+    QString status = RepositoriesStatusText(DataService::GetInstance());
+    // A signed repository's document that did not verify was left out: the status says which and why.
+    for (const QString& refusal : std::as_const(_refusals))
+        status += QLatin1Char('\n') + refusal;
+    SetRepoStatusText(status);
 }
 
 void HomePage::OnNavigatedTo(const NavigationEventArgs& e)
@@ -60,6 +116,7 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             co_return;
         ShowRepositoryRows(dataService);
         _featuredApp.reset();
+        _refusals.clear();
         // The page is drawn as soon as the first repositories have answered with applications; the slower ones
         // do not hold it.
         bool shown = false;
@@ -79,11 +136,8 @@ QCoro::Task<> HomePage::LoadHomeDataAsync()
             co_return;
         if (!shown)
             ShowHomeData(allApps);
-        QString status = RepositoriesStatusText(dataService);
-        // A signed repository's document that did not verify was left out: the status says which and why.
-        for (const QString& refusal : Feed::SignedDocuments::TakeRefusals())
-            status += QLatin1Char('\n') + refusal;
-        SetRepoStatusText(status);
+        SetLoading(false);
+        UpdateStatusText();
         ShowOfflineState(allApps, dataService);
     } catch (const std::exception&) {
         if (self)
@@ -109,13 +163,19 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
     // Only the repositories that answered count as connected; each one that did not is named on a line of its own.
     using Outcome = DataService::ReadStatus::Outcome;
     qsizetype connected = 0;
+    qsizetype updating = 0;
+    QDateTime oldest; // the read of the records shown longest ago
     QStringList problems;
     const QList<RepositoryPtr> repositories = dataService.Repositories().Items();
     for (const RepositoryPtr& repository : repositories) {
         const DataService::ReadStatus status = dataService.RepositoryStatus(repository->Url);
         const QString name = ShownText::Name(repository->Name.isEmpty() ? repository->Url : repository->Name);
         switch (status.Result) {
-        case Outcome::Read: ++connected; break;
+        case Outcome::Read:
+            ++connected;
+            if (status.ReadAt.isValid() && (!oldest.isValid() || status.ReadAt < oldest))
+                oldest = status.ReadAt;
+            break;
         case Outcome::NotRead: break;
         case Outcome::Refused: break; // named with the refusals
         case Outcome::NotACatalog:
@@ -125,8 +185,17 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
             problems << Text::FormatComposite(loader.GetString("RepoUnreachableFormat"), {name});
             break;
         case Outcome::Saved:
-            problems << Text::FormatComposite(loader.GetString("RepoSavedCopyFormat"),
-                                              {name, SavedAgeText(status.SavedAt, QDateTime::currentDateTimeUtc())});
+            // Shown from its saved catalog while it is read again, or because it could not be reached.
+            if (status.Updating) {
+                ++updating;
+            } else {
+                const QDateTime saved = status.SavedAt.toLocalTime();
+                const QString time = saved.time().toString(u"HH:mm");
+                const QString at = saved.date() == QDate::currentDate()
+                                       ? time
+                                       : QLocale().toString(saved.date(), QLocale::ShortFormat) + u' ' + time;
+                problems << Text::FormatComposite(loader.GetString("RepoOfflineSavedAtFormat"), {name, at});
+            }
             break;
         case Outcome::TooLarge:
             problems << (status.DeclaredLength >= 0
@@ -138,6 +207,12 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
         }
     }
     QStringList lines{loader.GetString("RepoStatusFormat").replace(QLatin1String("{0}"), QString::number(connected))};
+    // How old what is shown is: being read again, or read online so long ago.
+    if (updating > 0)
+        lines << loader.GetString("StatusUpdating");
+    else if (oldest.isValid())
+        lines << Text::FormatComposite(loader.GetString("StatusUpdatedFormat"),
+                                       {SavedAgeText(oldest, QDateTime::currentDateTimeUtc())});
     lines += problems;
     return lines.join(QLatin1Char('\n'));
 }
@@ -145,23 +220,35 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
 void HomePage::ShowHomeData(const QList<AppItemPtr>& allApps)
 {
     SetLoading(false);
-    if (!allApps.isEmpty()) {
-        const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())));
-        _featuredApp = allApps.at(index);
-        const AppItem& app = *_featuredApp;
-        Assign(_featuredAppName, ShownText::Name(app.Name), &HomePage::featuredAppNameChanged);
-        Assign(_featuredAppSummary, ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary),
-               &HomePage::featuredAppSummaryChanged);
-        if (!app.Icon.isEmpty()) {
-            // The icon must be an absolute address; a relative or malformed one fails the load.
-            const QUrl icon(app.Icon, QUrl::StrictMode);
-            if (!icon.isValid() || icon.isRelative())
-                throw Error(QStringLiteral("Invalid icon address: %1").arg(app.Icon));
-            Assign(_featuredAppIcon, icon.toString(), &HomePage::featuredAppIconChanged);
-        }
-        SetFeaturedBannerVisible(true);
+    if (!allApps.isEmpty())
+        Feature(allApps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())))));
+    UpdateStatusText();
+}
+
+void HomePage::Feature(const AppItemPtr& featured)
+{
+    _featuredApp = featured;
+    const AppItem& app = *_featuredApp;
+    Assign(_featuredAppName, ShownText::Name(app.Name), &HomePage::featuredAppNameChanged);
+    Assign(_featuredAppSummary, ShownText::Summary(app.Summary.isEmpty() ? app.Description : app.Summary),
+           &HomePage::featuredAppSummaryChanged);
+    if (!app.Icon.isEmpty()) {
+        // The icon must be an absolute address; a relative or malformed one fails the load.
+        const QUrl icon(app.Icon, QUrl::StrictMode);
+        if (!icon.isValid() || icon.isRelative())
+            throw Error(QStringLiteral("Invalid icon address: %1").arg(app.Icon));
+        Assign(_featuredAppIcon, icon.toString(), &HomePage::featuredAppIconChanged);
+    } else {
+        Assign(_featuredAppIcon, QString(), &HomePage::featuredAppIconChanged); // not the previous one's
     }
-    SetRepoStatusText(RepositoriesStatusText(DataService::GetInstance()));
+    if (!_featuredBannerVisible)
+        qCInfo(Timing, "featured shown: %s", qUtf8Printable(_featuredAppName));
+    SetFeaturedBannerVisible(true);
+}
+
+void HomePage::featuredPictureLoaded(bool shown) const
+{
+    qCInfo(Timing, "featured picture %s: %s", shown ? "shown" : "failed", qUtf8Printable(_featuredAppName));
 }
 
 void HomePage::ShowRepositoryRows(DataService& dataService)

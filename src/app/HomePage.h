@@ -6,6 +6,7 @@
 #include "Models/AppItem.h"
 #include "Shell/Page.h"
 #include "Shell/ViewResourceLoader.h"
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmora {
@@ -75,6 +76,9 @@ public:
     Q_INVOKABLE void openRepository(int row);
     // "Try again": the whole load once more.
     Q_INVOKABLE void tryAgain();
+    // The view drew the featured application's picture (or could not): said to the "velmora.timing" log category
+    // (off unless QT_LOGGING_RULES="velmora.timing.info=true"), which measures the start.
+    Q_INVOKABLE void featuredPictureLoaded(bool shown) const;
 
 Q_SIGNALS:
     void loadingChanged();
@@ -100,6 +104,15 @@ private:
     QString RepositoriesStatusText(DataService& dataService) const;
     // "3 h ago": the age of a repository's saved copy in the interface's language.
     QString SavedAgeText(const QDateTime& savedAt, const QDateTime& now) const;
+    // A repository's shown records or status changed (a fresh read behind its saved catalog ended): the featured
+    // card keeps its application with the new record (or features another when it is gone), and the status line
+    // is said again.
+    void OnRepositoryChanged(const QString& baseUrl);
+    void FeatureAgain(const QString& baseUrl);
+    // The status line as it is now, with the refusals said so far.
+    void UpdateStatusText();
+    // Features the application of this record, or one of these picked at random.
+    void Feature(const AppItemPtr& app);
 
     void SetLoading(bool loading) { Assign(_loading, loading, &HomePage::loadingChanged); }
     void SetFeaturedBannerVisible(bool visible)
@@ -116,6 +129,8 @@ private:
     QString _repositoriesSummary;
     bool _offline = false;
     QString _offlineText;
+    QTimer _ageTimer; // the status's "updated 3 min ago" grows older while the page is shown
+    QStringList _refusals;
     AppItemPtr _featuredApp;
     bool _loading = false;
     bool _featuredBannerVisible = false;

@@ -1,16 +1,17 @@
 #include "RepositoryImages.h"
 
+#include "Platform/Async.h"
 #include "Platform/Error.h"
-#include "Platform/HttpClient.h"
+#include "Services/Pictures/RepositoryPictures.h"
 
 #include <QBuffer>
+#include <QFuture>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickAsyncImageProvider>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -89,14 +90,14 @@ void ImageJob::Finish(QImage image, QString failure)
         Q_EMIT Response->finished();
 }
 
-// Fetches on the interface thread, where the client lives, and decodes on the pool.
-QCoro::Task<> FetchAsync(std::shared_ptr<HttpClient> client, std::shared_ptr<ImageJob> job)
+// Fetches on the interface thread, where the picture service lives, and decodes off it.
+QCoro::Task<> FetchAsync(std::shared_ptr<RepositoryPictures> pictures, std::shared_ptr<ImageJob> job)
 {
     QByteArray bytes;
     try {
         if (job->Cancelled)
             co_return;
-        bytes = co_await client->GetDocumentAsync(job->Url, RepositoryImages::MaxImageBytes);
+        bytes = co_await pictures->FetchAsync(job->Url, RepositoryImages::MaxImageBytes);
     } catch (const Error& error) {
         job->Finish({}, job->Url + QStringLiteral(": ") + error.Message());
         co_return;
@@ -106,7 +107,7 @@ QCoro::Task<> FetchAsync(std::shared_ptr<HttpClient> client, std::shared_ptr<Ima
     }
     if (job->Cancelled)
         co_return;
-    QThreadPool::globalInstance()->start([job, bytes = std::move(bytes)] {
+    Run([job, bytes = std::move(bytes)] {
         if (job->Cancelled)
             return;
         QString failure;
@@ -115,12 +116,12 @@ QCoro::Task<> FetchAsync(std::shared_ptr<HttpClient> client, std::shared_ptr<Ima
     });
 }
 
-// Lives on the interface thread with the client the transfers use.
+// Lives on the interface thread with the picture service the transfers use.
 class ImageFetcher : public QObject
 {
 public:
-    ImageFetcher() : Client(std::make_shared<HttpClient>()) {}
-    std::shared_ptr<HttpClient> Client;
+    ImageFetcher() : Pictures(std::make_shared<RepositoryPictures>()) {}
+    std::shared_ptr<RepositoryPictures> Pictures;
 };
 
 class RepositoryImageProvider : public QQuickAsyncImageProvider
@@ -136,7 +137,7 @@ public:
         job->Requested = requestedSize;
         auto* response = new PictureResponse(job);
         QMetaObject::invokeMethod(
-            _fetcher.get(), [client = _fetcher->Client, job] { FetchAsync(client, job); }, Qt::QueuedConnection);
+            _fetcher.get(), [pictures = _fetcher->Pictures, job] { FetchAsync(pictures, job); }, Qt::QueuedConnection);
         return response;
     }
 

@@ -13,9 +13,9 @@ class QQmlEngine;
 namespace Velmora::Platform {
 
 // The one way a repository's pictures (icons, banners, screenshots) reach the view. The views never hand a
-// repository's address to the engine: they ask for "image://repository/...", whose bytes are fetched by our own
-// HTTP client (its redirect checks, deadlines, disk cache and User-Agent) with a size limit, and decoded off the
-// interface thread within bounds on pixels and memory. The engine itself is given no network at all, so nothing a
+// repository's address to the engine: they ask for "image://repository/...", whose bytes come from our own picture
+// service (RepositoryPictures: the HTTP client's rules, a size limit, a disk copy of each picture seen), and are
+// decoded off the interface thread within bounds on pixels and memory. The engine itself is given no network at all, so nothing a
 // text names is ever fetched by it.
 class RepositoryImages : public QObject
 {

@@ -99,6 +99,10 @@ Page {
                     AppImage {
                         objectName: "FeaturedAppIcon"
                         source: view.page.featuredAppIcon
+                        onStatusChanged: {
+                            if (status === Image.Ready || status === Image.Error)
+                                view.page.featuredPictureLoaded(status === Image.Ready)
+                        }
                         visible: source != ""
                         name: Strings.get("AppIconName")
                         sourceSize: Qt.size(192, 192)

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <deque>
 
 namespace Velmora::Platform::Detail {

@@ -719,9 +719,9 @@ QCoro::Task<QByteArray> HttpClient::GetDocumentAsync(QString url, qint64 maxByte
     co_return std::move(read.Body);
 }
 
-QCoro::Task<HttpClient::Revision> HttpClient::GetDocumentIfChangedAsync(QString url, Validators known)
+QCoro::Task<HttpClient::Revision> HttpClient::GetDocumentIfChangedAsync(QString url, Validators known, qint64 maxBytes)
 {
-    return ReadDocumentAsync(std::move(url), g_client.MaxTextBytes.load(), std::move(known));
+    return ReadDocumentAsync(std::move(url), maxBytes > 0 ? maxBytes : g_client.MaxTextBytes.load(), std::move(known));
 }
 
 QCoro::Task<HttpClient::Revision> HttpClient::ReadDocumentAsync(QString url, qint64 limit,

@@ -83,7 +83,8 @@ private:
 // followed, but never from https to http, and never from a public address to a loopback, private or link-local one,
 // whether the target is such an address or a name that resolves to one (a repository must not steer the client at
 // the machine's or the network's own services). A transfer that
-// receives nothing for the timeout (default 30 seconds) fails; a document that has not arrived whole by the
+// receives nothing for the timeout (default 12 seconds: a stalled link or a server that accepts and never answers
+// is given up on, and said as timed out) fails; a document that has not arrived whole by the
 // document deadline (default 60 seconds) fails; a body read through GetAsync that averages less than the minimum
 // rate over a window fails. Use an instance on the thread that created it.
 class HttpClient
@@ -92,7 +93,7 @@ public:
     HttpClient();
     ~HttpClient();
 
-    static constexpr std::chrono::milliseconds DefaultTimeout{30000};
+    static constexpr std::chrono::milliseconds DefaultTimeout{12000};
     // The inactivity timeout of new clients; tests shorten it.
     static void SetDefaultTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds DefaultTimeoutValue();
@@ -159,8 +160,9 @@ public:
         Validators Version;     // what identifies the body that came
     };
     // The document as GetDocumentAsync reads it, but neither taken from nor kept in the disk cache, and asked for
-    // only when it changed since the version `known` identifies (when that is not empty).
-    QCoro::Task<Revision> GetDocumentIfChangedAsync(QString url, Validators known);
+    // only when it changed since the version `known` identifies (when that is not empty). `maxBytes` as for
+    // GetDocumentAsync.
+    QCoro::Task<Revision> GetDocumentIfChangedAsync(QString url, Validators known, qint64 maxBytes = 0);
     QCoro::Task<QString> GetStringAsync(QString url);
     // Extra request headers of a download, such as "Range" and "If-Range" when it resumes.
     using Headers = QList<std::pair<QByteArray, QByteArray>>;

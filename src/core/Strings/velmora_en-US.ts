@@ -355,6 +355,18 @@
         <source>{0} is offline: shown as saved {1}</source>
         <translation>{0} is offline: shown as saved {1}</translation>
     </message>
+    <message id="StatusUpdating">
+        <source>Updating…</source>
+        <translation>Updating…</translation>
+    </message>
+    <message id="StatusUpdatedFormat">
+        <source>Updated {0}</source>
+        <translation>Updated {0}</translation>
+    </message>
+    <message id="RepoOfflineSavedAtFormat">
+        <source>{0} is offline: shown as saved at {1}</source>
+        <translation>{0} is offline: shown as saved at {1}</translation>
+    </message>
     <message id="AgeJustNow">
         <source>just now</source>
         <translation>just now</translation>

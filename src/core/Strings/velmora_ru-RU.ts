@@ -355,6 +355,18 @@
         <source>{0} is offline: shown as saved {1}</source>
         <translation>{0}: нет связи, показана копия, сохранённая {1}</translation>
     </message>
+    <message id="StatusUpdating">
+        <source>Updating…</source>
+        <translation>Обновление…</translation>
+    </message>
+    <message id="StatusUpdatedFormat">
+        <source>Updated {0}</source>
+        <translation>Обновлено {0}</translation>
+    </message>
+    <message id="RepoOfflineSavedAtFormat">
+        <source>{0} is offline: shown as saved at {1}</source>
+        <translation>{0}: нет связи, показана копия, сохранённая в {1}</translation>
+    </message>
     <message id="AgeJustNow">
         <source>just now</source>
         <translation>только что</translation>

@@ -13,6 +13,10 @@
 #include "Services/Feeds/FeedFormat.h"
 #include "Services/Feeds/FeedReader.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Pictures/RepositoryPictures.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -156,7 +160,13 @@ QFuture<void> BuildSearchText(std::shared_ptr<CatalogSearchIndex> index)
 
 } // namespace
 
-CatalogReads::CatalogReads(const RepositoryCollection& repositories) : _repositories(repositories) {}
+CatalogReads::CatalogReads(const RepositoryCollection& repositories)
+    : _repositories(repositories), _changes(std::make_unique<CatalogChanges>())
+{
+    // The pages connect to it: it belongs to the interface thread, whichever thread made the service.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && _changes->thread() != app->thread())
+        _changes->moveToThread(app->thread());
+}
 
 CatalogReads::~CatalogReads() = default;
 
@@ -175,20 +185,79 @@ QCoro::Task<QList<AppItemPtr>> CatalogReads::GetAppsAsync(QString baseUrl)
     const auto read = std::make_shared<PendingIndexRead>();
     _pendingReads.insert(baseUrl, read);
     ReadResult result;
-    co_await ReadAsync(baseUrl, result);
+    if (_savedFirst)
+        co_await ReadSavedAsync(baseUrl, result);
+    if (!result.SavedFirst)
+        co_await ReadAsync(baseUrl, result);
     // A read the caches were cleared of meanwhile (the cache cleared, the repository removed) is handed to those
     // who waited for it, but not kept.
     const auto current = _pendingReads.constFind(baseUrl);
-    if (current != _pendingReads.constEnd() && *current == read) {
+    const bool kept = current != _pendingReads.constEnd() && *current == read;
+    if (kept) {
         _pendingReads.erase(current);
         _readStatus.insert(baseUrl, result.Status);
         if (result.Complete) {
             _searchIndex.insert(baseUrl, result.SearchText);
             _appsCache.insert(baseUrl, result.Apps);
         }
+        if (result.SavedFirst)
+            _shownSaved.insert(baseUrl, *result.ShownKey);
     }
     read->Finish(result.Apps);
+    if (kept) {
+        Q_EMIT _changes->RepositoryChanged(baseUrl);
+        if (result.SavedFirst)
+            RefreshAsync(baseUrl); // runs on by itself; ends with another RepositoryChanged
+    }
     co_return result.Apps;
+}
+
+QCoro::Task<> CatalogReads::ReadSavedAsync(QString baseUrl, ReadResult& result)
+{
+    const QFuture<std::optional<SavedCatalog::Loaded>> reading = Platform::Run(
+        SavedRead{baseUrl, PinnedKeyOf(baseUrl), DataService::AppTypeFilter::Current()});
+    std::optional<SavedCatalog::Loaded> saved = co_await reading;
+    if (!saved)
+        co_return;
+    result.Apps = std::move(saved->Apps);
+    result.Complete = true;
+    result.SavedFirst = true;
+    result.ShownKey = std::move(saved->SavedUnder);
+    result.Status.Result = RepositoryReadStatus::Outcome::Saved;
+    result.Status.SavedAt = saved->SavedAt;
+    result.Status.Updating = true;
+}
+
+QCoro::Task<> CatalogReads::RefreshAsync(QString baseUrl)
+{
+    const auto token = std::make_shared<int>();
+    _refreshes.insert(baseUrl, token);
+    ReadResult result;
+    result.ShownKey = _shownSaved.value(baseUrl);
+    result.Shown = _appsCache.value(baseUrl);
+    const QDateTime savedAt = _readStatus.value(baseUrl).SavedAt;
+    try {
+        co_await ReadAsync(baseUrl, result);
+    } catch (...) {
+        result.Status = RepositoryReadStatus{RepositoryReadStatus::Outcome::Unreachable, QString()};
+    }
+    // Forgotten meanwhile (the cache cleared, the repository removed): nothing is kept.
+    const auto current = _refreshes.constFind(baseUrl);
+    if (current == _refreshes.constEnd() || *current != token)
+        co_return;
+    _refreshes.erase(current);
+    if (result.Complete && !result.KeptShown) {
+        _shownSaved.remove(baseUrl);
+        _searchIndex.insert(baseUrl, result.SearchText);
+        _appsCache.insert(baseUrl, result.Apps);
+        if (_replaced)
+            _replaced(baseUrl);
+    } else if (result.Status.Result != RepositoryReadStatus::Outcome::Saved) {
+        // It answered, but with no catalog: the saved records stay shown, and the status says what went wrong.
+        result.Status.SavedAt = savedAt;
+    }
+    _readStatus.insert(baseUrl, result.Status);
+    Q_EMIT _changes->RepositoryChanged(baseUrl);
 }
 
 QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
@@ -199,6 +268,8 @@ QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
         co_await ReadOnlineAsync(baseUrl, result);
         result.Status = result.NotACatalog.isEmpty() ? RepositoryReadStatus{Outcome::Read, QString()}
                                                      : RepositoryReadStatus{Outcome::NotACatalog, result.NotACatalog};
+        if (result.Complete)
+            result.Status.ReadAt = QDateTime::currentDateTimeUtc();
     } catch (const Platform::DocumentTooLargeError& e) {
         result.Status = RepositoryReadStatus{Outcome::TooLarge, e.Message(), e.DeclaredLength(), e.Limit()};
     } catch (const Feed::RefusedDocument& e) {
@@ -212,6 +283,12 @@ QCoro::Task<> CatalogReads::ReadAsync(QString baseUrl, ReadResult& result)
     }
     if (!offline)
         co_return;
+    if (result.ShownKey) {
+        // Its saved catalog is on the screen already.
+        result.Status.Result = Outcome::Saved;
+        result.Status.SavedAt = _readStatus.value(baseUrl).SavedAt;
+        co_return;
+    }
     // Shown from its last good read, and asked again next time like any repository that did not answer.
     const QFuture<std::optional<SavedCatalog::Loaded>> reading =
         Platform::Run(SavedRead{baseUrl, PinnedKeyOf(baseUrl), DataService::AppTypeFilter::Current()});
@@ -243,7 +320,13 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
         known = saved->Validators;
     Platform::HttpClient::Revision revision = co_await client.GetDocumentIfChangedAsync(indexUrl, known);
     QFuture<void> saving = QtFuture::makeReadyFuture();
-    if (revision.Unchanged) {
+    if (revision.Unchanged && saved && result.ShownKey == saved) {
+        // Unchanged, and its saved records are those shown already: they stay.
+        result.Apps = result.Shown;
+        result.Complete = true;
+        result.KeptShown = true;
+        saving = Platform::Run([baseUrl] { SavedCatalog::Renew(baseUrl); });
+    } else if (revision.Unchanged) {
         // Unchanged since it was read (and, for a pinned repository, verified): its saved records are taken.
         const QFuture<std::optional<SavedCatalog::Loaded>> loading =
             Platform::Run(SavedRead{baseUrl, pinnedKey, filter, true});
@@ -274,7 +357,7 @@ QCoro::Task<> CatalogReads::ReadOnlineAsync(QString baseUrl, ReadResult& result)
             result.Complete = true;
         }
     }
-    if (result.Complete && _searchTextAhead) {
+    if (result.Complete && _searchTextAhead && !result.KeptShown) {
         // The search text is built while the catalog is saved.
         result.SearchText = std::make_shared<CatalogSearchIndex>(result.Apps);
         const QFuture<void> built = BuildSearchText(result.SearchText);
@@ -303,7 +386,10 @@ void CatalogReads::Forget(const QString& baseUrl)
     _searchIndex.remove(baseUrl);
     _pendingReads.remove(baseUrl);
     _readStatus.remove(baseUrl);
+    _refreshes.remove(baseUrl);
+    _shownSaved.remove(baseUrl);
     SavedCatalog::Remove(baseUrl);
+    Q_EMIT _changes->RepositoryChanged(baseUrl);
 }
 
 void CatalogReads::Clear()
@@ -312,9 +398,12 @@ void CatalogReads::Clear()
     _searchIndex.clear();
     _pendingReads.clear();
     _readStatus.clear();
+    _refreshes.clear();
+    _shownSaved.clear();
     // The copies the reads keep on disk go too: what was downloaded, and the saved catalogs.
     Platform::HttpClient::ClearDiskCache();
     SavedCatalog::RemoveAll();
+    QDir(RepositoryPictures::Folder()).removeRecursively();
 }
 
 QString CatalogReads::PinnedKeyOf(const QString& baseUrl) const

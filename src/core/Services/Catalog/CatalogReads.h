@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Models/AppItem.h"
+#include "Services/Catalog/SavedCatalog.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Velmora {
@@ -35,10 +38,26 @@ struct RepositoryReadStatus
     qint64 DeclaredLength = -1; // TooLarge: the length the server declared, -1 when it declared none
     qint64 Limit = 0;           // TooLarge: the most Velmora reads
     QDateTime SavedAt = QDateTime(); // Saved: when the copy shown was read online
+    QDateTime ReadAt = QDateTime();  // Read: when the records shown were read (or confirmed unchanged) online
+    // Saved: the copy is shown while a fresh read of the repository is under way (the interface's start), rather
+    // than because the repository could not be reached.
+    bool Updating = false;
     // "300 MiB": a size as the messages give it.
     static QString SizeText(qint64 bytes);
     // "3 hours ago", "just now": the age of a saved copy as the command line gives it.
     static QString AgeText(const QDateTime& savedAt, const QDateTime& now);
+};
+
+// Tells the pages that what is shown of a repository changed: its records (a fresh read replaced the saved ones
+// shown first) or its read status (a read ended, it was forgotten). Lives on the interface thread.
+class CatalogChanges : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void RepositoryChanged(const QString& baseUrl);
 };
 
 // The catalog reads of the registry's repositories: each repository's index read into records (or its saved catalog
@@ -56,8 +75,21 @@ public:
     // A repository's records, with the package types the settings hide left out: from the cache, from a read of
     // the same repository already under way, or from a new read. Never throws for the repository's sake: one that
     // fails contributes nothing (or its saved catalog, when it cannot be reached) and its status says why.
+    //
+    // With SetSavedFirst, a repository not read yet that has a saved catalog is answered from it at once (its status
+    // Saved and Updating), and the fresh read runs behind it: when it ends, its records replace the cached ones (or
+    // the saved ones stay, when it failed) and Changes() says so. Otherwise the answer waits for the fresh read.
     QCoro::Task<QList<AppItemPtr>> GetAppsAsync(QString baseUrl);
     RepositoryReadStatus StatusOf(const QString& baseUrl) const { return _readStatus.value(baseUrl); }
+    // The records shown of a repository now: its cached list, empty when it has none; never starts a read.
+    QList<AppItemPtr> ShownApps(const QString& baseUrl) const { return _appsCache.value(baseUrl); }
+    CatalogChanges& Changes() noexcept { return *_changes; }
+
+    // Whether reads answer from the saved catalog first (the interface) or wait for the fresh read (the default:
+    // the command line, whose every answer is the repository's as it is now).
+    void SetSavedFirst(bool savedFirst) { _savedFirst = savedFirst; }
+    // Called when a fresh read replaced the records of a repository that others may have counted.
+    void OnRecordsReplaced(std::function<void(const QString& baseUrl)> replaced) { _replaced = std::move(replaced); }
 
     // The lower-cased search text of a repository's cached list, built on first use and dropped with the list.
     std::shared_ptr<CatalogSearchIndex> SearchIndexFor(const QString& baseUrl, const QList<AppItemPtr>& apps);
@@ -79,7 +111,19 @@ private:
         std::shared_ptr<CatalogSearchIndex> SearchText;
         RepositoryReadStatus Status;
         QString NotACatalog; // why the index that arrived is not a catalog; empty when it is one
+        // The saved catalog was taken to be shown first (the status is then Saved and Updating).
+        bool SavedFirst = false;
+        // A fresh read behind the saved catalog already shown: that copy is not loaded again, neither when the
+        // index is unchanged nor when the repository cannot be reached.
+        std::optional<SavedCatalog::Key> ShownKey;
+        QList<AppItemPtr> Shown;
+        bool KeptShown = false; // the index is unchanged: the records shown stay (Apps is Shown)
     };
+    // The saved catalog, when there is one, taken as the answer of a repository not read yet.
+    QCoro::Task<> ReadSavedAsync(QString baseUrl, ReadResult& result);
+    // The fresh read behind the saved catalog shown first: its records replace the shown ones when it gives a
+    // catalog; else the shown ones stay, with the status of the read.
+    QCoro::Task<> RefreshAsync(QString baseUrl);
     // Reads the repository: online, else, when it cannot be reached, from its saved catalog.
     QCoro::Task<> ReadAsync(QString baseUrl, ReadResult& result);
     // Asks for the repository's index and takes its records (or, when it is unchanged, its saved records); throws
@@ -94,7 +138,12 @@ private:
     QHash<QString, std::shared_ptr<CatalogSearchIndex>> _searchIndex;
     QHash<QString, std::shared_ptr<PendingIndexRead>> _pendingReads; // reads in progress, by repository
     QHash<QString, RepositoryReadStatus> _readStatus;
+    QHash<QString, std::shared_ptr<int>> _refreshes;            // fresh reads behind a saved catalog shown first
+    QHash<QString, SavedCatalog::Key> _shownSaved;              // the saved copy each such repository shows
+    std::unique_ptr<CatalogChanges> _changes;
+    std::function<void(const QString&)> _replaced;
     bool _searchTextAhead = true;
+    bool _savedFirst = false;
 };
 
 } // namespace Velmora

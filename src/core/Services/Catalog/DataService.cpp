@@ -29,6 +29,9 @@ DataService::DataService()
     // The registry is a view model: it belongs to the interface thread, whichever thread asked first.
     if (QCoreApplication* app = QCoreApplication::instance(); app && _repositories->thread() != app->thread())
         _repositories->moveToThread(app->thread());
+    // The records a repository's categories were counted from were replaced (by the fresh read behind its saved
+    // catalog): they are counted again.
+    _reads.OnRecordsReplaced([this](const QString& baseUrl) { _queries.Forget(baseUrl); });
 }
 
 DataService& DataService::GetInstance()

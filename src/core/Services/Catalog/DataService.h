@@ -135,6 +135,14 @@ public:
     using ReadStatus = RepositoryReadStatus;
     ReadStatus RepositoryStatus(const QString& baseUrl) const { return _reads.StatusOf(baseUrl); }
 
+    // ---- The interface's start (CatalogReads::SetSavedFirst): every read of a repository not read yet answers
+    // from its saved catalog at once and reads the repository behind it; Changes() says when a repository's shown
+    // records or status changed, and ShownAppsOf gives its records as they are now (never starting a read). The
+    // command line keeps the default: its reads wait for the repository's answer.
+    void SetSavedCatalogFirst(bool savedFirst) { _reads.SetSavedFirst(savedFirst); }
+    CatalogChanges& Changes() noexcept { return _reads.Changes(); }
+    QList<AppItemPtr> ShownAppsOf(const QString& baseUrl) const { return _reads.ShownApps(baseUrl); }
+
     AppItemPtr CurrentApp() const { return _currentApp; }
     void SetCurrentApp(AppItemPtr app) { _currentApp = std::move(app); }
 

@@ -10,23 +10,33 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSet>
+#include <QSysInfo>
+#include <QtEndian>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace Velmora {
 
 namespace {
 
-// The file: a QDataStream (little-endian, Qt 6.4's encoding) of a header, then the records, then the CRC-32 of
-// everything before it. The header is the format's name, the key (the index's checksum last) and the number of
-// records. Texts are stored as QString stores them, so that a null text reads back null and an empty one empty. A
-// new field of the records needs a new format name: a copy of an older format is then ignored and replaced at the
-// next online read. A copy of the previous format (the same records without the entry's digest) is still shown
-// when the repository cannot be reached, but never stands for a fresh read: it reads back without the digests.
-constexpr char Format[] = "velmora-saved-catalog 2";
+// The file: a header, then the records, then the CRC-32 of everything before it. The header is a QDataStream
+// (little-endian, Qt 6.4's encoding) of the format's name, the key (the index's checksum last) and the number of
+// records, padded with a zero byte to an even length. Each text of a record is its length in UTF-16 units (a
+// little-endian 32-bit number, 0xFFFFFFFF for a null text, so that a null text reads back null and an empty one
+// empty), then its UTF-16 units, little-endian: the file is read into one buffer and every text is a view into it,
+// so that loading a catalog decodes nothing and allocates no text of its own (the buffer goes when the last text
+// of it does). A list is its number of elements, then the elements. A new field of the records needs a new format
+// name: a copy of an older format is then not used for a fresh read (the index is read whole and the copy
+// replaced), but shown while the repository cannot be reached, or first at the interface's start. The two earlier
+// formats are QDataStreams of the same records (without the entry's digest in the first) whose texts are decoded
+// one by one.
+constexpr char Format[] = "velmora-saved-catalog 3";
+constexpr char StreamFormat[] = "velmora-saved-catalog 2";
 constexpr char PreviousFormat[] = "velmora-saved-catalog 1";
+constexpr quint32 NullText = 0xFFFFFFFF;
 constexpr auto StreamVersion = QDataStream::Qt_6_4;
 
 QString Folder()
@@ -75,6 +85,7 @@ protected:
     {
         if (_failure)
             return -1;
+        _written += size;
         _held.append(data, size);
         if (_held.size() >= Chunk)
             Flush();
@@ -100,6 +111,12 @@ private:
     QByteArray _held;
     quint32 _crc = 0;
     std::exception_ptr _failure;
+
+public:
+    qint64 Written() const { return _written; }
+
+private:
+    qint64 _written = 0;
 };
 
 // The stream's way from the file: its content up to the checksum at its end, read in large pieces (this device
@@ -148,24 +165,133 @@ void Prepare(QDataStream& stream)
     stream.setByteOrder(QDataStream::LittleEndian);
 }
 
+void WriteText(QDataStream& stream, const QString& text)
+{
+    if (text.isNull()) {
+        stream << NullText;
+        return;
+    }
+    stream << quint32(text.size());
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        stream.writeRawData(reinterpret_cast<const char*>(text.utf16()), int(text.size() * 2));
+    } else {
+        QByteArray units(text.size() * 2, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), units.data());
+        stream.writeRawData(units.constData(), int(units.size()));
+    }
+}
+
 void WriteTexts(QDataStream& stream, const QStringList& texts)
 {
     stream << quint32(texts.size());
     for (const QString& text : texts)
-        stream << text;
+        WriteText(stream, text);
 }
 
 void WriteRecord(QDataStream& stream, const AppItem& app)
 {
-    stream << app.Id << app.Name << app.Summary << app.Description << app.Icon << app.Banner << app.Publisher
-           << app.DownloadUrl << app.Sha256 << app.EntrySha256 << app.CertificateUrl << app.Size << app.Version << app.MinVersion
-           << app.Category << app.BaseUrl << app.AppUrl << app.EntryJsonUrl << app.OS << app.AppType;
+    for (const QString* text : {&app.Id, &app.Name, &app.Summary, &app.Description, &app.Icon, &app.Banner,
+                                &app.Publisher, &app.DownloadUrl, &app.Sha256, &app.EntrySha256, &app.CertificateUrl,
+                                &app.Size, &app.Version, &app.MinVersion, &app.Category, &app.BaseUrl, &app.AppUrl,
+                                &app.EntryJsonUrl, &app.OS, &app.AppType})
+        WriteText(stream, *text);
     WriteTexts(stream, app.Capabilities);
     stream << quint32(app.Versions.size());
-    for (const AppVersionInfo& version : app.Versions)
-        stream << version.Version << version.DownloadUrl << version.Sha256;
+    for (const AppVersionInfo& version : app.Versions) {
+        WriteText(stream, version.Version);
+        WriteText(stream, version.DownloadUrl);
+        WriteText(stream, version.Sha256);
+    }
     WriteTexts(stream, app.Screenshots);
 }
+
+// Reads the records of a copy of this format out of the buffer the whole file was read into: each text a view
+// into the buffer, holding it. Reading stops at the first value that does not read: a count is believed only as
+// far as what it counts is there.
+class InPlaceReader
+{
+public:
+    using Buffer = QTypedArrayData<char16_t>;
+    InPlaceReader(Buffer* buffer, const char* bytes, qint64 at, qint64 end)
+        : _buffer(buffer), _bytes(bytes), _at(at), _end(end)
+    {
+    }
+
+    bool Ok() const { return _ok; }
+    bool AtEnd() const { return _at == _end; }
+
+    quint32 Count()
+    {
+        if (!_ok || _end - _at < qint64(sizeof(quint32))) {
+            _ok = false;
+            return 0;
+        }
+        const quint32 value = qFromLittleEndian<quint32>(_bytes + _at);
+        _at += qint64(sizeof(quint32));
+        return value;
+    }
+
+    void Text(QString& text)
+    {
+        const quint32 units = Count();
+        if (!_ok)
+            return;
+        if (units == NullText) {
+            text = QString();
+            return;
+        }
+        if (units == 0) {
+            text = QStringLiteral("");
+        } else if (qint64(units) * 2 > _end - _at) {
+            _ok = false;
+        } else if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            _buffer->ref(); // the text's own hold on the buffer
+            auto* data = reinterpret_cast<char16_t*>(const_cast<char*>(_bytes + _at));
+            text = QString(QString::DataPointer(_buffer, data, qsizetype(units)));
+        } else {
+            text = QString(qsizetype(units), Qt::Uninitialized);
+            qFromLittleEndian<char16_t>(_bytes + _at, units, text.data());
+        }
+        _at += qint64(units) * 2;
+    }
+
+    void Texts(QStringList& texts)
+    {
+        const quint32 count = Count();
+        texts.reserve(std::min<qsizetype>(count, ReserveAtMost));
+        for (quint32 i = 0; i < count && _ok; ++i)
+            Text(texts.emplace_back());
+    }
+
+    AppItemPtr Record()
+    {
+        auto app = std::make_shared<AppItem>();
+        for (QString* text : {&app->Id, &app->Name, &app->Summary, &app->Description, &app->Icon, &app->Banner,
+                              &app->Publisher, &app->DownloadUrl, &app->Sha256, &app->EntrySha256,
+                              &app->CertificateUrl, &app->Size, &app->Version, &app->MinVersion, &app->Category,
+                              &app->BaseUrl, &app->AppUrl, &app->EntryJsonUrl, &app->OS, &app->AppType})
+            Text(*text);
+        Texts(app->Capabilities);
+        const quint32 versions = Count();
+        app->Versions.reserve(std::min<qsizetype>(versions, ReserveAtMost));
+        for (quint32 i = 0; i < versions && _ok; ++i) {
+            AppVersionInfo& version = app->Versions.emplace_back();
+            Text(version.Version);
+            Text(version.DownloadUrl);
+            Text(version.Sha256);
+        }
+        Texts(app->Screenshots);
+        return _ok ? app : nullptr;
+    }
+
+private:
+    static constexpr qsizetype ReserveAtMost = 16;
+    Buffer* _buffer;
+    const char* _bytes;
+    qint64 _at;
+    const qint64 _end;
+    bool _ok = true;
+};
 
 // One text for the equal short texts of the records (categories, types, publishers, the repository's address),
 // as a read of the index shares them.
@@ -268,23 +394,97 @@ private:
     SharedTexts _shared;
 };
 
-// The header of an open copy, when it is of this format (or, with `previous`, of the previous one: `current` then
+// Which format a copy is in: this one, or one of the two earlier streams.
+enum class Layout { InPlace, Stream, StreamWithoutDigest };
+
+// The header of an open copy, when it is of this format (or, with `earlier`, of an earlier one: `layout` then
 // says which) and for this repository and pinned key.
 std::optional<SavedCatalog::Key> ReadKey(QDataStream& stream, const QString& baseUrl, const QString& pinnedKey,
-                                         bool previous = false, bool* current = nullptr)
+                                         bool earlier = false, Layout* layout = nullptr)
 {
     QByteArray format;
     stream >> format;
-    if (stream.status() != QDataStream::Ok || (format != Format && !(previous && format == PreviousFormat)))
+    const bool current = format == Format;
+    if (stream.status() != QDataStream::Ok
+        || (!current && !(earlier && (format == StreamFormat || format == PreviousFormat))))
         return std::nullopt;
-    if (current)
-        *current = format == Format;
+    if (layout)
+        *layout = current ? Layout::InPlace : format == StreamFormat ? Layout::Stream : Layout::StreamWithoutDigest;
     SavedCatalog::Key key;
     stream >> key.BaseUrl >> key.PinnedKey >> key.Language >> key.Validators.ETag >> key.Validators.LastModified
         >> key.Checksum;
     if (stream.status() != QDataStream::Ok || key.BaseUrl != baseUrl || key.PinnedKey != pinnedKey)
         return std::nullopt;
     return key;
+}
+
+// The records of a copy of this format: the whole file read into one buffer, its checksum checked, its texts views
+// into the buffer.
+std::optional<SavedCatalog::Loaded> LoadInPlace(QFile& file, const QString& baseUrl, const QString& pinnedKey)
+{
+    const qint64 size = file.size();
+    constexpr qint64 trailer = sizeof(quint32);
+    if (size < trailer || size % 2 != 0 || size / 2 > std::numeric_limits<qsizetype>::max() / 2)
+        return std::nullopt;
+    auto [buffer, units] = InPlaceReader::Buffer::allocate(qsizetype(size / 2));
+    if (!buffer)
+        return std::nullopt;
+    const QString::DataPointer held(buffer, units, 0); // the load's own hold, let go when it returns
+    char* bytes = reinterpret_cast<char*>(units);
+    for (qint64 at = 0; at < size;) {
+        const qint64 read = file.read(bytes + at, size - at);
+        if (read <= 0)
+            return std::nullopt;
+        at += read;
+    }
+    const qint64 end = size - trailer;
+    if (Crc(0, bytes, end) != qFromLittleEndian<quint32>(bytes + end))
+        return std::nullopt; // damaged, or cut short
+    QDataStream header(QByteArray::fromRawData(bytes, end));
+    Prepare(header);
+    std::optional<SavedCatalog::Key> key = ReadKey(header, baseUrl, pinnedKey);
+    quint32 count = 0;
+    header >> count;
+    if (!key || header.status() != QDataStream::Ok)
+        return std::nullopt;
+    const qint64 records = header.device()->pos() + header.device()->pos() % 2;
+    SavedCatalog::Loaded loaded;
+    loaded.Apps.reserve(std::min<qsizetype>(count, qsizetype((end - records) / 100) + 1));
+    InPlaceReader reader(buffer, bytes, records, end);
+    for (quint32 i = 0; i < count && reader.Ok(); ++i) {
+        if (AppItemPtr app = reader.Record())
+            loaded.Apps.append(std::move(app));
+    }
+    if (!reader.Ok() || !reader.AtEnd())
+        return std::nullopt;
+    loaded.SavedUnder = std::move(*key);
+    return loaded;
+}
+
+// The records of a copy of an earlier format, read as a stream.
+std::optional<SavedCatalog::Loaded> LoadStream(QFile& file, const QString& baseUrl, const QString& pinnedKey)
+{
+    ChecksummedReader reader(file);
+    QDataStream stream(&reader);
+    Prepare(stream);
+    Layout layout = Layout::Stream;
+    std::optional<SavedCatalog::Key> key = ReadKey(stream, baseUrl, pinnedKey, true, &layout);
+    if (!key || layout == Layout::InPlace)
+        return std::nullopt;
+    quint32 count = 0;
+    stream >> count;
+    SavedCatalog::Loaded loaded;
+    loaded.Apps.reserve(std::min<qsizetype>(count, 1 << 16));
+    RecordReader records(stream, reader, layout == Layout::Stream);
+    for (quint32 i = 0; i < count && records.Ok(); ++i) {
+        if (AppItemPtr app = records.Record())
+            loaded.Apps.append(std::move(app));
+    }
+    // A copy damaged or cut short anywhere is ignored.
+    if (!records.Ok() || !reader.Whole())
+        return std::nullopt;
+    loaded.SavedUnder = std::move(*key);
+    return loaded;
 }
 
 // The copy's file opened for reading, when it is a regular file.
@@ -316,25 +516,18 @@ std::optional<SavedCatalog::Loaded> SavedCatalog::Load(const QString& baseUrl, c
     QFile file(PathOf(baseUrl));
     if (!Open(file))
         return std::nullopt;
-    ChecksummedReader reader(file);
-    QDataStream stream(&reader);
-    Prepare(stream);
-    bool current = true;
-    if (!ReadKey(stream, baseUrl, pinnedKey, true, &current))
-        return std::nullopt;
-    quint32 count = 0;
-    stream >> count;
-    Loaded loaded;
-    loaded.Apps.reserve(std::min<qsizetype>(count, 1 << 16));
-    RecordReader records(stream, reader, current);
-    for (quint32 i = 0; i < count && records.Ok(); ++i) {
-        if (AppItemPtr app = records.Record())
-            loaded.Apps.append(std::move(app));
+    QByteArray format;
+    {
+        QDataStream stream(&file);
+        Prepare(stream);
+        stream >> format;
     }
-    // A copy damaged or cut short anywhere is ignored.
-    if (!records.Ok() || !reader.Whole())
+    if (!file.seek(0))
         return std::nullopt;
-    loaded.SavedAt = QFileInfo(file.fileName()).lastModified();
+    std::optional<Loaded> loaded = format == Format ? LoadInPlace(file, baseUrl, pinnedKey)
+                                                    : LoadStream(file, baseUrl, pinnedKey);
+    if (loaded)
+        loaded->SavedAt = QFileInfo(file.fileName()).lastModified();
     return loaded;
 }
 
@@ -348,6 +541,8 @@ void SavedCatalog::Save(const Key& key, const QList<AppItemPtr>& apps)
     Prepare(stream);
     stream << QByteArray(Format) << key.BaseUrl << key.PinnedKey << key.Language << key.Validators.ETag
            << key.Validators.LastModified << key.Checksum << quint32(apps.size());
+    if (writer.Written() % 2 != 0)
+        stream.writeRawData("", 1); // the texts start at an even place: each is read where it lies
     for (const AppItemPtr& app : apps)
         WriteRecord(stream, *app);
     const quint32 crc = writer.Finish();

@@ -40,6 +40,7 @@ public:
     {
         QList<AppItemPtr> Apps;
         QDateTime SavedAt; // when the repository was last read online
+        Key SavedUnder;    // what the copy was saved under
     };
 
     // The key of the repository's copy, read from the start of its file; nothing when there is no copy for this
