@@ -8,7 +8,8 @@
 #   cold read        categories on the 10,000-application index / the reference on the same index
 #   first search     search zzzznomatch on the same index / the reference
 #   memory           peak resident memory of the search run / size of the index
-#   ten repositories categories over ten 1.2 MB indexes, each answered after 100 ms / the same with one of them
+#   ten repositories categories over ten 1.2 MB indexes, each answered after 100 ms / the same with one of them;
+#                    beside it the reference's own ratio: ten `curl | walk` pipelines at once / one of them
 #   second start     a second categories run in the same data folder, the index unchanged / the first run (5
 #                    pairs); also the index bytes the server sent it and the bytes of files it wrote
 #   Markdown output  --json markdown of a 2 MB description / of a 1 MB one
@@ -115,14 +116,19 @@ def fresh(name):
     os.makedirs(path)
     return path
 
-def reference(url):
-    """Seconds of one fresh `curl URL | walk_index`, from the start of curl to the end of both."""
+def reference(*urls):
+    """Seconds of fresh `curl URL | walk_index` pipelines, one for each address, all started at once: from the
+    start of the first curl to the end of the last process."""
     start = time.perf_counter()
-    fetch = subprocess.Popen(["curl", "-s", url], stdout=subprocess.PIPE)
-    walk = subprocess.Popen([walker], stdin=fetch.stdout, stdout=subprocess.DEVNULL)
-    fetch.stdout.close()
-    if walk.wait() != 0 or fetch.wait() != 0:
-        sys.exit(f"coldstart: the reference failed on {url}")
+    pipelines = []
+    for url in urls:
+        fetch = subprocess.Popen(["curl", "-s", url], stdout=subprocess.PIPE)
+        walk = subprocess.Popen([walker], stdin=fetch.stdout, stdout=subprocess.DEVNULL)
+        fetch.stdout.close()
+        pipelines.append((url, fetch, walk))
+    for url, fetch, walk in pipelines:
+        if walk.wait() != 0 or fetch.wait() != 0:
+            sys.exit(f"coldstart: the reference failed on {url}")
     return time.perf_counter() - start
 
 # Ten registered repositories: the first is the system repository, the others are added once; each timed run gets
@@ -139,8 +145,9 @@ def ten_repositories():
     shutil.copytree(registry, data)
     return run(["categories"], data, f"{base}/{ten[0]}/")[0]
 
-samples = {k: [] for k in ("reference", "cat_large", "search", "rss", "ten", "one", "md1", "md2")}
-ratios = {k: [] for k in ("cold read", "first search", "ten repositories")}
+samples = {k: [] for k in ("reference", "cat_large", "search", "rss", "ten", "one", "ref_ten", "ref_one", "md1",
+                           "md2")}
+ratios = {k: [] for k in ("cold read", "first search", "ten repositories", "reference's ten")}
 for i in range(rounds):
     # Each round runs its processes in another order, so that none always follows the same one (a process pays for
     # the memory its predecessor freed on a virtual machine).
@@ -161,6 +168,9 @@ for i in range(rounds):
     ratios["cold read"].append(samples["cat_large"][-1] / samples["reference"][-1])
     ratios["first search"].append(samples["search"][-1] / samples["reference"][-1])
     ratios["ten repositories"].append(samples["ten"][-1] / samples["one"][-1])
+    samples["ref_ten"].append(reference(*[f"{base}/{folder}/index.json" for folder in ten]))
+    samples["ref_one"].append(reference(f"{base}/{ten[0]}/index.json"))
+    ratios["reference's ten"].append(samples["ref_ten"][-1] / samples["ref_one"][-1])
 # The Markdown runs in rounds of their own, each size following the other as often as it leads: a run pays for
 # the memory its predecessor freed, and a catalog run before the first of them would charge that one alone.
 for i in range(rounds):
@@ -205,6 +215,8 @@ row("categories", samples["cat_large"])
 row("search zzzznomatch", samples["search"])
 row("ten repositories", samples["ten"])
 row("one repository", samples["one"])
+row("reference ten", samples["ref_ten"])
+row("reference one", samples["ref_one"])
 row("markdown 1 MB", samples["md1"])
 row("markdown 2 MB", samples["md2"])
 row("search peak, x index", [r * 1024 / size for r in samples["rss"]], "x")
@@ -220,6 +232,7 @@ figures = [
     ("first search", statistics.median(ratios["first search"]), "-"),
     ("memory", max(samples["rss"]) * 1024 / size, "<= 3"),
     ("ten repositories", statistics.median(ratios["ten repositories"]), "<= 1.5"),
+    ("  the reference's own ten / one", statistics.median(ratios["reference's ten"]), "-"),
     ("second start / first", statistics.median(p[1] / p[0] for p in pairs), "<= 0.6"),
     ("second start, files written", rewritten, "<= 1 MB"),
     ("Markdown output", statistics.median(samples["md2"]) / statistics.median(samples["md1"]), "<= 2.2"),
