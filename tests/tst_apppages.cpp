@@ -21,6 +21,7 @@
 #include "RepoPropsPage.h"
 #include "SearchPage.h"
 #include "Services/Catalog/DataService.h"
+#include "Services/Pictures/RepositoryPictures.h"
 #include "Services/Settings/Preferences.h"
 #include "Services/Updates/LocalAppsManager.h"
 #include "Services/Updates/UpdateChecker.h"
@@ -365,6 +366,26 @@ private Q_SLOTS:
         QCOMPARE(home->repoStatusText(), u"Repositories connected: 1\nUpdated just now"_qs);
         QCOMPARE(rowCount(), 2);
         QCOMPARE(rowHealth(), u"read"_qs);
+    }
+
+    // The featured application is one whose icon was seen before (kept on disk) when there is one, so that the
+    // banner is whole at once, also offline; else any.
+    void homeFeaturesAnApplicationWhosePictureIsKept()
+    {
+        _server.RouteJson(u"/k/index.json"_qs, J("{'packages':{'a':{'title':'A','icon':'a.png'},'b':{'title':'B',"
+                                                 "'icon':'b.png'},'c':{'title':'C','icon':'c.png'}}}"));
+        _server.Route(u"/k/b.png"_qs, TestServer::Answer(200, QByteArray("picture")));
+        UseRegistry({_server.BaseUrl() + u"/k"_qs});
+        RepositoryPictures pictures;
+        QCOMPARE(WaitFor(pictures.FetchAsync(_server.BaseUrl() + u"/k/b.png"_qs, 1024)), QByteArray("picture"));
+        QVERIFY(RepositoryPictures::IsKept(_server.BaseUrl() + u"/k/b.png"_qs));
+        QStringList featured;
+        for (int i = 0; i < 6; ++i) {
+            auto* home = Open<HomePage>(PageTypes::HomePage);
+            QVERIFY(home);
+            featured << home->featuredAppName();
+        }
+        QCOMPARE(featured, QStringList(6, u"B"_qs));
     }
 
     void homeBannerOpensTheFeaturedApplication()

@@ -7,6 +7,7 @@
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Feeds/SignedDocuments.h"
+#include "Services/Pictures/RepositoryPictures.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -80,9 +81,9 @@ void HomePage::FeatureAgain(const QString& baseUrl)
         if (same != apps.cend())
             Feature(*same);
         else if (!apps.isEmpty())
-            Feature(apps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(apps.size())))));
+            Feature(PickFeatured(apps));
     } else if (!_featuredApp && !apps.isEmpty()) {
-        Feature(apps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(apps.size())))));
+        Feature(PickFeatured(apps));
     }
 }
 
@@ -221,8 +222,34 @@ void HomePage::ShowHomeData(const QList<AppItemPtr>& allApps)
 {
     SetLoading(false);
     if (!allApps.isEmpty())
-        Feature(allApps.at(qsizetype(QRandomGenerator::global()->bounded(quint64(allApps.size())))));
+        Feature(PickFeatured(allApps));
     UpdateStatusText();
+}
+
+AppItemPtr HomePage::PickFeatured(const QList<AppItemPtr>& apps)
+{
+    // At random, preferring an application whose icon was seen before and is kept on disk, so that the banner is
+    // whole at once, also offline or while the server stalls. A large catalog is sampled rather than looked at
+    // whole: one file test per candidate.
+    constexpr qsizetype Candidates = 64;
+    QRandomGenerator* random = QRandomGenerator::global();
+    const auto any = [&] { return apps.at(qsizetype(random->bounded(quint64(apps.size())))); };
+    QList<AppItemPtr> kept;
+    if (apps.size() <= Candidates) {
+        for (const AppItemPtr& app : apps) {
+            if (app && RepositoryPictures::IsKept(app->Icon))
+                kept.append(app);
+        }
+    } else {
+        for (qsizetype i = 0; i < Candidates; ++i) {
+            const AppItemPtr app = any();
+            if (app && RepositoryPictures::IsKept(app->Icon))
+                kept.append(app);
+        }
+    }
+    if (!kept.isEmpty())
+        return kept.at(qsizetype(random->bounded(quint64(kept.size()))));
+    return any();
 }
 
 void HomePage::Feature(const AppItemPtr& featured)

@@ -111,7 +111,9 @@ private:
     void FeatureAgain(const QString& baseUrl);
     // The status line as it is now, with the refusals said so far.
     void UpdateStatusText();
-    // Features the application of this record, or one of these picked at random.
+    // One of `apps` (not empty) to feature: at random, preferring one whose icon is kept on disk.
+    static AppItemPtr PickFeatured(const QList<AppItemPtr>& apps);
+    // Features the application of this record.
     void Feature(const AppItemPtr& app);
 
     void SetLoading(bool loading) { Assign(_loading, loading, &HomePage::loadingChanged); }

@@ -87,6 +87,11 @@ QString RepositoryPictures::Folder()
     return Platform::LocalFolder::Path() + QStringLiteral("/pictures");
 }
 
+bool RepositoryPictures::IsKept(const QString& url)
+{
+    return !url.isEmpty() && QFileInfo(PathOf(url)).isFile();
+}
+
 QCoro::Task<QByteArray> RepositoryPictures::FetchAsync(QString url, qint64 maxBytes)
 {
     const QFuture<std::optional<Kept>> reading = OffThread<std::optional<Kept>>([url, maxBytes] {

@@ -26,6 +26,9 @@ public:
     QCoro::Task<QByteArray> FetchAsync(QString url, qint64 maxBytes);
 
     static QString Folder();
+    // Whether a copy of the picture at `url` is kept on disk (a file test: cheap enough for a few addresses on the
+    // interface thread).
+    static bool IsKept(const QString& url);
 
 private:
     // Asks whether the kept copy changed and keeps the new one when it did; failures leave the copy as it is.
