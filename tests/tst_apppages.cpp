@@ -305,6 +305,19 @@ private Q_SLOTS:
                  u"Repositories connected: 1\nUpdated just now\n"_qs + _server.BaseUrl()
                      + u"/huge is not shown: its index is 300 MiB, more than the 256 MiB Velmora reads\n"_qs
                      + _server.BaseUrl() + u"/none could not be reached"_qs);
+
+        // Many failing: three are named, the rest counted (each is named on its row).
+        QStringList many{A()};
+        for (int i = 0; i < 6; ++i)
+            many << _server.BaseUrl() + u"/none"_qs + QString::number(i);
+        UseRegistry(many);
+        home = Open<HomePage>(PageTypes::HomePage);
+        QVERIFY(home);
+        QCOMPARE(home->repoStatusText(),
+                 u"Repositories connected: 1\nUpdated just now\n"_qs + _server.BaseUrl() + u"/none0 could not be reached\n"_qs
+                     + _server.BaseUrl() + u"/none1 could not be reached\n"_qs + _server.BaseUrl()
+                     + u"/none2 could not be reached\n…and 3 more, named under Repositories below"_qs);
+        QCOMPARE(home->repositoryRows()->rowCount(), 7);
     }
 
     // A repository that fails after a good read is featured from its saved copy, and the status line says so.

@@ -214,6 +214,14 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
     else if (oldest.isValid())
         lines << Text::FormatComposite(loader.GetString("StatusUpdatedFormat"),
                                        {SavedAgeText(oldest, QDateTime::currentDateTimeUtc())});
+    // A few problems are named here; the rest are on their repositories' rows, so that a long list of failing
+    // repositories does not fill the page twice.
+    constexpr qsizetype NamedProblems = 3;
+    if (problems.size() > NamedProblems + 1) {
+        const qsizetype more = problems.size() - NamedProblems;
+        problems.resize(NamedProblems);
+        problems << Text::FormatComposite(loader.GetString("RepoMoreProblemsFormat"), {QString::number(more)});
+    }
     lines += problems;
     return lines.join(QLatin1Char('\n'));
 }

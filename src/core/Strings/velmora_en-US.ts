@@ -347,6 +347,10 @@
         <source>Could not load the repositories. Check the connection and try again.</source>
         <translation>Could not load the repositories. Check the connection and try again.</translation>
     </message>
+    <message id="RepoMoreProblemsFormat">
+        <source>…and {0} more, named under Repositories below</source>
+        <translation>…and {0} more, named under Repositories below</translation>
+    </message>
     <message id="RepoUnreachableFormat">
         <source>{0} could not be reached</source>
         <translation>{0} could not be reached</translation>

@@ -347,6 +347,10 @@
         <source>Could not load the repositories. Check the connection and try again.</source>
         <translation>Не удалось загрузить репозитории. Проверьте подключение и попробуйте снова.</translation>
     </message>
+    <message id="RepoMoreProblemsFormat">
+        <source>…and {0} more, named under Repositories below</source>
+        <translation>…и ещё {0}: см. «Репозитории» ниже</translation>
+    </message>
     <message id="RepoUnreachableFormat">
         <source>{0} could not be reached</source>
         <translation>{0}: не удалось подключиться</translation>
