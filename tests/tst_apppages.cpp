@@ -2317,6 +2317,22 @@ private Q_SLOTS:
         QCOMPARE(details->appName(), entry.isEmpty() ? u"Tracked"_qs : u"From the entry"_qs);
     }
 
+    // An installed application whose repository's list is held opens with the catalog's record: its summary at
+    // once, not only the installed list's name and icon.
+    void detailsOfATrackedApplicationUseTheCatalogsRecord()
+    {
+        QCOMPARE(WaitFor(DataService::GetInstance().GetAppsFromRepositoryAsync(A())).size(), 4);
+        WaitFor(LocalAppsManager::RegisterInstalledAppAsync(u"a.chess"_qs, u"Chess"_qs, QString(), u"1.0"_qs, A(),
+                                                            A() + u"/apps/chess/"_qs));
+        auto* page = Open<InstalledAppPage>(PageTypes::InstalledAppPage);
+        QVERIFY(page);
+        page->viewAppDetails(0);
+        QVERIFY(ContentOf<AppPage>(_frame.get()));
+        const AppItemPtr app = DataService::GetInstance().CurrentApp();
+        QCOMPARE(app->Id, u"a.chess"_qs);
+        QCOMPARE(app->Summary, u"Classic board game"_qs);
+    }
+
     void rowsAreStriped()
     {
         for (int row = -1; row < 6; ++row)

@@ -153,7 +153,17 @@ void InstalledAppPage::viewAppDetails(int row)
     if (!shown)
         return;
     const TrackedApp& tracked = *shown;
-    // The entry.json the update reads too.
+    // The catalog's record when its repository's list is held (never a read here): its summary, pictures and
+    // versions are shown at once, as from the other lists.
+    for (const AppItemPtr& record : DataService::GetInstance().ShownAppsOf(tracked.RepositoryUrl)) {
+        if (record && record->Id == tracked.Id) {
+            DataService::GetInstance().SetCurrentApp(record);
+            if (Frame* frame = GetFrame())
+                frame->Navigate(PageTypes::AppPage);
+            return;
+        }
+    }
+    // Else a record of what the installed list knows, the rest from the entry.json the update reads too.
     const QString entry = tracked.AppUrl.isEmpty() ? QString() : Feed::EntryUrlInFolder(tracked.AppUrl);
     auto app = std::make_shared<AppItem>();
     app->Id = tracked.Id;
