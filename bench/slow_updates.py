@@ -45,6 +45,7 @@ base = f"http://127.0.0.1:{server.server_address[1]}"
 
 def data_dir(name, repositories):
     path = os.path.join(work, name)
+    shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
     tracked = [{"id": f"com.bench.r{r}.app{(i * 37) % 5000}", "name": f"Application {i}",
                 "version": "1.0" if i % 2 else "9.0", "repoUrl": f"{base}/r{r}/"}
@@ -91,12 +92,29 @@ for _ in range(rounds):
     if walker:
         ref_all_ms.append(reference("all", range(count)))
         ref_one_ms.append(reference("one", [0]))
+# The first check: a fresh data folder each time, every index read whole (the server's answers to both runs of a
+# round are the same files).
+first_all_ms, first_one_ms, first_ref_all_ms, first_ref_one_ms = [], [], [], []
+for i in range(rounds):
+    first_all_ms.append(run(data_dir("first-all", range(count)))[0])
+    first_one_ms.append(run(data_dir("first-one", [0]))[0])
+    if walker:
+        first_ref_all_ms.append(reference(f"first-all-{i}", range(count)))
+        first_ref_one_ms.append(reference(f"first-one-{i}", [0]))
 def runs(values):
     return " ".join(f"{v:.0f}" for v in values)
 print(f"{count} repositories, answers {delay * 1000:.0f} ms late, {rounds} rounds (every run in ms, then the median)")
 print(f"all: {runs(all_ms)} | {statistics.median(all_ms):.0f} ms, {len(found_all)} updates")
 print(f"one: {runs(one_ms)} | {statistics.median(one_ms):.0f} ms, {len(found_one)} updates")
 print(f"all / one: {statistics.median(all_ms) / statistics.median(one_ms):.2f}")
+print(f"first check, all: {runs(first_all_ms)} | {statistics.median(first_all_ms):.0f} ms")
+print(f"first check, one: {runs(first_one_ms)} | {statistics.median(first_one_ms):.0f} ms")
+print(f"first check, all / one: {statistics.median(first_all_ms) / statistics.median(first_one_ms):.2f}")
+if walker:
+    print(f"first check, reference all: {runs(first_ref_all_ms)} | {statistics.median(first_ref_all_ms):.0f} ms")
+    print(f"first check, reference one: {runs(first_ref_one_ms)} | {statistics.median(first_ref_one_ms):.0f} ms")
+    print(f"first check, reference all / one: "
+          f"{statistics.median(first_ref_all_ms) / statistics.median(first_ref_one_ms):.2f}")
 if walker:
     print(f"reference all: {runs(ref_all_ms)} | {statistics.median(ref_all_ms):.0f} ms")
     print(f"reference one: {runs(ref_one_ms)} | {statistics.median(ref_one_ms):.0f} ms")
