@@ -11,7 +11,7 @@
 #include <QTest>
 
 // Waits until the page's handlers have run to their end (false after ten seconds).
-inline bool WaitIdle(const Velmora::Platform::Page* page)
+inline bool WaitIdle(const Velmora::Shell::Page* page)
 {
     QDeadlineTimer deadline(10000);
     while (page && page->IsBusy() && !deadline.hasExpired())
@@ -21,7 +21,7 @@ inline bool WaitIdle(const Velmora::Platform::Page* page)
 
 // The page a frame shows, as its view-model type (null for another type).
 template <typename T>
-T* ContentOf(const Velmora::Platform::Frame* frame)
+T* ContentOf(const Velmora::Shell::Frame* frame)
 {
     return frame ? qobject_cast<T*>(frame->Content()) : nullptr;
 }

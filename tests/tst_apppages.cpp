@@ -54,6 +54,7 @@
 
 using namespace Velmora;
 using namespace Velmora::Platform;
+using namespace Velmora::Shell;
 
 namespace {
 

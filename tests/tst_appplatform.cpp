@@ -19,6 +19,7 @@
 
 using namespace Velmora;
 using namespace Velmora::Platform;
+using namespace Velmora::Shell;
 
 namespace {
 

@@ -53,6 +53,7 @@
 
 using namespace Velmora;
 using namespace Velmora::Platform;
+using namespace Velmora::Shell;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace Velmora::Platform;
+using namespace Velmora::Shell;
 
 class TestRepositoryImages : public QObject
 {

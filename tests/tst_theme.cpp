@@ -15,6 +15,7 @@
 
 using namespace Velmora;
 using namespace Velmora::Platform;
+using namespace Velmora::Shell;
 
 namespace {
 

@@ -23,6 +23,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 App::App()
 {

@@ -26,7 +26,7 @@ class App : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::Frame* rootFrame READ RootFrame NOTIFY RootFrameChanged)
+    Q_PROPERTY(Velmora::Shell::Frame* rootFrame READ RootFrame NOTIFY RootFrameChanged)
     Q_PROPERTY(bool windowActivated READ WindowActivated NOTIFY WindowActivatedChanged)
 public:
     App();
@@ -38,14 +38,14 @@ public:
     QCoro::Task<> OnLaunched(const LaunchActivatedEventArgs& e = {});
     static void ApplySavedLanguageOverride();
     void OnNavigationFailed(const QString& pageType);
-    void OnBackRequested(Platform::BackRequestedEventArgs* e);
+    void OnBackRequested(Shell::BackRequestedEventArgs* e);
     void OnSuspending();
     // Where a click on an update notification leads: the shell's installed applications page, where the update
     // is listed.
     void ShowInstalledApps();
 
     // The window's content; none before the first launch.
-    Platform::Frame* RootFrame() const { return _windowContent; }
+    Shell::Frame* RootFrame() const { return _windowContent; }
     bool WindowActivated() const noexcept { return _windowActivated; }
 
 Q_SIGNALS:
@@ -57,7 +57,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> OnLaunchedAsync(LaunchActivatedEventArgs e);
 
-    QPointer<Platform::Frame> _windowContent;
+    QPointer<Shell::Frame> _windowContent;
     bool _windowActivated = false;
     QMetaObject::Connection _backRequested;
 };

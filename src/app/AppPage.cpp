@@ -22,6 +22,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 namespace {
 

@@ -18,7 +18,7 @@ class DataService;
 
 // The details page: one application of the catalog in full (the record handed over in CurrentApp, completed from
 // its entry.json), with the download button behind which the package pipeline runs.
-class AppPage : public Velmora::Platform::Page
+class AppPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppPageModel)
@@ -129,7 +129,7 @@ public:
     const QString& updateButtonText() const noexcept { return _updateButtonText; }
     const QString& handedOverText() const noexcept { return _handedOverText; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
     // Fetches the application's entry.json and merges it into the record; never fails.
     QCoro::Task<> LoadEntryJsonAsync(AppItemPtr app);
@@ -233,7 +233,7 @@ private:
     void ShowImage(QString& field, void (AppPage::*changed)(), const QString& text);
     void SetDownloadProgress(bool visible, bool indeterminate, double value);
 
-    Platform::ViewResourceLoader loader;
+    Shell::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     AppItemPtr _currentApp;
     std::optional<TrackedApp> _installed; // the installed list's record of the application

@@ -11,6 +11,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 CategoryPage::CategoryPage() : Page(PageTypes::CategoryPage), _apps(new AppListModel(this))
 {

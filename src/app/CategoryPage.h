@@ -13,7 +13,7 @@ namespace Velmora {
 class DataService;
 
 // The applications of one category, or of one repository, narrowed by name as the user types.
-class CategoryPage : public Velmora::Platform::Page
+class CategoryPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(CategoryPageModel)
@@ -31,7 +31,7 @@ public:
     AppListModel* apps() const noexcept { return _apps; }
     bool loading() const noexcept { return _loading; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     // The parameter is the category (CategoryData) or the repository (RepositoryPtr) whose applications are listed.
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
 
@@ -55,6 +55,6 @@ private:
 };
 
 // Opens the details page of an application (none: nothing happens).
-void OpenAppDetails(Platform::Page* page, const AppItemPtr& app);
+void OpenAppDetails(Shell::Page* page, const AppItemPtr& app);
 
 } // namespace Velmora

@@ -22,6 +22,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 namespace {
 Q_LOGGING_CATEGORY(Timing, "velmora.timing", QtWarningMsg)

@@ -17,7 +17,7 @@ class DataService;
 // how many applications each holds, every repository as a row with its health and a few of its applications, and a
 // status line about the repositories. Each repository's row, and the counts, change as that repository answers;
 // when no repository could be reached and nothing is saved, the page says so and offers to try again.
-class HomePage : public Velmora::Platform::Page
+class HomePage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(HomePageModel)
@@ -55,7 +55,7 @@ public:
     bool offline() const noexcept { return _offline; }
     const QString& offlineText() const noexcept { return _offlineText; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     QCoro::Task<> LoadHomeDataAsync();
     // Shows a featured application picked from these and the repository count; throws for an invalid icon address.
     void ShowHomeData(const QList<AppItemPtr>& allApps);
@@ -123,7 +123,7 @@ private:
     }
     void SetRepoStatusText(const QString& text) { Assign(_repoStatusText, text, &HomePage::repoStatusTextChanged); }
 
-    Platform::ViewResourceLoader loader;
+    Shell::ViewResourceLoader loader;
     CategoryTileListModel* const _categoryTiles;
     RepositoryRowListModel* const _repositoryRows;
     // How many applications each repository that answered has in each category, by repository address.

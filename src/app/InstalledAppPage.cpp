@@ -17,6 +17,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 InstalledAppPage::InstalledAppPage()
     : Page(PageTypes::InstalledAppPage), _updates(new UpdateListModel(this)),

@@ -16,7 +16,7 @@ namespace Velmora {
 
 // The installed applications page: what Velmora handed to the installer, the updates found for it, a check for
 // updates, installing one update, opening an application's details and forgetting an application.
-class InstalledAppPage : public Velmora::Platform::Page
+class InstalledAppPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(InstalledAppPageModel)
@@ -51,7 +51,7 @@ public:
     bool updatesStatusIsNotice() const noexcept { return _updatesStatusIsNotice; }
     bool progressRingActive() const noexcept { return _working > 0; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync();
     QCoro::Task<> RefreshInstalledListAsync();
     // The background of a list's row: a faint white on every second row, starting with the second.
@@ -98,7 +98,7 @@ private:
         Assign(_updatesStatusTextVisible, visible, &InstalledAppPage::updatesStatusTextVisibleChanged);
     }
 
-    Platform::ViewResourceLoader loader;
+    Shell::ViewResourceLoader loader;
     UpdateListModel* const _updates;
     InstalledAppListModel* const _installedApps;
     bool _updatesListVisible = true;

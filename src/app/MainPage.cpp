@@ -21,6 +21,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 namespace {
 

@@ -18,7 +18,7 @@ class DataService;
 
 // The navigation shell: a split view whose pane holds the fixed lists and the category list, and a content frame
 // that shows every other page. It keeps the title and the back button up to date and routes back requests.
-class MainPage : public Velmora::Platform::Page
+class MainPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(MainPageModel)
@@ -38,7 +38,7 @@ class MainPage : public Velmora::Platform::Page
     Q_PROPERTY(Velmora::CategoryListModel* categoriesNavigation READ categoriesNavigation CONSTANT)
     Q_PROPERTY(int categoriesNavigationSelectedIndex READ categoriesNavigationSelectedIndex
                    NOTIFY categoriesNavigationSelectedIndexChanged)
-    Q_PROPERTY(Velmora::Platform::Frame* contentFrame READ contentFrame CONSTANT)
+    Q_PROPERTY(Velmora::Shell::Frame* contentFrame READ contentFrame CONSTANT)
     // The start's loading, until the pane and the home page come up.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString titleText READ titleText NOTIFY titleTextChanged)
@@ -48,7 +48,7 @@ public:
     MainPage();
     ~MainPage() override;
 
-    Platform::Frame* const ContentFrame;
+    Shell::Frame* const ContentFrame;
 
     bool paneOpen() const noexcept { return _paneOpen; }
     void setPaneOpen(bool open)
@@ -67,7 +67,7 @@ public:
     int settingsNavigationSelectedIndex() const noexcept { return _settingsSelected; }
     CategoryListModel* categoriesNavigation() const noexcept { return _categories; }
     int categoriesNavigationSelectedIndex() const noexcept { return _categoriesSelected; }
-    Platform::Frame* contentFrame() const { return ContentFrame; }
+    Shell::Frame* contentFrame() const { return ContentFrame; }
     bool loading() const noexcept { return _loading; }
     void SetLoading(bool loading) { Assign(_loading, loading, &MainPage::loadingChanged); }
     const QString& titleText() const noexcept { return _titleText; }
@@ -79,18 +79,18 @@ public:
     void SelectSettingsEntry(int row);
     void SelectCategory(int row);
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
-    void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
+    void OnNavigatedFrom(const Shell::NavigationEventArgs& e) override;
     // The shell's start-up work; OnNavigatedTo runs it.
     QCoro::Task<> OnNavigatedToAsync();
     // Ends the start's loading and shows the home page, unless a page is shown already.
     void ShowHomePage();
 
-    void ContentFrameNavigated(const Platform::NavigationEventArgs& e);
+    void ContentFrameNavigated(const Shell::NavigationEventArgs& e);
     void UpdateBackButtonVisibility();
     // Marks in the pane the page the content frame shows, however it got there.
-    void SyncPaneSelection(const Platform::NavigationEventArgs& e);
-    void BackRequested(Platform::BackRequestedEventArgs* e);
+    void SyncPaneSelection(const Shell::NavigationEventArgs& e);
+    void BackRequested(Shell::BackRequestedEventArgs* e);
 
     // How the background update check is started: a coroutine on the interface thread, not awaited. Replaceable
     // for tests.
@@ -121,7 +121,7 @@ private:
     // Every category of the vocabulary, "other" included, in the categories' order.
     static QList<CategoryData> VocabularyCategories();
 
-    Platform::ViewResourceLoader loader;
+    Shell::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     QMetaObject::Connection _backRequested;
     int _updateCount = 0;

@@ -55,17 +55,17 @@ int main(int argc, char** argv)
         return 0;
     }
     options.Apply();
-    Platform::AppRestart::SetRelaunchOptions(options.RelaunchOptions());
+    Shell::AppRestart::SetRelaunchOptions(options.RelaunchOptions());
 
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     // The theme follows the desktop's colour preference from the first frame on, when the portal answers in time.
-    Platform::Theme::Instance().FollowDesktop(QDBusConnection::sessionBus());
-    Platform::IconFont::Load();
+    Shell::Theme::Instance().FollowDesktop(QDBusConnection::sessionBus());
+    Shell::IconFont::Load();
     App::RegisterPageTypes();
     RegisterQmlTypes();
 
-    Platform::QueuedDialogHost dialogs;
-    Platform::DialogHost::SetCurrent(&dialogs);
+    Shell::QueuedDialogHost dialogs;
+    Shell::DialogHost::SetCurrent(&dialogs);
 
     App app;
     QObject::connect(&app, &App::FatalError, &app, [](const QString& message) {
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     });
 
     QQmlApplicationEngine engine;
-    Platform::RepositoryImages::Install(engine);
+    Shell::RepositoryImages::Install(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&app)},
                                  {QStringLiteral("dialogHost"), QVariant::fromValue(&dialogs)}});
     engine.load(QUrl(ViewUrl(QStringLiteral("Main"))));

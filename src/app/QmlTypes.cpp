@@ -8,6 +8,7 @@ void qml_register_types_Velmora_Native();
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 QString ResourceTexts::get(const QString& key) const
 {

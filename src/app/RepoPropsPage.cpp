@@ -13,6 +13,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 RepoPropsPage::RepoPropsPage() : Page(PageTypes::RepoPropsPage)
 {

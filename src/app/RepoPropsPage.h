@@ -8,7 +8,7 @@
 namespace Velmora {
 
 // One registered repository: its address, creator and last update (fetched afresh), and its removal.
-class RepoPropsPage : public Velmora::Platform::Page
+class RepoPropsPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(RepoPropsPageModel)
@@ -30,7 +30,7 @@ public:
     const QString& keyId() const noexcept { return _keyId; }
     bool removable() const noexcept { return _removable; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     QCoro::Task<> OnNavigatedToAsync(QVariant parameter);
     // Shows the repository's properties refreshed from its index (RepositoryActions).
     QCoro::Task<> LoadRepositoryPropertiesAsync(RepositoryInfo shown);

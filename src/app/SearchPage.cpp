@@ -11,6 +11,7 @@
 namespace Velmora {
 
 using namespace Platform;
+using namespace Shell;
 
 SearchPage::SearchPage() : Page(PageTypes::SearchPage), _results(new AppListModel(this))
 {

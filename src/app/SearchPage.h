@@ -9,7 +9,7 @@ namespace Velmora {
 class DataService;
 
 // A text search over every application of every repository.
-class SearchPage : public Velmora::Platform::Page
+class SearchPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(SearchPageModel)
@@ -34,7 +34,7 @@ public:
     bool bestFirst() const;
     void setBestFirst(bool bestFirst);
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     // The search text: coming back to the page shows the same search and its results.
     QVariant SaveState() const override;
     void RestoreState(const QVariant& state) override;

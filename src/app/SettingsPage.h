@@ -15,7 +15,7 @@ class DataService;
 
 // The repositories, the package-type filter, the interface language, the background check, the catalog caches and
 // the application's version.
-class SettingsPage : public Velmora::Platform::Page
+class SettingsPage : public Velmora::Shell::Page
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageModel)
@@ -66,7 +66,7 @@ public:
     const QString& versionText() const noexcept { return _versionText; }
     const QString& cacheNotice() const noexcept { return _cacheNotice; }
 
-    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedTo(const Shell::NavigationEventArgs& e) override;
     void LoadRepositories();
     void LoadAppTypeSettings();
     void LoadLanguageSetting();
@@ -110,7 +110,7 @@ private:
         QString Tag;
     };
 
-    Platform::ViewResourceLoader loader;
+    Shell::ViewResourceLoader loader;
     DataService* _dataService = nullptr;
     bool _isInitializing = false;
     // The package types as the boxes last showed them: a tick writes only the box that changed.

@@ -20,7 +20,7 @@ QVariant InstalledAppListModel::data(const QModelIndex& index, int role) const
     case NameRole: return Platform::ShownText::Name(app.Name);
     case DetailRole: {
         // The fixed label, in the English interface in English.
-        const QString label = Platform::ViewResourceLoader().GetString("InstalledVersionLabel");
+        const QString label = Shell::ViewResourceLoader().GetString("InstalledVersionLabel");
         return Platform::ShownText::Summary(label.isEmpty() ? app.InstalledVersionText() : label + app.InstalledVersion);
     }
     case ImageRole: return app.Icon;

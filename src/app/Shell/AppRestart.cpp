@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -55,4 +55,4 @@ void AppRestart::SetHandler(Handler handler)
     g_restart.Handler = std::move(handler);
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

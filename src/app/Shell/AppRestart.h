@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 enum class AppRestartFailureReason { RestartPending, NotInForeground, InvalidUser, Other };
 
@@ -28,4 +28,4 @@ public:
     static void SetHandler(Handler handler);
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -6,7 +6,9 @@
 #include <QQuickItem>
 #include <QtQml/qqml.h>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
+
+using namespace Velmora::Platform;
 
 namespace {
 
@@ -151,4 +153,4 @@ void QueuedDialogHost::close(int result)
     }
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -12,7 +12,7 @@
 
 
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 enum class ContentDialogResult { None = 0, Primary = 1, Secondary = 2 };
 
@@ -109,4 +109,4 @@ private:
     QList<QPointer<PendingDialog>> _queue;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -7,7 +7,7 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -63,4 +63,4 @@ void FolderPicker::finish(const QUrl& folder)
     Q_EMIT Finished(folder.isLocalFile() ? QDir::toNativeSeparators(folder.toLocalFile()) : QString());
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

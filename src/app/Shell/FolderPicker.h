@@ -11,7 +11,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // Lets the user pick a folder. The interface shows its folder dialog when a pick is requested and answers with the
 // folder chosen; tests plug in a handler of their own. A cancelled pick gives an empty text; a picker that cannot
@@ -52,4 +52,4 @@ private:
     bool _isOpen = false;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

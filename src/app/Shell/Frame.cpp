@@ -1,7 +1,7 @@
 #include "Frame.h"
 
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -97,4 +97,4 @@ void Frame::reportViewFailure(const QString& pageType)
     Q_EMIT NavigationFailed(pageType);
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // One entry of a frame's back stack: enough to create the page again, as the user left it.
 struct PageStackEntry
@@ -29,7 +29,7 @@ class Frame : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(Velmora::Platform::Page* content READ Content NOTIFY ContentChanged)
+    Q_PROPERTY(Velmora::Shell::Page* content READ Content NOTIFY ContentChanged)
     Q_PROPERTY(QString sourcePageType READ SourcePageType NOTIFY ContentChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CanGoBackChanged)
 public:
@@ -61,7 +61,7 @@ public:
 
 Q_SIGNALS:
     // After the new page became the content and before its OnNavigatedTo runs.
-    void Navigated(const Velmora::Platform::NavigationEventArgs& e);
+    void Navigated(const Velmora::Shell::NavigationEventArgs& e);
     void NavigationFailed(const QString& pageType);
     void ContentChanged();
     void CanGoBackChanged();
@@ -76,4 +76,4 @@ private:
     QList<PageStackEntry> _backStack;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -4,7 +4,7 @@
 #include <QFontDatabase>
 #include <QHash>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -93,4 +93,4 @@ QList<QPair<char16_t, char16_t>> IconFont::Table()
     return table;
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

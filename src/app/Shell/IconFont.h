@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // The icons. Records and pages name their icons by the private-use code points of the symbol font the catalog's
 // glyphs were chosen from; this one table maps each of those code points onto the installed Material Icons font,
@@ -44,4 +44,4 @@ public:
     static QList<QPair<char16_t, char16_t>> Table();
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -350,4 +350,4 @@ bool KeyboardNavigation::HandleKey(QQuickWindow* window, QKeyEvent* event)
     return true;
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -11,7 +11,7 @@ class QKeyEvent;
 class QJSEngine;
 class QQmlEngine;
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // The keys every view shares, for the window it watches:
 // - Enter activates the focused button as Space does (a dialog opens with its default button focused, so Enter
@@ -76,4 +76,4 @@ private:
     bool _controlWent = false; // the focused control was hidden or disabled (a page that hides it says nothing)
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 namespace {
 
@@ -38,4 +38,4 @@ void PackageVersion::SetVersionTextForTesting(std::optional<QString> text)
     g_override = std::move(text);
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

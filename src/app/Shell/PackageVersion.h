@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // The application's version, four 16-bit numbers, as the build states it.
 struct PackageVersion
@@ -23,4 +23,4 @@ struct PackageVersion
     static void SetVersionTextForTesting(std::optional<QString> text);
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 Page::Page(QString pageType, QObject* parent) : QObject(parent), _pageType(std::move(pageType))
 {
@@ -52,4 +52,4 @@ void Page::OperationFinished()
         Q_EMIT IsBusyChanged();
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

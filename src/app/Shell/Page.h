@@ -9,7 +9,7 @@
 
 #include <source_location>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 class Frame;
 
@@ -81,4 +81,4 @@ private:
     int _pending = 0;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -21,7 +21,9 @@
 #include <memory>
 #include <mutex>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
+
+using namespace Velmora::Platform;
 
 namespace {
 
@@ -287,4 +289,4 @@ QImage RepositoryImages::Decode(const QByteArray& bytes, QSize requested, QStrin
     return image;
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -10,7 +10,7 @@
 
 class QQmlEngine;
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // The one way a repository's pictures (icons, banners, screenshots) reach the view. The views never hand a
 // repository's address to the engine: they ask for "image://repository/...", whose bytes come from our own picture
@@ -50,4 +50,4 @@ public:
     static QImage Decode(const QByteArray& bytes, QSize requested, QString* failure);
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QVariantMap>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
+
+using namespace Velmora::Platform;
 
 using namespace RichText;
 
@@ -172,4 +174,4 @@ QString RichTextView::PlainText(const QVariantList& paragraphs)
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // Turns a rich-text document into what the view draws: one entry per paragraph, a map with
 //   "margin"  the paragraph's margin [left, top, right, bottom]
@@ -28,4 +28,4 @@ public:
     static QString PlainText(const QVariantList& paragraphs);
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

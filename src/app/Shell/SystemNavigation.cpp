@@ -2,7 +2,7 @@
 
 #include <QQmlEngine>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 SystemNavigationManager& SystemNavigationManager::Instance()
 {
@@ -32,4 +32,4 @@ bool SystemNavigationManager::requestBack()
     return args.Handled;
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -6,7 +6,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // One back request. The first handler that acts on it marks it handled; later handlers leave it alone.
 struct BackRequestedEventArgs
@@ -34,7 +34,7 @@ public:
     Q_INVOKABLE bool requestBack();
 
 Q_SIGNALS:
-    void BackRequested(Velmora::Platform::BackRequestedEventArgs* e);
+    void BackRequested(Velmora::Shell::BackRequestedEventArgs* e);
     void AppViewBackButtonVisibleChanged();
 
 private:
@@ -42,4 +42,4 @@ private:
     bool _backButtonVisible = false;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

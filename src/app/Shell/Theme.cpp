@@ -6,7 +6,9 @@
 
 #include <cmath>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
+
+using namespace Velmora::Platform;
 
 namespace {
 
@@ -191,4 +193,4 @@ void Theme::Update()
     Q_EMIT Changed();
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

@@ -12,7 +12,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // Every colour of the interface, for one theme.
 struct Palette
@@ -88,7 +88,7 @@ public:
 
     // Follows the desktop's colour preference through the settings portal on `bus`.
     void FollowDesktop(const QDBusConnection& bus);
-    const ColorSchemePortal& Desktop() const noexcept { return _portal; }
+    const Platform::ColorSchemePortal& Desktop() const noexcept { return _portal; }
 
     bool IsDark() const noexcept { return _dark; }
     const Palette& Current() const noexcept { return _dark ? Palette::Dark() : Palette::Light(); }
@@ -118,9 +118,9 @@ private:
     bool Resolve() const;
     void Update();
 
-    ColorSchemePortal _portal;
+    Platform::ColorSchemePortal _portal;
     QString _choice;
     bool _dark = false;
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

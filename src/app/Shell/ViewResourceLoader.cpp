@@ -2,7 +2,9 @@
 
 #include "Platform/ResourceLoader.h"
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
+
+using namespace Velmora::Platform;
 
 namespace {
 
@@ -25,4 +27,4 @@ QString ViewResourceLoader::ViewTable()
     return g_table.isEmpty() ? ResourceLoader::CurrentTable() : g_table;
 }
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell

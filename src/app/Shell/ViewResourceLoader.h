@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Velmora::Platform {
+namespace Velmora::Shell {
 
 // The interface texts of the running view. The language of the view is settled when the application starts, so a
 // language chosen later in the settings shows only after a restart, on every page alike.
@@ -17,4 +17,4 @@ public:
     static QString ViewTable();
 };
 
-} // namespace Velmora::Platform
+} // namespace Velmora::Shell
