@@ -54,34 +54,10 @@ def probe(velmora, data, system, times):
         bus.terminate()
 
 
-def find_summary(pyatspi):
-    """The accessible object of the page's summary line; none before the page shows it."""
+def page_nodes(pyatspi):
+    """The accessible objects of velmora's window in the order of the page (the summary comes before the repository
+    cards); a list entry is given but not entered: what is inside a card is not needed."""
     desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        application = desktop.getChildAtIndex(i)
-        if application is None or "velmora" not in (application.name or "").lower():
-            continue
-        stack = [application]
-        while stack:
-            node = stack.pop()
-            try:
-                if (node.name or "").startswith("Read: "):
-                    return node
-                if node.getRole() == pyatspi.ROLE_LIST_ITEM:
-                    continue  # the summary is no list entry's part
-                # In the order of the page: the summary comes before the repository cards.
-                stack.extend(reversed([node.getChildAtIndex(c) for c in range(node.childCount)]))
-            except Exception:
-                pass
-    time.sleep(0.05)
-    return None
-
-
-def read_home(pyatspi, start):
-    """The summary line (with when it was read) and the names of the repository cards of velmora's window, walked
-    in the order of the page, where the summary comes before the cards."""
-    desktop = pyatspi.Registry.getDesktop(0)
-    summary, cards = None, []
     for i in range(desktop.childCount):
         application = desktop.getChildAtIndex(i)
         if application is None or "velmora" not in (application.name or "").lower():
@@ -93,16 +69,33 @@ def read_home(pyatspi, start):
                 name, role = node.name or "", node.getRole()
             except Exception:
                 continue
-            if name.startswith("Read: ") and " of " in name and summary is None:
-                summary = f"{name} (at {time.monotonic() - start:.2f} s)"
-            # A card is a list entry named "repository, health"; what is inside it is not needed.
-            if role == pyatspi.ROLE_LIST_ITEM and ", " in name:
-                cards.append(name)
+            yield node, name, role
+            if role == pyatspi.ROLE_LIST_ITEM:
                 continue
             try:
                 stack.extend(reversed([node.getChildAtIndex(c) for c in range(node.childCount)]))
             except Exception:
                 pass
+
+
+def find_summary(pyatspi):
+    """The accessible object of the page's summary line; none before the page shows it."""
+    for node, name, _ in page_nodes(pyatspi):
+        if name.startswith("Read: "):
+            return node
+    time.sleep(0.05)
+    return None
+
+
+def read_home(pyatspi, start):
+    """The summary line (with when it was read) and the names of the repository cards, a card being a list entry
+    named "repository, health"."""
+    summary, cards = None, []
+    for _, name, role in page_nodes(pyatspi):
+        if name.startswith("Read: ") and " of " in name and summary is None:
+            summary = f"{name} (at {time.monotonic() - start:.2f} s)"
+        if role == pyatspi.ROLE_LIST_ITEM and ", " in name:
+            cards.append(name)
     return summary, cards
 
 

@@ -111,21 +111,14 @@ inline constexpr qint64 ReadBudgetBytes = 256LL * 1024 * 1024;
 // The bytes the reads running now hold (RunHolding), never more than ReadBudgetBytes unless one read alone does.
 qint64 ReadBytesHeld();
 
-// Runs `work` on the process's one thread pool (as many threads as the machine has cores), off the calling thread,
-// and gives its result or its failure as a future, which a coroutine awaits (co_await, QCoro's QFuture support).
+// Run: runs `work` on the process's one thread pool (as many threads as the machine has cores), off the calling
+// thread, and gives its result or its failure as a future, which a coroutine awaits (co_await, QCoro's QFuture
+// support).
 // Every piece of work that leaves the calling thread goes through here. The work is run once and let go as soon as
 // it ends. The pool belongs to the application, whose end waits for work still running.
-template <typename Work>
-auto Run(Work work) -> QFuture<std::invoke_result_t<Work&>>
-{
-    auto job = std::make_unique<Detail::PoolJob<Work>>(std::move(work), 0);
-    auto future = job->Future();
-    Detail::Submit(std::move(job), 0);
-    return future;
-}
-
-// As Run, for work that holds `bytes` of memory while it runs (a document being read into records): it waits, in
-// order, until the reads running at once hold no more than ReadBudgetBytes together with it.
+//
+// RunHolding: as Run, for work that holds `bytes` of memory while it runs (a document being read into records): it
+// waits, in order, until the reads running at once hold no more than ReadBudgetBytes together with it.
 template <typename Work>
 auto RunHolding(qint64 bytes, Work work) -> QFuture<std::invoke_result_t<Work&>>
 {
@@ -133,6 +126,12 @@ auto RunHolding(qint64 bytes, Work work) -> QFuture<std::invoke_result_t<Work&>>
     auto future = job->Future();
     Detail::Submit(std::move(job), bytes);
     return future;
+}
+
+template <typename Work>
+auto Run(Work work) -> QFuture<std::invoke_result_t<Work&>>
+{
+    return RunHolding(0, std::move(work));
 }
 
 // Told when one more task of an Arrivals has answered while the caller waits.

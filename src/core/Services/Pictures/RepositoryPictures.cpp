@@ -73,13 +73,6 @@ void Keep(const QString& url, const Kept& kept)
     }
 }
 
-// Runs file work off the interface thread.
-template <typename T, typename F>
-QFuture<T> OffThread(F work)
-{
-    return Platform::Run(std::move(work));
-}
-
 } // namespace
 
 QString RepositoryPictures::Folder()
@@ -94,7 +87,7 @@ bool RepositoryPictures::IsKept(const QString& url)
 
 QCoro::Task<QByteArray> RepositoryPictures::FetchAsync(QString url, qint64 maxBytes)
 {
-    const QFuture<std::optional<Kept>> reading = OffThread<std::optional<Kept>>([url, maxBytes] {
+    const QFuture<std::optional<Kept>> reading = Platform::Run([url, maxBytes] {
         return Read(url, maxBytes);
     });
     if (std::optional<Kept> kept = co_await reading) {
@@ -106,7 +99,7 @@ QCoro::Task<QByteArray> RepositoryPictures::FetchAsync(QString url, qint64 maxBy
     }
     Platform::HttpClient::Revision fetched = co_await _client.GetDocumentIfChangedAsync(url, {}, maxBytes);
     _refreshed.insert(url);
-    const QFuture<bool> keeping = OffThread<bool>([url, kept = Kept{fetched.Version, fetched.Body}] {
+    const QFuture<bool> keeping = Platform::Run([url, kept = Kept{fetched.Version, fetched.Body}] {
         try {
             Keep(url, kept);
         } catch (const std::exception&) {
@@ -124,7 +117,7 @@ QCoro::Task<> RepositoryPictures::RefreshAsync(QString url, qint64 maxBytes, Pla
         Platform::HttpClient::Revision fetched = co_await _client.GetDocumentIfChangedAsync(url, known, maxBytes);
         if (fetched.Unchanged || fetched.Body.isEmpty())
             co_return;
-        const QFuture<bool> keeping = OffThread<bool>([url, kept = Kept{fetched.Version, fetched.Body}] {
+        const QFuture<bool> keeping = Platform::Run([url, kept = Kept{fetched.Version, fetched.Body}] {
             Keep(url, kept);
             return true;
         });
