@@ -3,6 +3,7 @@
 #include "PageTypes.h"
 #include "Platform/CompositeFormat.h"
 #include "Platform/ShownText.h"
+#include "Platform/Text.h"
 #include "Platform/Error.h"
 #include "Shell/Frame.h"
 #include "Services/Catalog/DataService.h"
@@ -202,9 +203,9 @@ QString HomePage::RepositoriesStatusText(DataService& dataService) const
         case Outcome::TooLarge:
             problems << (status.DeclaredLength >= 0
                              ? Text::FormatComposite(loader.GetString("RepoTooLargeFormat"),
-                                                     {name, DataService::ReadStatus::SizeText(status.DeclaredLength), DataService::ReadStatus::SizeText(status.Limit)})
+                                                     {name, Text::SizeText(status.DeclaredLength), Text::SizeText(status.Limit)})
                              : Text::FormatComposite(loader.GetString("RepoTooLargeUndeclaredFormat"),
-                                                     {name, DataService::ReadStatus::SizeText(status.Limit)}));
+                                                     {name, Text::SizeText(status.Limit)}));
             break;
         }
     }
@@ -387,7 +388,7 @@ void HomePage::ShowRepository(const QString& baseUrl, const QList<AppItemPtr>& a
     case Outcome::TooLarge:
         row.State = Health::TooLarge;
         row.HealthText = Text::FormatComposite(loader.GetString("RepoHealthTooLargeFormat"),
-                                               {DataService::ReadStatus::SizeText(status.Limit)});
+                                               {Text::SizeText(status.Limit)});
         break;
     }
     _repositoryRows->SetRow(at, std::move(row));

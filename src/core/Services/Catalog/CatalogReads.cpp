@@ -5,7 +5,6 @@
 
 #include "Platform/Async.h"
 #include "Platform/HttpClient.h"
-#include "Platform/Text.h"
 #include "Services/Catalog/CatalogSearchIndex.h"
 #include "Services/Catalog/DataService.h"
 #include "Services/Catalog/RepositoryCollection.h"
@@ -429,11 +428,6 @@ QString RepositoryReadStatus::AgeText(const QDateTime& savedAt, const QDateTime&
     if (seconds < 86400)
         return count(seconds / 3600, "hour");
     return count(seconds / 86400, "day");
-}
-
-QString RepositoryReadStatus::SizeText(qint64 bytes)
-{
-    return Text::SizeText(bytes);
 }
 
 } // namespace Velmora

@@ -42,8 +42,6 @@ struct RepositoryReadStatus
     // Saved: the copy is shown while a fresh read of the repository is under way (the interface's start), rather
     // than because the repository could not be reached.
     bool Updating = false;
-    // "300 MiB": a size as the messages give it.
-    static QString SizeText(qint64 bytes);
     // "3 hours ago", "just now": the age of a saved copy as the command line gives it.
     static QString AgeText(const QDateTime& savedAt, const QDateTime& now);
 };
